@@ -1,0 +1,76 @@
+// Quorvane - the run-time library's error classes.
+//
+// Every failure the program meets is one of these, raised by the operation
+// that failed and caught only by the application's single error handler,
+// which shows Message() in the error report.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace rtl {
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(std::string const& message)
+        : std::runtime_error(message)
+    {
+    }
+    std::string Message() const { return what(); }
+};
+
+// A checked file call failed; carries the system's error code.
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(unsigned error_code);
+    unsigned ErrorCode() const { return m_error_code; }
+
+    // "File not found" for 2, ..., "I/O error %d" for a code with no text of its own.
+    static std::string MessageFor(unsigned error_code);
+
+private:
+    unsigned m_error_code;
+};
+
+// Stream errors: a file that cannot be opened or created, a read or a write
+// that stops short.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EFOpenError : public EStreamError {
+public:
+    explicit EFOpenError(std::string const& file_name)
+        : EStreamError("Cannot open file " + file_name)
+    {
+    }
+};
+class EFCreateError : public EStreamError {
+public:
+    explicit EFCreateError(std::string const& file_name)
+        : EStreamError("Cannot create file " + file_name)
+    {
+    }
+};
+class EReadError : public EStreamError {
+public:
+    EReadError()
+        : EStreamError("Stream read error")
+    {
+    }
+};
+class EWriteError : public EStreamError {
+public:
+    EWriteError()
+        : EStreamError("Stream write error")
+    {
+    }
+};
+
+// A picture file of an unknown kind, or a bitmap that is not valid.
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};
+
+}
