@@ -1,0 +1,42 @@
+// Quorvane - the three logo slots and the program's fixed names.
+//
+// Every path is a literal, used exactly as written; the file system compares
+// names without regard to case, so "c:\temp\logo.bmp" (copied and deleted)
+// and "C:\temp\logo.bmp" (loaded) name the same file.
+#pragma once
+
+#include <array>
+
+namespace store {
+
+enum class Slot {
+    StartUp,
+    Shutting,
+    Off,
+};
+
+struct LogoSlot {
+    Slot slot;
+    char const* preview_control; // the window's image control
+    char const* caption;         // shown under the preview
+    char const* system_file;     // the logo the operating system displays
+    char const* backup_name;     // inside the backup folder
+    char const* preview_copy;    // as copied and deleted
+    char const* preview_load;    // as loaded
+};
+
+inline constexpr std::array<LogoSlot, 3> LogoSlots { {
+    { Slot::StartUp, "ImageStartUp", "Start Up", "c:\\logo.sys", "logo.sys", "c:\\temp\\logo.bmp", "C:\\temp\\logo.bmp" },
+    { Slot::Shutting, "ImageShutting", "Shutting Down", "c:\\windows\\logow.sys", "logow.sys", "c:\\temp\\logow.bmp", "C:\\temp\\logow.bmp" },
+    { Slot::Off, "ImageOff", "Switch Off", "c:\\windows\\logos.sys", "logos.sys", "c:\\temp\\logos.bmp", "C:\\temp\\logos.bmp" },
+} };
+
+inline constexpr LogoSlot const& slot_of(Slot slot) { return LogoSlots[static_cast<std::size_t>(slot)]; }
+
+// The program's own files and folders.
+inline constexpr char const* HomeRecordName = "logo.dat";
+inline constexpr char const* HomeRecordScratchName = "logotemp.dat";
+inline constexpr char const* BackupFolderName = "original";
+inline constexpr char const* StagingFolder = "c:\\temp";
+
+}

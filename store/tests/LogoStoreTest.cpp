@@ -1,0 +1,575 @@
+// The logo store on a drive map of temporary folders: c: holds the system
+// logos and the program's home folder "c:\home" with its "logo.dat".
+
+#include "store/LogoStore.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/vcl/graphics/Picture.h"
+#include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/win32/SysCalls.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/testing/TempDrives.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using store::Slot;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A small valid bitmap whose pixels depend on `variant`, so that every logo
+// of a test has bytes of its own.
+Bytes bitmap(int variant)
+{
+    return vcl::testing::build_bitmap(
+        8, 10, [variant](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 3 + variant * 29) % 256); });
+}
+
+class FakeView : public store::LogoView {
+public:
+    explicit FakeView(store::LogoStore*& store)
+        : m_store(store)
+    {
+    }
+    vcl::TPicture& Preview(Slot slot) override { return previews[static_cast<std::size_t>(slot)]; }
+    std::string ChosenFileName() override { return chosen_file; }
+    void ShowChooser() override { choosing = true; }
+    void HideChooser() override
+    {
+        choosing = false;
+        m_store->State().ClearChangeFlags();
+    }
+
+    std::array<vcl::TPicture, 3> previews;
+    std::string chosen_file;
+    bool choosing = false;
+
+private:
+    store::LogoStore*& m_store;
+};
+
+class LogoStoreTest : public ::testing::Test {
+protected:
+    LogoStoreTest()
+        : drives({ 'c' })
+        , view(store_pointer)
+        , logo_store(view)
+    {
+        store_pointer = &logo_store;
+        fs::create_directories(host("windows"));
+        fs::create_directories(host("home"));
+        fs::create_directories(host("bitmaps"));
+        write(host("logo.sys"), original(Slot::StartUp));
+        write(host("windows/logow.sys"), original(Slot::Shutting));
+        write(host("windows/logos.sys"), original(Slot::Off));
+        write(host("home/logo.dat"), {});
+        write(host("bitmaps/new.bmp"), chosen_bitmap());
+        EXPECT_TRUE(SetCurrentDirectoryA("C:\\home"));
+    }
+
+    fs::path host(std::string const& relative) const { return fs::path(drives.root('c')) / relative; }
+
+    static void write(fs::path const& path, Bytes const& bytes)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static void write_text(fs::path const& path, std::string const& text)
+    {
+        write(path, Bytes(text.begin(), text.end()));
+    }
+    static std::optional<Bytes> read(fs::path const& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::string read_text(fs::path const& path)
+    {
+        auto bytes = read(path);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : "<missing>";
+    }
+
+    static Bytes original(Slot slot) { return bitmap(static_cast<int>(slot) + 1); }
+    static Bytes chosen_bitmap() { return bitmap(42); }
+
+    static fs::path system_file(Slot slot)
+    {
+        switch (slot) {
+        case Slot::StartUp: return "logo.sys";
+        case Slot::Shutting: return "windows/logow.sys";
+        case Slot::Off: return "windows/logos.sys";
+        }
+        return {};
+    }
+    Bytes system_logo(Slot slot) const { return read(host(system_file(slot))).value_or(Bytes {}); }
+
+    // What a picture loaded from `file` holds: the bytes after its header.
+    static Bytes held(Bytes const& file) { return Bytes(file.begin() + 14, file.end()); }
+    Bytes preview(Slot slot) { return view.previews[static_cast<std::size_t>(slot)].Image(); }
+
+    // Runs `operation` and returns the message of the error it raised, or
+    // "<none>" when it raised nothing.
+    template<typename Operation>
+    static std::string error_of(Operation operation)
+    {
+        try {
+            operation();
+        } catch (rtl::Exception const& error) {
+            return error.Message();
+        }
+        return "<none>";
+    }
+
+    win32::TempDrives drives;
+    store::LogoStore* store_pointer = nullptr;
+    FakeView view;
+    store::LogoStore logo_store;
+};
+
+constexpr Slot AllSlots[] = { Slot::StartUp, Slot::Shutting, Slot::Off };
+
+TEST_F(LogoStoreTest, FirstRefreshRecordsHomeBacksUpStagesAndLoads)
+{
+    logo_store.StartUpRefresh();
+
+    EXPECT_EQ(read_text(host("home/logo.dat")), "C:\\home\r\n");
+    EXPECT_FALSE(fs::exists(host("home/logotemp.dat")));
+    EXPECT_EQ(logo_store.State().HomeDir, "C:\\home");
+    EXPECT_EQ(read(host("home/original/logo.sys")), original(Slot::StartUp));
+    EXPECT_EQ(read(host("home/original/logow.sys")), original(Slot::Shutting));
+    EXPECT_EQ(read(host("home/original/logos.sys")), original(Slot::Off));
+    // The preview copies keep the letter of their system file.
+    EXPECT_EQ(read(host("temp/logo.bmp")), original(Slot::StartUp));
+    EXPECT_EQ(read(host("temp/logow.bmp")), original(Slot::Shutting));
+    EXPECT_EQ(read(host("temp/logos.bmp")), original(Slot::Off));
+    for (Slot slot : AllSlots)
+        EXPECT_EQ(preview(slot), held(original(slot))) << "slot " << static_cast<int>(slot);
+    EXPECT_TRUE(logo_store.State().TempCreated);
+    char directory[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, directory);
+    EXPECT_STREQ(directory, "C:\\home");
+}
+
+TEST_F(LogoStoreTest, SecondRunMakesNoBackupEvenWhenTheFolderIsEmpty)
+{
+    write_text(host("home/logo.dat"), "C:\\home\r\n");
+    fs::create_directory(host("home/original"));
+    fs::create_directory(host("temp"));
+
+    logo_store.StartUpRefresh();
+
+    EXPECT_TRUE(fs::is_empty(host("home/original")));
+    EXPECT_EQ(read_text(host("home/logo.dat")), "C:\\home\r\n");
+    EXPECT_FALSE(logo_store.State().TempCreated);
+    EXPECT_EQ(preview(Slot::Off), held(original(Slot::Off)));
+}
+
+TEST_F(LogoStoreTest, HomeRecordIsRewrittenOnlyWhenItDiffersFromTheCurrentDirectory)
+{
+    struct Case {
+        char const* content;
+        bool rewritten;
+    };
+    Case const cases[] = {
+        { "C:\\home\r\n", false },
+        { "C:\\home", false },
+        { "C:\\home\x1a" "C:\\elsewhere", false },
+        { "C:\\home\rignored\r\n", false },
+        { "", true },
+        { "C:\\elsewhere\r\n", true },
+        { "c:\\HOME\r\n", true },
+        // LF is no line end: the path read runs on past it.
+        { "C:\\home\nC:\\home\n", true },
+    };
+    for (auto const& test_case : cases) {
+        write_text(host("home/logo.dat"), test_case.content);
+        store::LogoStore* pointer = nullptr;
+        FakeView fresh_view(pointer);
+        store::LogoStore fresh_store(fresh_view);
+        pointer = &fresh_store;
+
+        fresh_store.StartUpRefresh();
+
+        auto expected = test_case.rewritten ? std::string("C:\\home\r\n") : std::string(test_case.content);
+        EXPECT_EQ(read_text(host("home/logo.dat")), expected) << "content " << testing::PrintToString(test_case.content);
+        EXPECT_EQ(fresh_store.State().HomeDir, "C:\\home");
+        EXPECT_FALSE(fs::exists(host("home/logotemp.dat")));
+    }
+}
+
+TEST_F(LogoStoreTest, MissingHomeRecordStopsTheRefresh)
+{
+    fs::remove(host("home/logo.dat"));
+
+    EXPECT_EQ(error_of([&] { logo_store.StartUpRefresh(); }), "File not found");
+
+    EXPECT_EQ(logo_store.State().HomeDir, "");
+    EXPECT_FALSE(fs::exists(host("home/original")));
+    EXPECT_FALSE(fs::exists(host("temp")));
+    EXPECT_TRUE(view.previews[0].Empty());
+}
+
+// The host calls through which a test makes one step fail.
+class FailingCall {
+public:
+    // Makes `open` of a host path ending in `suffix` fail with `error`.
+    static std::function<int(char const*, int, mode_t)> open_failing(std::string suffix, int error)
+    {
+        auto real = win32::sys_calls().open;
+        return [=](char const* path, int flags, mode_t mode) {
+            std::string name(path);
+            if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                errno = error;
+                return -1;
+            }
+            return real(path, flags, mode);
+        };
+    }
+};
+
+TEST_F(LogoStoreTest, ScratchFileThatCannotBeCreatedStopsTheRefresh)
+{
+    write_text(host("home/logo.dat"), "C:\\before\r\n");
+    win32::ScopedSysCalls calls;
+    calls->open = FailingCall::open_failing("logotemp.dat", EACCES);
+
+    EXPECT_EQ(error_of([&] { logo_store.StartUpRefresh(); }), "File access denied");
+
+    EXPECT_EQ(logo_store.State().HomeDir, "C:\\before");
+    EXPECT_EQ(read_text(host("home/logo.dat")), "C:\\before\r\n");
+    EXPECT_FALSE(fs::exists(host("home/original")));
+}
+
+TEST_F(LogoStoreTest, HomeRecordThatCannotBeReplacedKeepsItsContentAndTheScratchFile)
+{
+    write_text(host("home/logo.dat"), "C:\\before\r\n");
+    fs::permissions(host("home/logo.dat"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::perm_options::remove);
+
+    logo_store.StartUpRefresh();
+
+    EXPECT_EQ(read_text(host("home/logo.dat")), "C:\\before\r\n");
+    EXPECT_EQ(read_text(host("home/logotemp.dat")), "C:\\home\r\n");
+    EXPECT_EQ(logo_store.State().HomeDir, "C:\\home");
+    EXPECT_EQ(preview(Slot::StartUp), held(original(Slot::StartUp)));
+}
+
+TEST_F(LogoStoreTest, RefreshFailures)
+{
+    struct Case {
+        char const* name;
+        std::function<void(LogoStoreTest&)> arrange;
+        char const* message;
+        // Which previews hold their logo afterwards, in slot order.
+        std::array<bool, 3> loaded;
+    };
+    Case const cases[] = {
+        { "original is a plain file",
+            [](LogoStoreTest& t) { write_text(t.host("home/original"), "x"); },
+            "I/O error 183", { false, false, false } },
+        { "shutting-down logo missing",
+            [](LogoStoreTest& t) { fs::remove(t.host("windows/logow.sys")); },
+            "Cannot open file C:\\temp\\logow.bmp", { true, false, false } },
+        { "start-up logo not a bitmap",
+            [](LogoStoreTest& t) { write_text(t.host("logo.sys"), "not a bitmap at all"); },
+            "Bitmap image is not valid", { false, false, false } },
+        { "staging folder cannot be made",
+            [](LogoStoreTest& t) { write_text(t.host("temp"), "x"); },
+            "Cannot open file C:\\temp\\logo.bmp", { false, false, false } },
+    };
+    for (auto const& test_case : cases) {
+        LogoStoreTest& t = *this;
+        fs::remove_all(host("home/original"));
+        fs::remove_all(host("temp"));
+        write(host("logo.sys"), original(Slot::StartUp));
+        write(host("windows/logow.sys"), original(Slot::Shutting));
+        store::LogoStore* pointer = nullptr;
+        FakeView fresh_view(pointer);
+        store::LogoStore fresh_store(fresh_view);
+        pointer = &fresh_store;
+        test_case.arrange(t);
+
+        EXPECT_EQ(error_of([&] { fresh_store.StartUpRefresh(); }), test_case.message) << test_case.name;
+
+        for (Slot slot : AllSlots) {
+            auto index = static_cast<std::size_t>(slot);
+            EXPECT_EQ(!fresh_view.previews[index].Empty(), test_case.loaded[index])
+                << test_case.name << ", slot " << index;
+        }
+    }
+}
+
+TEST_F(LogoStoreTest, MissingLogoWithAnOlderPreviewCopyShowsThatCopy)
+{
+    fs::remove(host("windows/logos.sys"));
+    fs::create_directory(host("temp"));
+    write(host("temp/logos.bmp"), bitmap(7));
+
+    logo_store.StartUpRefresh();
+
+    EXPECT_FALSE(fs::exists(host("home/original/logos.sys")));
+    EXPECT_TRUE(fs::exists(host("home/original/logo.sys")));
+    EXPECT_EQ(preview(Slot::Off), held(bitmap(7)));
+}
+
+TEST_F(LogoStoreTest, ConfirmWritesTheChosenBitmapOverEveryMarkedLogo)
+{
+    using Marks = std::vector<Slot>;
+    Marks const cases[] = {
+        { Slot::Shutting },
+        { Slot::StartUp, Slot::Off },
+        { Slot::Off, Slot::StartUp, Slot::Shutting, Slot::Off },
+    };
+    for (auto const& marks : cases) {
+        for (Slot slot : AllSlots)
+            write(host(system_file(slot)), original(slot));
+        logo_store.StartUpRefresh();
+        for (Slot slot : marks)
+            logo_store.MarkLogo(slot);
+        EXPECT_TRUE(view.choosing);
+        view.chosen_file = "c:\\BITMAPS\\New.BMP";
+
+        logo_store.Confirm();
+
+        for (Slot slot : AllSlots) {
+            bool marked = std::find(marks.begin(), marks.end(), slot) != marks.end();
+            auto expected = marked ? chosen_bitmap() : original(slot);
+            EXPECT_EQ(system_logo(slot), expected) << "slot " << static_cast<int>(slot) << " of " << marks.size();
+            EXPECT_EQ(preview(slot), held(expected)) << "slot " << static_cast<int>(slot) << " of " << marks.size();
+            EXPECT_FALSE(logo_store.State().ChangeFlag(slot));
+        }
+        EXPECT_FALSE(view.choosing);
+        // The staging copies are left as they were.
+        EXPECT_EQ(read(host("temp/logow.bmp")), original(Slot::Shutting));
+    }
+}
+
+// The road of one event: the shutting-down logo replaced, the bytes written
+// equal to the chosen file's after its 14-byte header, the header written
+// anew with the same length.
+TEST_F(LogoStoreTest, ReplacingTheShuttingDownLogoWritesTheChosenBitmap)
+{
+    logo_store.StartUpRefresh();
+    logo_store.MarkLogo(Slot::Shutting);
+    view.chosen_file = "C:\\bitmaps\\new.bmp";
+
+    logo_store.Confirm();
+
+    auto written = read(host("windows/logow.sys")).value();
+    auto chosen = chosen_bitmap();
+    ASSERT_EQ(written.size(), chosen.size());
+    EXPECT_TRUE(std::equal(written.begin() + 14, written.end(), chosen.begin() + 14));
+    EXPECT_EQ(written[0], 'B');
+    EXPECT_EQ(written[1], 'M');
+    EXPECT_EQ(system_logo(Slot::StartUp), original(Slot::StartUp));
+    EXPECT_EQ(system_logo(Slot::Off), original(Slot::Off));
+}
+
+TEST_F(LogoStoreTest, FailedConfirmKeepsThePanelAndTheMarks)
+{
+    write_text(host("bitmaps/text.bmp"), "plain text, no bitmap");
+    write(host("bitmaps/empty.bmp"), {});
+    struct Case {
+        char const* name;
+        std::string chosen;
+        std::function<void(LogoStoreTest&)> arrange;
+        char const* message;
+        // What the start-up and switch-off logos hold afterwards: the chosen
+        // bitmap or their original.
+        bool start_up_replaced;
+        bool off_replaced;
+        bool start_up_preview_replaced;
+    };
+    Case const cases[] = {
+        { "nothing selected", "", {}, "Unknown picture file extension (.)", false, false, false },
+        { "not a bitmap", "c:\\bitmaps\\text.bmp", {}, "Bitmap image is not valid", false, false, false },
+        { "missing file", "c:\\bitmaps\\gone.bmp", {}, "Cannot open file c:\\bitmaps\\gone.bmp", false, false, false },
+        // An empty file would write an empty logo: refused before anything is written.
+        { "empty file", "c:\\bitmaps\\empty.bmp", {}, "Bitmap image is not valid", false, false, false },
+        { "start-up logo read-only", "c:\\bitmaps\\new.bmp",
+            [](LogoStoreTest& t) { fs::permissions(t.host("logo.sys"), fs::perms::owner_read | fs::perms::group_read); },
+            "Cannot create file c:\\logo.sys", false, false, true },
+        { "switch-off logo read-only", "c:\\bitmaps\\new.bmp",
+            [](LogoStoreTest& t) {
+                fs::permissions(t.host("windows/logos.sys"), fs::perms::owner_read | fs::perms::group_read);
+            },
+            "Cannot create file c:\\windows\\logos.sys", true, false, true },
+    };
+    for (auto const& test_case : cases) {
+        for (Slot slot : AllSlots) {
+            fs::permissions(host(system_file(slot)), fs::perms::owner_read | fs::perms::owner_write);
+            write(host(system_file(slot)), original(slot));
+        }
+        store::LogoStore* pointer = nullptr;
+        FakeView fresh_view(pointer);
+        store::LogoStore fresh_store(fresh_view);
+        pointer = &fresh_store;
+        fresh_store.StartUpRefresh();
+        if (test_case.arrange)
+            test_case.arrange(*this);
+        fresh_store.MarkLogo(Slot::StartUp);
+        fresh_store.MarkLogo(Slot::Off);
+        fresh_view.chosen_file = test_case.chosen;
+
+        EXPECT_EQ(error_of([&] { fresh_store.Confirm(); }), test_case.message) << test_case.name;
+
+        EXPECT_TRUE(fresh_view.choosing) << test_case.name;
+        EXPECT_TRUE(fresh_store.State().ChangeStartUp) << test_case.name;
+        EXPECT_TRUE(fresh_store.State().ChangeOff) << test_case.name;
+        EXPECT_FALSE(fresh_store.State().ChangeShutting) << test_case.name;
+        EXPECT_EQ(system_logo(Slot::StartUp), test_case.start_up_replaced ? chosen_bitmap() : original(Slot::StartUp))
+            << test_case.name;
+        EXPECT_EQ(system_logo(Slot::Off), test_case.off_replaced ? chosen_bitmap() : original(Slot::Off))
+            << test_case.name;
+        EXPECT_EQ(system_logo(Slot::Shutting), original(Slot::Shutting)) << test_case.name;
+        EXPECT_EQ(fresh_view.previews[0].Image(),
+            held(test_case.start_up_preview_replaced ? chosen_bitmap() : original(Slot::StartUp)))
+            << test_case.name;
+    }
+}
+
+TEST_F(LogoStoreTest, SaveOnAFullDiskLeavesTheOldLogo)
+{
+    logo_store.StartUpRefresh();
+    logo_store.MarkLogo(Slot::StartUp);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+    {
+        win32::ScopedSysCalls calls;
+        calls->write = [](int, void const*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "Stream write error");
+    }
+    EXPECT_EQ(system_logo(Slot::StartUp), original(Slot::StartUp));
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(host("")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "bitmaps", "home", "logo.sys", "temp", "windows" }))
+        << "no scratch file is left beside the logo";
+    EXPECT_TRUE(view.choosing);
+}
+
+TEST_F(LogoStoreTest, CancelWritesNothingAndClearsTheMarks)
+{
+    logo_store.StartUpRefresh();
+    logo_store.MarkLogo(Slot::StartUp);
+    logo_store.MarkLogo(Slot::Shutting);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+
+    logo_store.Cancel();
+    logo_store.MarkLogo(Slot::Off);
+
+    EXPECT_FALSE(logo_store.State().ChangeStartUp);
+    EXPECT_FALSE(logo_store.State().ChangeShutting);
+    EXPECT_TRUE(logo_store.State().ChangeOff);
+    for (Slot slot : AllSlots)
+        EXPECT_EQ(system_logo(slot), original(slot));
+}
+
+TEST_F(LogoStoreTest, RestorePutsTheBackupsBackFromWhereverTheChooserWent)
+{
+    logo_store.StartUpRefresh();
+    for (Slot slot : AllSlots)
+        logo_store.MarkLogo(slot);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+    logo_store.Confirm();
+    // The chooser moves the current directory as the user browses.
+    ASSERT_TRUE(SetCurrentDirectoryA("c:\\bitmaps"));
+
+    for (int round = 1; round <= 2; ++round) {
+        logo_store.RestoreBackups();
+
+        for (Slot slot : AllSlots) {
+            EXPECT_EQ(system_logo(slot), original(slot)) << "round " << round;
+            EXPECT_EQ(preview(slot), held(original(slot))) << "round " << round;
+        }
+        char directory[MAX_PATH];
+        GetCurrentDirectoryA(MAX_PATH, directory);
+        EXPECT_STREQ(directory, "C:\\home");
+    }
+}
+
+TEST_F(LogoStoreTest, RestoreWithoutSomeBackupsKeepsThoseLogos)
+{
+    logo_store.StartUpRefresh();
+    write(host("windows/logow.sys"), chosen_bitmap());
+    write(host("windows/logos.sys"), chosen_bitmap());
+    fs::remove(host("home/original/logow.sys"));
+
+    logo_store.RestoreBackups();
+
+    EXPECT_EQ(system_logo(Slot::Shutting), chosen_bitmap());
+    EXPECT_EQ(preview(Slot::Shutting), held(chosen_bitmap()));
+    EXPECT_EQ(system_logo(Slot::Off), original(Slot::Off));
+
+    // With no backup folder at all nothing is reported and nothing changes.
+    fs::remove_all(host("home/original"));
+    logo_store.RestoreBackups();
+    EXPECT_EQ(system_logo(Slot::Shutting), chosen_bitmap());
+    EXPECT_EQ(preview(Slot::Off), held(original(Slot::Off)));
+}
+
+TEST_F(LogoStoreTest, RestoreAfterARefreshThatStoppedEarlyReportsTheMissingStagingCopy)
+{
+    fs::remove(host("home/logo.dat"));
+    EXPECT_EQ(error_of([&] { logo_store.StartUpRefresh(); }), "File not found");
+
+    EXPECT_EQ(error_of([&] { logo_store.RestoreBackups(); }), "Cannot open file C:\\temp\\logo.bmp");
+
+    // With an empty home the backup folder looked for is "\original" on the
+    // current drive; there is none, so the logos stay.
+    for (Slot slot : AllSlots)
+        EXPECT_EQ(system_logo(slot), original(slot));
+}
+
+TEST_F(LogoStoreTest, CloseDownRemovesTheStagingCopiesAndTheFolderItMade)
+{
+    struct Case {
+        char const* name;
+        bool folder_existed;
+        bool other_file;
+        bool folder_left;
+    };
+    Case const cases[] = {
+        { "made by the run", false, false, false },
+        { "made by the run, something else put there", false, true, true },
+        { "there before", true, false, true },
+    };
+    for (auto const& test_case : cases) {
+        fs::remove_all(host("temp"));
+        if (test_case.folder_existed)
+            fs::create_directory(host("temp"));
+        store::LogoStore* pointer = nullptr;
+        FakeView fresh_view(pointer);
+        store::LogoStore fresh_store(fresh_view);
+        pointer = &fresh_store;
+        fresh_store.StartUpRefresh();
+        if (test_case.other_file)
+            write_text(host("temp/notes.txt"), "x");
+
+        fresh_store.CloseDown();
+
+        EXPECT_EQ(fs::exists(host("temp")), test_case.folder_left) << test_case.name;
+        for (char const* name : { "temp/logo.bmp", "temp/logow.bmp", "temp/logos.bmp" })
+            EXPECT_FALSE(fs::exists(host(name))) << test_case.name << ": " << name;
+        EXPECT_EQ(fs::exists(host("temp/notes.txt")), test_case.other_file) << test_case.name;
+    }
+}
+
+}
