@@ -61,7 +61,7 @@ private:
 };
 
 class LogoStoreTest : public ::testing::Test {
-protected:
+public:
     LogoStoreTest()
         : drives({ 'c' })
         , view(store_pointer)
