@@ -25,6 +25,12 @@ void use_drive_map_folder(std::string const& folder);
 // Uses a map given directly: lower-case letter -> host root folder. For tests.
 void use_drive_map(std::map<char, std::string> const& roots);
 
+// The map in use, or nothing while none has been chosen (the user's own map
+// is then read on first use). With forget_drive_map, lets a test put back
+// what it found.
+std::optional<std::map<char, std::string>> chosen_drive_map();
+void forget_drive_map();
+
 // The host folder of a drive's root, for a letter in either case, or nothing
 // when the letter is not mapped. The folder need not exist.
 std::optional<std::string> drive_root(char letter);

@@ -29,6 +29,7 @@ struct SysCalls {
     std::function<DIR*(char const* path)> opendir;
     std::function<struct dirent*(DIR* dir)> readdir;
     std::function<int(DIR* dir)> closedir;
+    std::function<int(int fd, struct stat* result)> fstat;
 };
 
 // The live table. Starts out holding the real calls.

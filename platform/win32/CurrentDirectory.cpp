@@ -1,0 +1,142 @@
+// Quorvane - the current directory and the per-drive current directories.
+//
+// The layer keeps them itself, as the Windows of the program's time did:
+// each drive remembers the directory last set on it, and changing to a drive
+// ("c:") goes back there, to its root at first.
+#include "platform/win32/CurrentDirectory.h"
+
+#include "platform/win32/CodePage.h"
+#include "platform/win32/DriveMap.h"
+#include "platform/win32/HostPath.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Windows.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace win32 {
+
+namespace {
+
+std::optional<CurrentDirectories>& live_state()
+{
+    static std::optional<CurrentDirectories> state;
+    return state;
+}
+
+std::string canonical_host_path(std::string const& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
+
+// `path` lies in `root` (both canonical), giving what follows the root.
+std::optional<std::string> below_root(std::string const& path, std::string const& root)
+{
+    if (root == "/")
+        return path.substr(1);
+    if (path == root)
+        return std::string();
+    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/')
+        return path.substr(root.size() + 1);
+    return std::nullopt;
+}
+
+std::string host_current_directory()
+{
+    std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+    return cwd ? std::string(cwd.get()) : std::string("/");
+}
+
+}
+
+std::string windows_name_of_host_path(std::string const& host_path)
+{
+    std::string const path = canonical_host_path(host_path);
+    char letter = 'Z';
+    std::string rest = path.substr(1);
+    std::size_t best_root_length = 0;
+    bool found = false;
+    for (char drive : mapped_drives()) {
+        std::string const root = canonical_host_path(*drive_root(drive));
+        auto const below = below_root(path, root);
+        if (below && (!found || root.size() > best_root_length)) {
+            found = true;
+            best_root_length = root.size();
+            letter = static_cast<char>(drive - 'a' + 'A');
+            rest = *below;
+        }
+    }
+    std::string name { letter, ':', '\\' };
+    for (char c : code_page_from_utf8(rest))
+        name += c == '/' ? '\\' : c;
+    return name;
+}
+
+CurrentDirectories& current_directories()
+{
+    if (!live_state())
+        reset_current_directories();
+    return *live_state();
+}
+
+std::optional<CurrentDirectories> saved_current_directories()
+{
+    return live_state();
+}
+
+void restore_current_directories(std::optional<CurrentDirectories> const& saved)
+{
+    live_state() = saved;
+}
+
+bool is_current_directory(HostPath const& path)
+{
+    auto const current = resolve_host_path(current_directories().current.c_str(), NameUse::Folder);
+    return current.error == ERROR_SUCCESS && same_host_file(path, current);
+}
+
+void reset_current_directories()
+{
+    CurrentDirectories state;
+    state.current = windows_name_of_host_path(host_current_directory());
+    if (auto const slot = drive_slot(state.current[0]))
+        state.per_drive[*slot] = state.current;
+    live_state() = state;
+}
+
+}
+
+DWORD GetCurrentDirectoryA(DWORD buffer_length, LPSTR buffer)
+{
+    std::string const& current = win32::current_directories().current;
+    auto const length = static_cast<DWORD>(current.size());
+    if (buffer == nullptr || buffer_length <= length)
+        return length + 1;
+    std::memcpy(buffer, current.c_str(), current.size() + 1);
+    return length;
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR name)
+{
+    if (name != nullptr && name[0] == '\0')
+        return win32::fail(ERROR_INVALID_NAME);
+    auto const path = win32::resolve_host_path(name, win32::NameUse::Folder);
+    if (path.error != ERROR_SUCCESS)
+        return win32::fail(path.error);
+    if (!path.exists)
+        return win32::fail(ERROR_FILE_NOT_FOUND);
+    if (!path.is_folder())
+        return win32::fail(ERROR_DIRECTORY);
+    std::string directory = path.windows;
+    if (path.trailing_separator)
+        directory.pop_back();
+    auto& state = win32::current_directories();
+    state.current = directory;
+    if (auto const slot = win32::drive_slot(directory[0]))
+        state.per_drive[*slot] = directory;
+    return TRUE;
+}

@@ -1,0 +1,135 @@
+// Quorvane - copying, deleting and renaming files, and their attributes.
+//
+// Where POSIX and Win32 differ these follow Win32: a rename does not replace
+// an existing name unless asked to, a read-only file cannot be deleted or
+// copied over, a copy never leaves a half-written target.
+#include "platform/win32/CopyIntoPlace.h"
+#include "platform/win32/CurrentDirectory.h"
+#include "platform/win32/FileAttributes.h"
+#include "platform/win32/HostLookup.h"
+#include "platform/win32/HostPath.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/SysCalls.h"
+#include "platform/win32/Windows.h"
+
+#include <cerrno>
+
+using win32::fail;
+using win32::fail_errno;
+using win32::NameUse;
+using win32::resolve_host_path;
+
+namespace {
+
+DWORD no_attributes(DWORD error)
+{
+    SetLastError(error);
+    return INVALID_FILE_ATTRIBUTES;
+}
+
+}
+
+BOOL CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
+{
+    auto const source = resolve_host_path(existing_name, NameUse::File);
+    if (source.error != ERROR_SUCCESS)
+        return fail(source.error);
+    if (!source.exists)
+        return fail(ERROR_FILE_NOT_FOUND);
+    if (source.is_folder())
+        return fail(ERROR_ACCESS_DENIED);
+    auto const target = resolve_host_path(new_name, NameUse::File);
+    if (target.error != ERROR_SUCCESS)
+        return fail(target.error);
+    if (target.is_folder())
+        return fail(ERROR_ACCESS_DENIED);
+    if (target.exists && fail_if_exists)
+        return fail(ERROR_FILE_EXISTS);
+    if (win32::same_host_file(source, target))
+        return fail(ERROR_SHARING_VIOLATION);
+    if (target.is_read_only())
+        return fail(ERROR_ACCESS_DENIED);
+    // An existing target keeps the spelling it has on disk: `target.host`
+    // is the name the lookup found.
+    if (int const error_number = win32::copy_into_place(source.host, source.info.st_mode, target.host))
+        return fail_errno(error_number);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR name)
+{
+    auto const path = resolve_host_path(name, NameUse::File);
+    if (path.error != ERROR_SUCCESS)
+        return fail(path.error);
+    if (!path.exists)
+        return fail(ERROR_FILE_NOT_FOUND);
+    if (path.is_folder() || path.is_read_only())
+        return fail(ERROR_ACCESS_DENIED);
+    if (win32::sys_calls().unlink(path.host.c_str()) != 0)
+        return fail_errno(errno);
+    return TRUE;
+}
+
+BOOL MoveFileA(LPCSTR existing_name, LPCSTR new_name)
+{
+    return MoveFileExA(existing_name, new_name, MOVEFILE_COPY_ALLOWED);
+}
+
+BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags)
+{
+    if ((flags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) != 0)
+        return fail(ERROR_INVALID_PARAMETER);
+    auto const source = resolve_host_path(existing_name, NameUse::File);
+    if (source.error != ERROR_SUCCESS)
+        return fail(source.error);
+    if (!source.exists)
+        return fail(ERROR_FILE_NOT_FOUND);
+    if (source.is_root)
+        return fail(ERROR_ACCESS_DENIED);
+    auto const target = resolve_host_path(new_name, NameUse::File);
+    if (target.error != ERROR_SUCCESS)
+        return fail(target.error);
+    if (source.is_folder() && win32::is_current_directory(source))
+        return fail(ERROR_SHARING_VIOLATION);
+
+    // The host tells case apart, so a rename that only changes the case of
+    // a name (the lookup found the source itself) is a real rename here: the
+    // name on disk takes the new spelling, as on Windows.
+    std::string destination = target.host;
+    if (target.exists && target.host == source.host)
+        destination = win32::join_host_path(target.parent_host, target.given_name);
+    else if (target.exists && (flags & MOVEFILE_REPLACE_EXISTING) == 0)
+        return fail(ERROR_ALREADY_EXISTS);
+    else if (target.exists && (target.is_folder() || source.is_folder()))
+        return fail(ERROR_ACCESS_DENIED);
+
+    if (win32::sys_calls().rename(source.host.c_str(), destination.c_str()) == 0)
+        return TRUE;
+    if (errno != EXDEV)
+        return fail_errno(errno);
+
+    // Another file system: a file may be copied there and the original
+    // removed, a folder may not be moved at all.
+    if ((flags & MOVEFILE_COPY_ALLOWED) == 0 || source.is_folder())
+        return fail(ERROR_NOT_SAME_DEVICE);
+    if (int const error_number = win32::copy_into_place(source.host, source.info.st_mode, destination))
+        return fail_errno(error_number);
+    if (win32::sys_calls().unlink(source.host.c_str()) != 0)
+        return fail_errno(errno);
+    return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR name)
+{
+    auto const path = resolve_host_path(name, NameUse::Folder);
+    if (path.error != ERROR_SUCCESS)
+        return no_attributes(path.error);
+    if (!path.exists)
+        return no_attributes(ERROR_FILE_NOT_FOUND);
+    // "file.txt\" names a folder that is not there.
+    if (path.trailing_separator && !path.is_folder())
+        return no_attributes(ERROR_PATH_NOT_FOUND);
+    std::size_t const slash = path.host.rfind('/');
+    return win32::attributes_of(path.info, path.is_root ? std::string_view() : std::string_view(path.host).substr(slash + 1));
+}

@@ -1,0 +1,30 @@
+// Quorvane - finding a name in a host folder without regard to case.
+#pragma once
+
+#include <string>
+#include <sys/stat.h>
+
+namespace win32 {
+
+// A host path with a name added.
+std::string join_host_path(std::string const& folder, std::string const& name);
+
+struct HostEntry {
+    // 0 when found; ENOENT when the folder holds no such name; else the
+    // errno of the call that failed (EACCES for a folder that cannot be
+    // read, ...).
+    int error_number = 0;
+    // The name as the host spells it.
+    std::string name;
+    struct stat info {};
+};
+
+// Looks `name` (UTF-8) up in the host folder `folder`: as spelled first,
+// and only when that misses by scanning the folder for a name that is the
+// same without regard to case. When several host names qualify (the host
+// tells case apart), the one first in byte order is taken, so that the
+// choice never depends on the order the host lists them. A symbolic link
+// that leads nowhere is found as the link itself.
+HostEntry find_in_folder(std::string const& folder, std::string const& name);
+
+}

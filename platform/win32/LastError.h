@@ -1,0 +1,15 @@
+// Quorvane - setting the last error from inside the file layer.
+#pragma once
+
+#include "platform/win32/Types.h"
+
+namespace win32 {
+
+// Sets the last error and gives FALSE, so that a failing call reads
+// `return fail(ERROR_ACCESS_DENIED);`.
+BOOL fail(DWORD code);
+
+// As fail(), with the code the errno table gives for `error_number`.
+BOOL fail_errno(int error_number);
+
+}

@@ -1,0 +1,86 @@
+// Quorvane - case-insensitive names and listing patterns.
+#include "platform/win32/NameCompare.h"
+
+#include "platform/win32/Utf8.h"
+
+#include <string>
+
+namespace win32 {
+
+char32_t upper_case_of(char32_t character)
+{
+    if (character >= U'a' && character <= U'z')
+        return character - 0x20;
+    if (character >= 0xE0 && character <= 0xFE && character != 0xF7)
+        return character - 0x20;
+    if (character == 0xFF)
+        return 0x178;
+    // Latin Extended-A pairs an upper-case letter with the lower-case one
+    // after it, except the dotted and dotless i, which Windows leaves apart.
+    bool const lower_odd = (character >= 0x100 && character <= 0x12F) || (character >= 0x132 && character <= 0x137)
+        || (character >= 0x14A && character <= 0x177);
+    if (lower_odd)
+        return character & ~char32_t { 1 };
+    bool const lower_even = (character >= 0x139 && character <= 0x148) || (character >= 0x179 && character <= 0x17E);
+    if (lower_even && character % 2 == 0)
+        return character - 1;
+    return character;
+}
+
+namespace {
+
+std::u32string upper_case_name(std::string_view utf8)
+{
+    std::u32string name = decode_utf8(utf8);
+    for (char32_t& character : name)
+        character = upper_case_of(character);
+    return name;
+}
+
+// Iterative wildcard match with one back-tracking point, the last '*'.
+bool wildcard_match(std::u32string_view pattern, std::u32string_view name)
+{
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::u32string_view::npos;
+    std::size_t star_name = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == U'*') {
+            star = p++;
+            star_name = n;
+        } else if (star != std::u32string_view::npos) {
+            p = star + 1;
+            n = ++star_name;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'*')
+        ++p;
+    return p == pattern.size();
+}
+
+}
+
+bool same_name(std::string_view utf8_a, std::string_view utf8_b)
+{
+    return upper_case_name(utf8_a) == upper_case_name(utf8_b);
+}
+
+bool name_matches(std::string_view utf8_pattern, std::string_view utf8_name)
+{
+    std::u32string const pattern = upper_case_name(utf8_pattern);
+    std::u32string const name = upper_case_name(utf8_name);
+    if (wildcard_match(pattern, name))
+        return true;
+    std::u32string_view const dot_star = U".*";
+    if (pattern.size() >= 2 && std::u32string_view(pattern).substr(pattern.size() - 2) == dot_star
+        && name.find(U'.') == std::u32string::npos)
+        return wildcard_match(std::u32string_view(pattern).substr(0, pattern.size() - 2), name);
+    return false;
+}
+
+}

@@ -1,0 +1,105 @@
+// Quorvane - names found without regard to case, and made as spelt.
+#include "platform/win32/Windows.h"
+#include "platform/win32/testing/TempDrives.h"
+#include "platform/win32/tests/Outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using win32::TempDrives;
+using win32::tests::Outcome;
+using win32::tests::outcome;
+using win32::tests::Untouched;
+
+std::string read_through_layer(LPCSTR name)
+{
+    HANDLE const file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<cannot open: error " + std::to_string(GetLastError()) + ">";
+    std::array<char, 64> buffer {};
+    DWORD got = 0;
+    ReadFile(file, buffer.data(), buffer.size(), &got, nullptr);
+    CloseHandle(file);
+    return std::string(buffer.data(), got);
+}
+
+TEST(Lookup, OneFileInAnySpelling)
+{
+    TempDrives drives;
+    TempDrives::write_file(drives.host_path('c', "Temp/Logo.bmp"), "LOGO");
+    TempDrives::write_file(drives.host_path('c', "Caf\xC3\xA9/\xC5\xA0koda.txt"), "LATIN");
+    // The host tells case apart: the spelling given wins when it exists, and
+    // otherwise the first in byte order.
+    TempDrives::write_file(drives.host_path('c', "twins/x.txt"), "lower");
+    TempDrives::write_file(drives.host_path('c', "twins/X.TXT"), "upper");
+
+    struct Case {
+        char const* name;
+        char const* content;
+    };
+    std::vector<Case> const cases = {
+        { "C:\\temp\\logo.bmp", "LOGO" },
+        { "c:\\TEMP\\LOGO.BMP", "LOGO" },
+        { "C:\\Temp\\Logo.bmp", "LOGO" },
+        { "c:/tEmP/lOgO.BmP", "LOGO" },
+        { "c:\\CAF\xC9\\\x8Akoda.txt", "LATIN" },  // É and Š in the code page
+        { "c:\\caf\xE9\\\x9AKODA.TXT", "LATIN" },  // é and š
+        { "c:\\twins\\x.txt", "lower" },
+        { "c:\\twins\\X.TXT", "upper" },
+        { "c:\\TWINS\\x.TXT", "upper" },
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(read_through_layer(c.name), c.content) << c.name;
+        SetLastError(Untouched);
+        EXPECT_EQ(outcome(GetFileAttributesA(c.name)), (Outcome { FILE_ATTRIBUTE_ARCHIVE, Untouched })) << c.name;
+    }
+}
+
+// Only the last component takes the spelling given; the folders on the way
+// keep theirs.
+TEST(Lookup, NewNamesKeepTheSpellingGiven)
+{
+    TempDrives drives;
+    TempDrives::write_file(drives.host_path('c', "Temp/Logo.bmp"), "LOGO");
+
+    struct Case {
+        char const* call;
+        std::function<BOOL()> run;
+        char const* host_path;
+    };
+    std::vector<Case> const cases = {
+        { "CreateDirectoryA(c:\\TEMP\\NewDir)", [] { return CreateDirectoryA("c:\\TEMP\\NewDir", nullptr); }, "Temp/NewDir" },
+        { "CreateFileA(c:\\temp\\NEWDIR\\Report.TXT)", [] {
+             HANDLE const file = CreateFileA("c:\\temp\\NEWDIR\\Report.TXT", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+             return file != INVALID_HANDLE_VALUE && CloseHandle(file);
+         }, "Temp/NewDir/Report.TXT" },
+        { "CopyFileA(c:\\temp\\logo.bmp, C:\\TEMP\\Copy.Bmp)", [] { return CopyFileA("c:\\temp\\logo.bmp", "C:\\TEMP\\Copy.Bmp", FALSE); }, "Temp/Copy.Bmp" },
+        { "MoveFileA(c:\\temp\\copy.bmp, c:\\TEMP\\newdir\\Moved.BMP)", [] { return MoveFileA("c:\\temp\\copy.bmp", "c:\\TEMP\\newdir\\Moved.BMP"); }, "Temp/NewDir/Moved.BMP" },
+        { "CreateDirectoryA(c:\\Caf\xE9)", [] { return CreateDirectoryA("c:\\Caf\xE9", nullptr); }, "Caf\xC3\xA9" },
+    };
+    for (Case const& c : cases) {
+        EXPECT_TRUE(c.run()) << c.call << " error=" << GetLastError();
+        EXPECT_TRUE(TempDrives::exists(drives.host_path('c', c.host_path))) << c.call << " did not make " << c.host_path;
+    }
+    EXPECT_EQ(TempDrives::list_folder(drives.root('c')), (std::vector<std::string> { "Caf\xC3\xA9", "Temp" }));
+    EXPECT_EQ(TempDrives::list_folder(drives.host_path('c', "Temp")), (std::vector<std::string> { "Logo.bmp", "NewDir" }));
+}
+
+// Characters Windows forbids in names never reach the host.
+TEST(Lookup, ForbiddenCharactersAreInvalidNames)
+{
+    TempDrives drives;
+    TempDrives::make_folder(drives.host_path('c', "dir"));
+    for (char const* name : { "c:\\dir\\a?b", "c:\\dir\\*", "c:\\d?r\\x", "c:\\dir\\a:b", "c:\\dir\\a<b", "c:\\dir\\a|b", "c:\\dir\\a\"b", "c:\\dir\\a\x01" }) {
+        SetLastError(Untouched);
+        EXPECT_EQ(outcome(static_cast<DWORD>(CreateDirectoryA(name, nullptr))), (Outcome { FALSE, ERROR_INVALID_NAME })) << name;
+    }
+    EXPECT_EQ(TempDrives::list_folder(drives.host_path('c', "dir")), std::vector<std::string> {});
+}
+
+}
