@@ -9,6 +9,8 @@
 // what Pixels() gives.
 #pragma once
 
+#include "platform/vcl/graphics/PixelImage.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,13 +26,6 @@ enum class GraphicKind {
     Metafile,
 };
 
-// Decoded pixels, top row first, four bytes a pixel: red, green, blue, alpha.
-struct PixelImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-};
-
 class TPicture {
 public:
     // Raises EInvalidGraphic for an unknown extension or an invalid bitmap,
@@ -41,8 +36,22 @@ public:
 
     // Writes the held graphic in its own format; does nothing when nothing
     // was ever loaded. Raises EFCreateError when the target cannot be
-    // created or written, EWriteError when writing stops short.
+    // created or written (a read-only target included), EWriteError when
+    // writing stops short, and EInvalidGraphic for an empty bitmap (loaded
+    // from a 0-byte file), which would destroy the target. The file is
+    // written beside the target and renamed into place only when whole, so
+    // a failed save leaves the target as it was.
     void SaveToFile(std::string const& file_name) const;
+
+    // Takes over the graphic that `other` holds (not its OnChange).
+    void Assign(TPicture const& other)
+    {
+        m_kind = other.m_kind;
+        m_image = other.m_image;
+        m_pixels = other.m_pixels;
+        if (OnChange)
+            OnChange();
+    }
 
     GraphicKind Kind() const { return m_kind; }
     // True when nothing was loaded or the loaded file was empty.

@@ -1,0 +1,301 @@
+#include "platform/vcl/graphics/BitmapDecoder.h"
+
+#include "platform/vcl/graphics/BitmapInfo.h"
+
+#include <array>
+#include <bit>
+#include <vector>
+
+namespace vcl {
+
+namespace {
+
+using Bytes = std::span<std::uint8_t const>;
+using Rgba = std::array<std::uint8_t, 4>;
+
+constexpr Rgba opaque_black { 0, 0, 0, 255 };
+
+std::uint32_t read_u32(Bytes bytes, std::size_t at)
+{
+    return std::uint32_t { bytes[at] } | std::uint32_t { bytes[at + 1] } << 8
+        | std::uint32_t { bytes[at + 2] } << 16 | std::uint32_t { bytes[at + 3] } << 24;
+}
+
+// The pixels being filled, addressed in file order: row 0 is the first row
+// stored, which is the bottom row unless the bitmap is top-down.
+class Canvas {
+public:
+    Canvas(std::int64_t width, std::int64_t height, bool top_down)
+        : m_top_down(top_down)
+    {
+        m_image.width = static_cast<int>(width);
+        m_image.height = static_cast<int>(height);
+        m_image.rgba.assign(static_cast<std::size_t>(width * height * 4), 0);
+    }
+
+    std::int64_t width() const { return m_image.width; }
+    std::int64_t height() const { return m_image.height; }
+
+    // Pixels outside the bitmap are dropped, which is how an RLE run that
+    // overshoots its row is clipped.
+    void set(std::int64_t x, std::int64_t stored_row, Rgba const& colour)
+    {
+        if (x < 0 || x >= width() || stored_row < 0 || stored_row >= height())
+            return;
+        std::int64_t const top_row = m_top_down ? stored_row : height() - 1 - stored_row;
+        std::size_t const at = static_cast<std::size_t>((top_row * width() + x) * 4);
+        for (std::size_t i = 0; i < 4; ++i)
+            m_image.rgba[at + i] = colour[i];
+    }
+
+    PixelImage take() { return std::move(m_image); }
+
+private:
+    bool m_top_down;
+    PixelImage m_image;
+};
+
+// Palette entries are stored blue, green, red, then a reserved byte in the
+// Windows format and nothing in the older one. An index past the table's
+// end draws black.
+class Palette {
+public:
+    Palette(Bytes table, std::size_t entry_size, std::uint64_t entries)
+    {
+        std::uint64_t const usable = entries < 256 ? entries : 256;
+        for (std::uint64_t i = 0; i < usable; ++i) {
+            std::size_t const at = static_cast<std::size_t>(i) * entry_size;
+            m_colours.push_back({ table[at + 2], table[at + 1], table[at], 255 });
+        }
+    }
+
+    Rgba operator[](unsigned index) const
+    {
+        return index < m_colours.size() ? m_colours[index] : opaque_black;
+    }
+
+private:
+    std::vector<Rgba> m_colours;
+};
+
+// One colour channel of a 16- or 32-bit pixel, given by its mask.
+class Channel {
+public:
+    static std::optional<Channel> from_mask(std::uint32_t mask)
+    {
+        Channel channel;
+        if (mask == 0)
+            return channel;
+        channel.m_shift = std::countr_zero(mask);
+        std::uint64_t const field = std::uint64_t { mask } >> channel.m_shift;
+        if ((field & (field + 1)) != 0)
+            return std::nullopt; // not contiguous
+        channel.m_mask = mask;
+        channel.m_bits = std::popcount(mask);
+        return channel;
+    }
+
+    // The channel's value widened or narrowed to 8 bits, so that its
+    // largest value is 255.
+    std::uint8_t value(std::uint32_t pixel) const
+    {
+        if (m_bits == 0)
+            return 0;
+        std::uint32_t const field = (pixel & m_mask) >> m_shift;
+        if (m_bits >= 8)
+            return static_cast<std::uint8_t>(field >> (m_bits - 8));
+        std::uint32_t const largest = (1u << m_bits) - 1;
+        return static_cast<std::uint8_t>((field * 255 + largest / 2) / largest);
+    }
+
+private:
+    std::uint32_t m_mask = 0;
+    int m_shift = 0;
+    int m_bits = 0;
+};
+
+struct Masks {
+    Channel red, green, blue;
+
+    static std::optional<Masks> from(std::uint32_t red, std::uint32_t green, std::uint32_t blue, int bit_count)
+    {
+        if ((red & green) != 0 || (red & blue) != 0 || (green & blue) != 0)
+            return std::nullopt;
+        if (bit_count == 16 && ((red | green | blue) >> 16) != 0)
+            return std::nullopt;
+        auto r = Channel::from_mask(red);
+        auto g = Channel::from_mask(green);
+        auto b = Channel::from_mask(blue);
+        if (!r || !g || !b)
+            return std::nullopt;
+        return Masks { *r, *g, *b };
+    }
+
+    Rgba colour(std::uint32_t pixel) const { return { red.value(pixel), green.value(pixel), blue.value(pixel), 255 }; }
+};
+
+bool bit_count_fits(BitmapInfo const& info)
+{
+    int const bits = info.bit_count;
+    if (info.header_size == BITMAPCOREHEADER_SIZE)
+        return bits == 1 || bits == 4 || bits == 8 || bits == 24;
+    switch (info.compression) {
+    case BI_RGB:
+        return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case BI_RLE8:
+        return bits == 8;
+    case BI_RLE4:
+        return bits == 4;
+    case BI_BITFIELDS:
+        return bits == 16 || bits == 32;
+    default:
+        return false;
+    }
+}
+
+void decode_uncompressed(Bytes pixels, std::uint64_t stride, int bits, Palette const& palette, Masks const& masks,
+    Canvas& canvas)
+{
+    for (std::int64_t row = 0; row < canvas.height(); ++row) {
+        Bytes const line = pixels.subspan(static_cast<std::size_t>(static_cast<std::uint64_t>(row) * stride),
+            static_cast<std::size_t>(stride));
+        for (std::int64_t x = 0; x < canvas.width(); ++x) {
+            std::size_t const ux = static_cast<std::size_t>(x);
+            Rgba colour;
+            switch (bits) {
+            case 1:
+                colour = palette[(line[ux / 8] >> (7 - ux % 8)) & 1u];
+                break;
+            case 4:
+                colour = palette[(line[ux / 2] >> (ux % 2 == 0 ? 4 : 0)) & 0xFu];
+                break;
+            case 8:
+                colour = palette[line[ux]];
+                break;
+            case 16:
+                colour = masks.colour(std::uint32_t { line[2 * ux] } | std::uint32_t { line[2 * ux + 1] } << 8);
+                break;
+            case 24:
+                colour = { line[3 * ux + 2], line[3 * ux + 1], line[3 * ux], 255 };
+                break;
+            default:
+                colour = masks.colour(read_u32(line, 4 * ux));
+                break;
+            }
+            canvas.set(x, row, colour);
+        }
+    }
+}
+
+// RLE8 and RLE4: pairs of a count and a value, or a zero and an escape:
+// 0 end of line, 1 end of bitmap, 2 a move right and up by the next two
+// bytes, 3 and up that many pixels stored as they are, padded to an even
+// number of bytes. A stream that stops short ends the bitmap there.
+void decode_run_length(Bytes stream, bool four_bit, Palette const& palette, Canvas& canvas)
+{
+    std::size_t at = 0;
+    std::int64_t x = 0;
+    std::int64_t row = 0;
+    auto nibble_or_byte = [four_bit](std::uint8_t value, std::int64_t i) -> unsigned {
+        if (!four_bit)
+            return value;
+        return i % 2 == 0 ? unsigned { value } >> 4 : value & 0xFu;
+    };
+    while (row < canvas.height() && stream.size() - at >= 2) {
+        std::uint8_t const count = stream[at];
+        std::uint8_t const value = stream[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (std::int64_t i = 0; i < count; ++i)
+                canvas.set(x + i, row, palette[nibble_or_byte(value, i)]);
+            x += count;
+            continue;
+        }
+        if (value == 0) {
+            x = 0;
+            ++row;
+        } else if (value == 1) {
+            return;
+        } else if (value == 2) {
+            if (stream.size() - at < 2)
+                return;
+            x += stream[at];
+            row += stream[at + 1];
+            at += 2;
+        } else {
+            std::size_t const bytes = four_bit ? (std::size_t { value } + 1) / 2 : value;
+            for (std::int64_t i = 0; i < value; ++i) {
+                std::size_t const byte = at + static_cast<std::size_t>(four_bit ? i / 2 : i);
+                if (byte >= stream.size())
+                    return;
+                canvas.set(x + i, row, palette[nibble_or_byte(stream[byte], i)]);
+            }
+            x += value;
+            at += bytes + bytes % 2;
+            if (at > stream.size())
+                return;
+        }
+    }
+}
+
+}
+
+std::optional<PixelImage> decode_bitmap(Bytes held_image)
+{
+    auto const info = read_bitmap_info(held_image);
+    if (!info || !info->complete || !bit_count_fits(*info))
+        return std::nullopt;
+
+    bool const top_down = info->height < 0;
+    std::int64_t const width = info->width;
+    std::int64_t const height = top_down ? -info->height : info->height;
+    if (width <= 0 || width > max_bitmap_side || height <= 0 || height > max_bitmap_side
+        || width * height > max_bitmap_pixels)
+        return std::nullopt;
+
+    bool const run_length = info->compression == BI_RLE8 || info->compression == BI_RLE4;
+    if (run_length && top_down)
+        return std::nullopt;
+
+    std::uint64_t const offset = pixel_data_offset(*info);
+    if (offset > held_image.size())
+        return std::nullopt;
+
+    int const bits = info->bit_count;
+    Palette const palette = [&] {
+        if (bits > 8)
+            return Palette({}, 0, 0);
+        bool const core = info->header_size == BITMAPCOREHEADER_SIZE;
+        std::size_t const entry_size = core ? 3 : 4;
+        std::uint64_t const entries = colour_table_size(*info) / entry_size;
+        return Palette(held_image.subspan(info->header_size), entry_size, entries);
+    }();
+
+    std::optional<Masks> masks;
+    if (info->compression == BI_BITFIELDS) {
+        std::size_t const at = info->header_size;
+        masks = Masks::from(read_u32(held_image, at), read_u32(held_image, at + 4), read_u32(held_image, at + 8), bits);
+    } else if (bits == 16) {
+        masks = Masks::from(0x7C00, 0x03E0, 0x001F, bits);
+    } else {
+        masks = Masks::from(0xFF0000, 0x00FF00, 0x0000FF, bits);
+    }
+    if (!masks)
+        return std::nullopt;
+
+    Bytes const pixels = held_image.subspan(static_cast<std::size_t>(offset));
+    if (run_length) {
+        Canvas canvas(width, height, false);
+        decode_run_length(pixels, info->compression == BI_RLE4, palette, canvas);
+        return canvas.take();
+    }
+
+    std::uint64_t const stride = (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
+    if (stride * static_cast<std::uint64_t>(height) > pixels.size())
+        return std::nullopt;
+    Canvas canvas(width, height, top_down);
+    decode_uncompressed(pixels, stride, bits, palette, *masks, canvas);
+    return canvas.take();
+}
+
+}

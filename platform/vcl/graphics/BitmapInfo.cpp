@@ -1,0 +1,86 @@
+#include "platform/vcl/graphics/BitmapInfo.h"
+
+namespace vcl {
+
+namespace {
+
+// Little-endian fields; bytes past the end of the held image count as zero.
+std::uint32_t read_u16(std::span<std::uint8_t const> bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (at + i < bytes.size())
+            value |= std::uint32_t { bytes[at + i] } << (8 * i);
+    }
+    return value;
+}
+
+std::uint32_t read_u32(std::span<std::uint8_t const> bytes, std::size_t at)
+{
+    return read_u16(bytes, at) | (read_u16(bytes, at + 2) << 16);
+}
+
+}
+
+std::optional<BitmapInfo> read_bitmap_info(std::span<std::uint8_t const> held_image)
+{
+    if (held_image.size() < 4)
+        return std::nullopt;
+    BitmapInfo info;
+    info.header_size = read_u32(held_image, 0);
+    info.complete = held_image.size() >= info.header_size;
+    if (info.header_size == BITMAPINFOHEADER_SIZE) {
+        info.width = static_cast<std::int32_t>(read_u32(held_image, 4));
+        info.height = static_cast<std::int32_t>(read_u32(held_image, 8));
+        info.bit_count = static_cast<std::uint16_t>(read_u16(held_image, 14));
+        info.compression = read_u32(held_image, 16);
+        info.colours_used = read_u32(held_image, 32);
+        return info;
+    }
+    if (info.header_size == BITMAPCOREHEADER_SIZE) {
+        // The older header's dimensions are unsigned 16-bit; it has no
+        // top-down form, no compression and no colour count.
+        info.width = read_u16(held_image, 4);
+        info.height = read_u16(held_image, 6);
+        info.bit_count = static_cast<std::uint16_t>(read_u16(held_image, 10));
+        return info;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t colour_table_size(BitmapInfo const& info)
+{
+    // A bit count of 0 (an embedded JPEG or PNG) has no colour table.
+    bool const indexed = info.bit_count >= 1 && info.bit_count <= 8;
+    std::uint64_t const full_palette = indexed ? std::uint64_t { 1 } << info.bit_count : 0;
+    if (info.header_size == BITMAPCOREHEADER_SIZE)
+        return full_palette * 3;
+    std::uint64_t const entries = info.colours_used != 0 ? info.colours_used : full_palette;
+    std::uint64_t const masks = info.compression == BI_BITFIELDS ? 12 : 0;
+    return entries * 4 + masks;
+}
+
+std::uint64_t pixel_data_offset(BitmapInfo const& info)
+{
+    return std::uint64_t { info.header_size } + colour_table_size(info);
+}
+
+std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> bitmap_file_header(BitmapInfo const& info,
+    std::uint64_t held_image_size)
+{
+    auto const saturated = [](std::uint64_t value) {
+        return static_cast<std::uint32_t>(value < 0xFFFFFFFFu ? value : 0xFFFFFFFFu);
+    };
+    std::uint32_t const file_size = saturated(BITMAPFILEHEADER_SIZE + held_image_size);
+    std::uint32_t const offset = saturated(BITMAPFILEHEADER_SIZE + pixel_data_offset(info));
+    std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> header {};
+    header[0] = 'B';
+    header[1] = 'M';
+    for (std::size_t i = 0; i < 4; ++i) {
+        header[2 + i] = static_cast<std::uint8_t>(file_size >> (8 * i));
+        header[10 + i] = static_cast<std::uint8_t>(offset >> (8 * i));
+    }
+    return header;
+}
+
+}

@@ -1,0 +1,134 @@
+#include "platform/vcl/graphics/Picture.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileStream.h"
+#include "platform/vcl/graphics/BitmapDecoder.h"
+#include "platform/vcl/graphics/BitmapInfo.h"
+#include "platform/vcl/graphics/SafeFileWrite.h"
+
+#include <array>
+
+namespace vcl {
+
+namespace {
+
+char const invalid_bitmap[] = "Bitmap image is not valid";
+
+// Lower case in the system code page, Windows-1252: ASCII, the accented
+// capitals from 0xC0 (but not the multiplication sign) and the four
+// capitals placed lower in the table.
+char lower_case(char c)
+{
+    auto const byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7))
+        return static_cast<char>(byte + 0x20);
+    switch (byte) {
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+        return static_cast<char>(byte + 0x10);
+    case 0x9F:
+        return static_cast<char>(0xFF);
+    default:
+        return c;
+    }
+}
+
+// The extension of the name's last component, after its last dot, without
+// the dot and in lower case; empty when there is none. A dot in a folder's
+// name does not count.
+std::string extension_of(std::string const& file_name)
+{
+    std::size_t const name_start = file_name.find_last_of("\\/:");
+    std::size_t const dot = file_name.rfind('.');
+    if (dot == std::string::npos || (name_start != std::string::npos && dot < name_start))
+        return {};
+    std::string extension = file_name.substr(dot + 1);
+    for (char& c : extension)
+        c = lower_case(c);
+    return extension;
+}
+
+GraphicKind kind_for(std::string const& extension)
+{
+    if (extension == "bmp")
+        return GraphicKind::Bitmap;
+    if (extension == "ico")
+        return GraphicKind::Icon;
+    if (extension == "wmf" || extension == "emf")
+        return GraphicKind::Metafile;
+    throw rtl::EInvalidGraphic("Unknown picture file extension (." + extension + ")");
+}
+
+std::vector<std::uint8_t> read_rest(rtl::TFileStream& stream, std::uint64_t length)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    stream.ReadBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// The held image of a bitmap file: everything after the file header, which
+// must begin "BM", with an info header of a size this format knows. An
+// empty file gives an empty image.
+std::vector<std::uint8_t> read_bitmap(rtl::TFileStream& stream)
+{
+    std::uint64_t const size = stream.Size();
+    if (size == 0)
+        return {};
+    std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> header;
+    stream.ReadBuffer(header.data(), header.size());
+    if (header[0] != 'B' || header[1] != 'M')
+        throw rtl::EInvalidGraphic(invalid_bitmap);
+    std::vector<std::uint8_t> image = read_rest(stream, size - header.size());
+    if (!read_bitmap_info(image))
+        throw rtl::EInvalidGraphic(invalid_bitmap);
+    return image;
+}
+
+}
+
+void TPicture::LoadFromFile(std::string const& file_name)
+{
+    GraphicKind const kind = kind_for(extension_of(file_name));
+    std::vector<std::uint8_t> image;
+    std::shared_ptr<PixelImage const> pixels;
+    {
+        rtl::TFileStream stream(file_name, rtl::FileMode::OpenRead);
+        if (kind == GraphicKind::Bitmap) {
+            image = read_bitmap(stream);
+            if (auto decoded = decode_bitmap(image))
+                pixels = std::make_shared<PixelImage const>(std::move(*decoded));
+        } else {
+            image = read_rest(stream, stream.Size());
+        }
+    }
+    m_kind = kind;
+    m_image = std::move(image);
+    m_pixels = std::move(pixels);
+    if (OnChange)
+        OnChange();
+}
+
+void TPicture::SaveToFile(std::string const& file_name) const
+{
+    switch (m_kind) {
+    case GraphicKind::None:
+        return;
+    case GraphicKind::Bitmap: {
+        // An empty bitmap, from a 0-byte file, has no sound form on disk;
+        // writing nothing over a system logo would destroy it.
+        auto const info = read_bitmap_info(m_image);
+        if (!info)
+            throw rtl::EInvalidGraphic(invalid_bitmap);
+        auto const header = bitmap_file_header(*info, m_image.size());
+        write_file_safely(file_name, header, m_image);
+        return;
+    }
+    case GraphicKind::Icon:
+    case GraphicKind::Metafile:
+        write_file_safely(file_name, {}, m_image);
+        return;
+    }
+}
+
+}

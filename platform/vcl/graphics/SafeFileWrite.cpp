@@ -1,0 +1,84 @@
+#include "platform/vcl/graphics/SafeFileWrite.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileStream.h"
+#include "platform/win32/Windows.h"
+
+#include <memory>
+#include <random>
+
+namespace vcl {
+
+namespace {
+
+constexpr int tries_for_a_free_name = 64;
+
+// Everything up to and including the last separator or the drive's colon,
+// so that the temporary name resolves in the target's folder, whichever way
+// the target was written ("c:\windows\logow.sys", "c:logo.sys", "logo.sys").
+std::string folder_part(std::string const& file_name)
+{
+    std::size_t const end = file_name.find_last_of("\\/:");
+    return end == std::string::npos ? std::string() : file_name.substr(0, end + 1);
+}
+
+std::string temporary_name(std::string const& folder)
+{
+    static std::mt19937 random { std::random_device {}() };
+    static char const digits[] = "0123456789abcdef";
+    std::uint32_t const value = random() & 0xFFFFF;
+    std::string name = folder + "~qv";
+    for (int shift = 16; shift >= 0; shift -= 4)
+        name += digits[(value >> shift) & 0xF];
+    return name + ".tmp";
+}
+
+// A new, empty temporary file beside the target, or nothing when the
+// folder refuses one for any reason but a taken name.
+std::unique_ptr<rtl::TFileStream> create_temporary(std::string const& folder, std::string& temporary)
+{
+    for (int attempt = 0; attempt < tries_for_a_free_name; ++attempt) {
+        temporary = temporary_name(folder);
+        try {
+            return std::make_unique<rtl::TFileStream>(temporary, rtl::FileMode::CreateNew);
+        } catch (rtl::EFCreateError const&) {
+            DWORD const error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+}
+
+void write_file_safely(std::string const& file_name, std::span<std::uint8_t const> head,
+    std::span<std::uint8_t const> body)
+{
+    // The rename below would replace a read-only target, which creating the
+    // target in place never does; keep that refusal.
+    DWORD const attributes = GetFileAttributesA(file_name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES
+        && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        throw rtl::EFCreateError(file_name);
+
+    std::string temporary;
+    auto stream = create_temporary(folder_part(file_name), temporary);
+    if (!stream)
+        throw rtl::EFCreateError(file_name);
+    try {
+        stream->WriteBuffer(head.data(), head.size());
+        stream->WriteBuffer(body.data(), body.size());
+    } catch (...) {
+        stream.reset();
+        DeleteFileA(temporary.c_str());
+        throw;
+    }
+    stream.reset();
+    if (!MoveFileExA(temporary.c_str(), file_name.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(temporary.c_str());
+        throw rtl::EFCreateError(file_name);
+    }
+}
+
+}

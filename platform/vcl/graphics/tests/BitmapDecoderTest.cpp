@@ -1,0 +1,328 @@
+// The bitmap decoder against pixels the test knows: bitmaps made by the
+// builder from a pixel function, hand-written RLE streams, and headers that
+// lie.
+#include "platform/vcl/graphics/BitmapDecoder.h"
+#include "platform/vcl/graphics/testing/BitmapBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vcl::decode_bitmap;
+using vcl::PixelImage;
+using vcl::testing::BitmapLayout;
+using vcl::testing::Colour;
+using vcl::testing::Encoding;
+using Bytes = std::vector<std::uint8_t>;
+
+// The held image: the file without its 14-byte file header.
+std::span<std::uint8_t const> held(Bytes const& file)
+{
+    return std::span<std::uint8_t const>(file).subspan(14);
+}
+
+std::string describe(std::uint8_t const* rgba)
+{
+    std::ostringstream out;
+    out << '(' << int { rgba[0] } << ',' << int { rgba[1] } << ',' << int { rgba[2] } << ',' << int { rgba[3] }
+        << ')';
+    return out.str();
+}
+
+// Compares every pixel with `expected`; reports the first few that differ.
+void expect_pixels(PixelImage const& image, int width, int height, std::function<Colour(int, int)> const& expected)
+{
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, height);
+    ASSERT_EQ(image.rgba.size(), std::size_t(width * height * 4));
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Colour const c = expected(x, y);
+            std::uint8_t const want[4] = { c.red, c.green, c.blue, 255 };
+            std::uint8_t const* got = &image.rgba[std::size_t((y * width + x) * 4)];
+            if (std::memcmp(got, want, 4) != 0 && ++wrong <= 3)
+                ADD_FAILURE() << "pixel (" << x << ',' << y << ") is " << describe(got) << ", expected "
+                              << describe(want);
+        }
+    }
+}
+
+std::vector<Colour> distinct_colours(std::size_t count)
+{
+    std::vector<Colour> colours;
+    for (std::size_t i = 0; i < count; ++i)
+        colours.push_back({ std::uint8_t(i * 37 + 1), std::uint8_t(255 - i * 11), std::uint8_t(i * 91 % 256) });
+    return colours;
+}
+
+// Runs of equal pixels on the left, then unequal ones, so the RLE encodings
+// use both repeated runs and stretches stored as they are.
+std::uint8_t index_pattern(int x, int y, std::size_t colours)
+{
+    int const value = x < 5 ? y : x * 7 + y * 3;
+    return std::uint8_t(std::size_t(value) % colours);
+}
+
+TEST(BitmapDecoder, IndexedBitmapsGiveTheirPaletteColours)
+{
+    struct Case {
+        char const* name;
+        BitmapLayout layout;
+        std::size_t colours; // palette entries written; fewer than 2^bits sets the colour count
+    };
+    Case const cases[] = {
+        { "1 bit", { .width = 13, .height = 7, .bit_count = 1 }, 2 },
+        { "4 bits", { .width = 13, .height = 7, .bit_count = 4 }, 16 },
+        { "4 bits, 5 colours used", { .width = 13, .height = 7, .bit_count = 4 }, 5 },
+        { "8 bits", { .width = 13, .height = 7, .bit_count = 8 }, 256 },
+        { "8 bits, 20 colours used", { .width = 13, .height = 7, .bit_count = 8 }, 20 },
+        { "8 bits top-down", { .width = 13, .height = 7, .bit_count = 8, .top_down = true }, 256 },
+        { "1 bit top-down", { .width = 33, .height = 3, .bit_count = 1, .top_down = true }, 2 },
+        { "RLE8", { .width = 13, .height = 7, .bit_count = 8, .encoding = Encoding::RunLength }, 256 },
+        { "RLE8 wide", { .width = 300, .height = 2, .bit_count = 8, .encoding = Encoding::RunLength }, 256 },
+        { "RLE4", { .width = 13, .height = 7, .bit_count = 4, .encoding = Encoding::RunLength }, 16 },
+        { "RLE4 even width", { .width = 12, .height = 5, .bit_count = 4, .encoding = Encoding::RunLength }, 16 },
+        { "older header, 1 bit", { .width = 13, .height = 7, .bit_count = 1, .core_header = true }, 2 },
+        { "older header, 4 bits", { .width = 13, .height = 7, .bit_count = 4, .core_header = true }, 16 },
+        { "older header, 8 bits", { .width = 13, .height = 7, .bit_count = 8, .core_header = true }, 256 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const palette = distinct_colours(c.colours);
+        auto index = [&](int x, int y) { return index_pattern(x, y, c.colours); };
+        Bytes const file = vcl::testing::build_indexed_bitmap(c.layout, palette, index);
+        auto const image = decode_bitmap(held(file));
+        ASSERT_TRUE(image.has_value());
+        expect_pixels(*image, c.layout.width, c.layout.height, [&](int x, int y) { return palette[index(x, y)]; });
+    }
+}
+
+TEST(BitmapDecoder, DirectColourBitmapsGiveTheirColours)
+{
+    // Each list holds colours that the case's channel widths keep exactly:
+    // 0x84 is 10000 in five bits, 0x82 is 100000 in six, 0x88 is 1000 in four.
+    std::vector<Colour> const any_colour = { { 0, 0, 0 }, { 255, 255, 255 }, { 1, 2, 3 }, { 200, 100, 50 },
+        { 17, 250, 128 } };
+    std::vector<Colour> const five_bits = { { 0, 0, 0 }, { 255, 255, 255 }, { 0x84, 0, 0xFF }, { 0xFF, 0x84, 0 } };
+    std::vector<Colour> const five_six_five = { { 0, 0, 0 }, { 255, 255, 255 }, { 0x84, 0x82, 0x84 },
+        { 0xFF, 0, 0x84 } };
+    std::vector<Colour> const four_bits = { { 0, 0, 0 }, { 0x88, 0xFF, 0 }, { 0xFF, 0x88, 0x88 } };
+    struct Case {
+        char const* name;
+        BitmapLayout layout;
+        std::vector<Colour> const& colours;
+        std::size_t palette_entries = 0; // a colour table the pixels must be found behind
+    };
+    Case const cases[] = {
+        { "16 bits 5-5-5", { .width = 7, .height = 5, .bit_count = 16 }, five_bits },
+        { "16 bits top-down", { .width = 7, .height = 5, .bit_count = 16, .top_down = true }, five_bits },
+        { "16 bit fields 5-6-5", { .width = 7, .height = 5, .bit_count = 16, .encoding = Encoding::BitFields },
+            five_six_five },
+        { "16 bit fields 4-4-4",
+            { .width = 7,
+                .height = 5,
+                .bit_count = 16,
+                .encoding = Encoding::BitFields,
+                .red_mask = 0x0F00,
+                .green_mask = 0x00F0,
+                .blue_mask = 0x000F },
+            four_bits },
+        { "24 bits", { .width = 7, .height = 5, .bit_count = 24 }, any_colour },
+        { "24 bits with a colour table", { .width = 7, .height = 5, .bit_count = 24 }, any_colour, 3 },
+        { "24 bits top-down", { .width = 5, .height = 3, .bit_count = 24, .top_down = true }, any_colour },
+        { "older header, 24 bits", { .width = 7, .height = 5, .bit_count = 24, .core_header = true }, any_colour },
+        { "32 bits", { .width = 7, .height = 5, .bit_count = 32 }, any_colour },
+        { "32 bit fields 8-8-8",
+            { .width = 7,
+                .height = 5,
+                .bit_count = 32,
+                .encoding = Encoding::BitFields,
+                .red_mask = 0x0000FF00,
+                .green_mask = 0x00FF0000,
+                .blue_mask = 0xFF000000 },
+            any_colour },
+        { "32 bit fields 10-10-10",
+            { .width = 7,
+                .height = 5,
+                .bit_count = 32,
+                .encoding = Encoding::BitFields,
+                .red_mask = 0x3FF00000,
+                .green_mask = 0x000FFC00,
+                .blue_mask = 0x000003FF },
+            any_colour },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto colour = [&](int x, int y) { return c.colours[std::size_t(x + 2 * y) % c.colours.size()]; };
+        Bytes const file = vcl::testing::build_direct_bitmap(c.layout, colour, distinct_colours(c.palette_entries));
+        auto const image = decode_bitmap(held(file));
+        ASSERT_TRUE(image.has_value());
+        expect_pixels(*image, c.layout.width, c.layout.height, colour);
+    }
+}
+
+// Hand-written RLE streams. Rows are given top row first: '0' to '9' are
+// the palette's ten colours, 'k' the opaque black of an index past the
+// palette's end, '.' a pixel the stream never set (transparent black).
+TEST(BitmapDecoder, RunLengthEscapesPlacePixelsAndLeaveTheRestTransparent)
+{
+    struct Case {
+        char const* name;
+        int bit_count;
+        Bytes stream;
+        std::vector<std::string> rows;
+    };
+    Case const cases[] = {
+        { "run, end of line, run, end of bitmap", 8, { 2, 1, 0, 0, 3, 2, 0, 1 }, { "....", "222.", "11.." } },
+        { "delta moves right and up", 8, { 1, 5, 0, 2, 1, 1, 1, 6, 0, 1 }, { "....", "..6.", "5..." } },
+        { "odd stretch is padded to a word", 8, { 0, 3, 1, 2, 3, 0, 1, 4, 0, 1 }, { "....", "....", "1234" } },
+        { "run past the row's end is clipped", 8, { 6, 7, 0, 0, 1, 8, 0, 1 }, { "....", "8...", "7777" } },
+        { "index past the palette is black", 8, { 2, 12, 0, 1 }, { "....", "....", "kk.." } },
+        { "stream without end of bitmap", 8, { 2, 9 }, { "....", "....", "99.." } },
+        { "end of bitmap stops early", 8, { 1, 3, 0, 1, 3, 4 }, { "....", "....", "3..." } },
+        { "delta past the top stops", 8, { 1, 1, 0, 2, 0, 5, 1, 1 }, { "....", "....", "1..." } },
+        { "delta cut short", 8, { 1, 1, 0, 2, 1 }, { "....", "....", "1..." } },
+        { "stretch cut short", 8, { 0, 4, 1, 2 }, { "....", "....", "12.." } },
+        { "rows past the top are ignored", 8, { 1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1, 4, 0, 1 },
+            { "3...", "2...", "1..." } },
+        { "RLE4 run alternates nibbles", 4, { 5, 0x12, 0, 1 }, { "........", "........", "12121..." } },
+        { "RLE4 odd stretch", 4, { 0, 3, 0x34, 0x50, 2, 0x0C, 0, 1 }, { "........", "........", "3450k..." } },
+        { "RLE4 delta", 4, { 0, 2, 7, 2, 1, 0x90, 0, 1 }, { ".......9", "........", "........" } },
+    };
+    auto const palette = distinct_colours(10);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitmapLayout const layout {
+            .width = int(c.rows[0].size()), .height = 3, .bit_count = c.bit_count, .encoding = Encoding::RunLength
+        };
+        Bytes const file = vcl::testing::build_bitmap_file(layout, palette, c.stream);
+        auto const image = decode_bitmap(held(file));
+        ASSERT_TRUE(image.has_value());
+        ASSERT_EQ(image->width, layout.width);
+        ASSERT_EQ(image->height, 3);
+        std::vector<std::string> rows;
+        for (int y = 0; y < 3; ++y) {
+            std::string row;
+            for (int x = 0; x < layout.width; ++x) {
+                std::uint8_t const* p = &image->rgba[std::size_t((y * layout.width + x) * 4)];
+                char shown = '?';
+                if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+                    shown = p[3] == 0 ? '.' : p[3] == 255 ? 'k' : '?';
+                for (std::size_t i = 0; i < palette.size(); ++i) {
+                    if (p[3] == 255 && Colour { p[0], p[1], p[2] } == palette[i])
+                        shown = char('0' + i);
+                }
+                row += shown;
+            }
+            rows.push_back(row);
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+// Little-endian field writers for headers that lie.
+void set_u16(Bytes& file, std::size_t at, std::uint32_t value)
+{
+    file[at] = std::uint8_t(value);
+    file[at + 1] = std::uint8_t(value >> 8);
+}
+
+void set_u32(Bytes& file, std::size_t at, std::uint32_t value)
+{
+    set_u16(file, at, value & 0xFFFF);
+    set_u16(file, at + 2, value >> 16);
+}
+
+// File offsets of the Windows info header's fields.
+constexpr std::size_t width_at = 18, height_at = 22, bit_count_at = 28, compression_at = 30, colours_used_at = 46;
+constexpr std::size_t masks_at = 54;
+
+TEST(BitmapDecoder, RefusesWhatItCannotDecodeSafely)
+{
+    auto const palette = distinct_colours(16);
+    auto pattern = [](int x, int y) { return std::uint8_t(x + y); };
+    Bytes const eight_bit = vcl::testing::build_indexed_bitmap({ .width = 5, .height = 3, .bit_count = 8 },
+        palette, pattern);
+    Bytes const rle8 = vcl::testing::build_indexed_bitmap(
+        { .width = 5, .height = 3, .bit_count = 8, .encoding = Encoding::RunLength }, palette, pattern);
+    Bytes const fields = vcl::testing::build_direct_bitmap(
+        { .width = 5, .height = 3, .bit_count = 16, .encoding = Encoding::BitFields },
+        [](int, int) { return Colour {}; });
+    Bytes const core = vcl::testing::build_indexed_bitmap(
+        { .width = 5, .height = 3, .bit_count = 8, .core_header = true }, palette, pattern);
+
+    struct Case {
+        char const* name;
+        Bytes const& base;
+        std::function<void(Bytes&)> lie;
+    };
+    Case const cases[] = {
+        { "width 0", eight_bit, [](Bytes& f) { set_u32(f, width_at, 0); } },
+        { "negative width", eight_bit, [](Bytes& f) { set_u32(f, width_at, 0xFFFFFFFF); } },
+        { "width 32769", eight_bit, [](Bytes& f) { set_u32(f, width_at, 32769); } },
+        { "height 0", eight_bit, [](Bytes& f) { set_u32(f, height_at, 0); } },
+        { "height 32769", eight_bit, [](Bytes& f) { set_u32(f, height_at, 32769); } },
+        { "height -32769", eight_bit, [](Bytes& f) { set_u32(f, height_at, std::uint32_t(-32769)); } },
+        { "most negative height", eight_bit, [](Bytes& f) { set_u32(f, height_at, 0x80000000); } },
+        { "over 64 Mi pixels", rle8,
+            [](Bytes& f) {
+                set_u32(f, width_at, 32768);
+                set_u32(f, height_at, 2049);
+            } },
+        { "bit count 0", eight_bit, [](Bytes& f) { set_u16(f, bit_count_at, 0); } },
+        { "bit count 2", eight_bit, [](Bytes& f) { set_u16(f, bit_count_at, 2); } },
+        { "bit count 7", eight_bit, [](Bytes& f) { set_u16(f, bit_count_at, 7); } },
+        { "JPEG compression", eight_bit, [](Bytes& f) { set_u32(f, compression_at, 4); } },
+        { "RLE4 at 8 bits", eight_bit, [](Bytes& f) { set_u32(f, compression_at, 2); } },
+        { "bit fields at 8 bits", eight_bit, [](Bytes& f) { set_u32(f, compression_at, 3); } },
+        { "RLE8 top-down", rle8, [](Bytes& f) { set_u32(f, height_at, std::uint32_t(-3)); } },
+        { "last row's padding missing", eight_bit, [](Bytes& f) { f.pop_back(); } },
+        { "pixel data missing", eight_bit, [](Bytes& f) { f.resize(14 + 40 + 16 * 4); } },
+        { "colour table cut short", eight_bit, [](Bytes& f) { f.resize(14 + 40 + 30); } },
+        { "four billion colours", eight_bit, [](Bytes& f) { set_u32(f, colours_used_at, 0xFFFFFFFF); } },
+        { "info header cut short", eight_bit, [](Bytes& f) { f.resize(14 + 20); } },
+        { "info header size 41", eight_bit, [](Bytes& f) { set_u32(f, 14, 41); } },
+        { "held image of 3 bytes", eight_bit, [](Bytes& f) { f.resize(17); } },
+        { "masks not contiguous", fields, [](Bytes& f) { set_u32(f, masks_at, 0xF0F0); } },
+        { "masks overlap", fields, [](Bytes& f) { set_u32(f, masks_at, 0x0FE0); } },
+        { "16-bit mask above 16 bits", fields, [](Bytes& f) { set_u32(f, masks_at, 0x1F0000); } },
+        { "older header, 16 bits", core, [](Bytes& f) { set_u16(f, 24, 16); } },
+        { "older header, width 0", core, [](Bytes& f) { set_u16(f, 18, 0); } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(decode_bitmap(held(c.base)).has_value()) << "the unaltered bitmap must decode";
+        Bytes file = c.base;
+        c.lie(file);
+        auto const image = decode_bitmap(held(file));
+        EXPECT_FALSE(image.has_value()) << "decoded as " << image->width << " x " << image->height;
+    }
+}
+
+TEST(BitmapDecoder, DecodesAtTheLargestSide)
+{
+    struct Case {
+        int width, height;
+        bool top_down;
+    };
+    Case const cases[] = { { 32768, 1, false }, { 1, 32768, true } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        auto const palette = distinct_colours(2);
+        auto index = [](int x, int y) { return std::uint8_t((x ^ y) & 1); };
+        Bytes const file = vcl::testing::build_indexed_bitmap(
+            { .width = c.width, .height = c.height, .bit_count = 1, .top_down = c.top_down }, palette, index);
+        auto const image = decode_bitmap(held(file));
+        ASSERT_TRUE(image.has_value());
+        expect_pixels(*image, c.width, c.height, [&](int x, int y) { return palette[index(x, y)]; });
+    }
+}
+
+}

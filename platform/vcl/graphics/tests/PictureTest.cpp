@@ -1,0 +1,489 @@
+// The picture object on a temporary drive: loading by extension with every
+// error it raises, saving with a new file header, and the safe save that
+// leaves a target whole or as it was.
+#include "platform/vcl/graphics/Picture.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/win32/SysCalls.h"
+#include "platform/win32/testing/TempDrives.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+using vcl::GraphicKind;
+using vcl::TPicture;
+using vcl::testing::BitmapLayout;
+using vcl::testing::Encoding;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string as_text(Bytes const& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+Bytes as_bytes(std::string const& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// The class an error was raised as, by the program's names.
+std::string error_class(rtl::Exception const& error)
+{
+    if (dynamic_cast<rtl::EFOpenError const*>(&error))
+        return "EFOpenError";
+    if (dynamic_cast<rtl::EFCreateError const*>(&error))
+        return "EFCreateError";
+    if (dynamic_cast<rtl::EReadError const*>(&error))
+        return "EReadError";
+    if (dynamic_cast<rtl::EWriteError const*>(&error))
+        return "EWriteError";
+    if (dynamic_cast<rtl::EInvalidGraphic const*>(&error))
+        return "EInvalidGraphic";
+    return typeid(error).name();
+}
+
+struct Outcome {
+    std::string error; // "" when nothing was raised
+    std::string message;
+};
+
+std::string describe(Outcome const& outcome)
+{
+    return outcome.error.empty() ? "no error" : outcome.error + " \"" + outcome.message + "\"";
+}
+
+Outcome run(std::function<void()> const& step)
+{
+    try {
+        step();
+    } catch (rtl::Exception const& error) {
+        return { error_class(error), error.Message() };
+    }
+    return {};
+}
+
+Bytes small_bitmap(std::uint8_t shade)
+{
+    return vcl::testing::build_bitmap(3, 2, [shade](int x, int y) { return std::uint8_t(shade + x + 3 * y); });
+}
+
+// A bitmap file with its file header replaced by `header`.
+Bytes with_file_header(Bytes file, std::string const& header)
+{
+    std::copy(header.begin(), header.end(), file.begin());
+    return file;
+}
+
+// A bitmap file whose info header size field says `size`.
+Bytes with_info_size(Bytes file, std::uint32_t size)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        file[14 + i] = std::uint8_t(size >> (8 * i));
+    return file;
+}
+
+class PictureTest : public testing::Test {
+public:
+    std::string host(std::string const& relative) const { return drives.host_path('c', relative); }
+    void put(std::string const& relative, Bytes const& bytes) const
+    {
+        win32::TempDrives::write_file(host(relative), as_text(bytes));
+    }
+    Bytes contents(std::string const& relative) const { return as_bytes(win32::TempDrives::read_file(host(relative))); }
+
+    // A picture already showing a bitmap, counting its change calls.
+    TPicture showing_old_picture()
+    {
+        put("old.bmp", old_bitmap);
+        TPicture picture;
+        picture.LoadFromFile("c:\\old.bmp");
+        changes = 0;
+        picture.OnChange = [this] { ++changes; };
+        return picture;
+    }
+
+    win32::TempDrives drives { 'c' };
+    Bytes const old_bitmap = small_bitmap(10);
+    int changes = 0;
+};
+
+TEST_F(PictureTest, LoadFailuresRaiseTheirErrorAndKeepTheOldPicture)
+{
+    Bytes const good = small_bitmap(40);
+    struct Case {
+        char const* name;
+        std::optional<Bytes> file; // written as c:\<file_at> before loading
+        char const* file_at;
+        char const* load;
+        char const* error;
+        char const* message;
+    };
+    Case const cases[] = {
+        { "unknown extension", good, "pic.gif", "c:\\pic.gif", "EInvalidGraphic",
+            "Unknown picture file extension (.gif)" },
+        { "extension checked before opening", std::nullopt, "", "c:\\missing.GIF", "EInvalidGraphic",
+            "Unknown picture file extension (.gif)" },
+        { "no extension", good, "picture", "c:\\picture", "EInvalidGraphic", "Unknown picture file extension (.)" },
+        { "dot only in a folder's name", good, "my.pics/picture", "c:\\my.pics\\picture", "EInvalidGraphic",
+            "Unknown picture file extension (.)" },
+        { "empty name", std::nullopt, "", "", "EInvalidGraphic", "Unknown picture file extension (.)" },
+        { "trailing dot", std::nullopt, "", "c:\\picture.", "EInvalidGraphic", "Unknown picture file extension (.)" },
+        { "extension after the last dot", good, "pic.bmp.JPEG", "c:\\pic.bmp.JPEG", "EInvalidGraphic",
+            "Unknown picture file extension (.jpeg)" },
+        { "system logo name", good, "logo.sys", "c:\\logo.sys", "EInvalidGraphic",
+            "Unknown picture file extension (.sys)" },
+        { "missing bitmap", std::nullopt, "", "c:\\missing.bmp", "EFOpenError", "Cannot open file c:\\missing.bmp" },
+        { "missing folder", std::nullopt, "", "c:\\nowhere\\x.bmp", "EFOpenError",
+            "Cannot open file c:\\nowhere\\x.bmp" },
+        { "missing icon, path as passed", std::nullopt, "", "C:\\Missing.ICO", "EFOpenError",
+            "Cannot open file C:\\Missing.ICO" },
+        { "missing metafile", std::nullopt, "", "c:\\missing.emf", "EFOpenError",
+            "Cannot open file c:\\missing.emf" },
+        { "1-byte bitmap", as_bytes("B"), "short.bmp", "c:\\short.bmp", "EReadError", "Stream read error" },
+        { "13-byte bitmap", Bytes(good.begin(), good.begin() + 13), "short.bmp", "c:\\short.bmp", "EReadError",
+            "Stream read error" },
+        { "file header only", Bytes(good.begin(), good.begin() + 14), "head.bmp", "c:\\head.bmp", "EInvalidGraphic",
+            "Bitmap image is not valid" },
+        { "held image of 3 bytes", Bytes(good.begin(), good.begin() + 17), "cut.bmp", "c:\\cut.bmp",
+            "EInvalidGraphic", "Bitmap image is not valid" },
+        { "not BM", with_file_header(good, "BA"), "ba.bmp", "c:\\ba.bmp", "EInvalidGraphic",
+            "Bitmap image is not valid" },
+        { "bm in lower case", with_file_header(good, "bm"), "lower.bmp", "c:\\lower.bmp", "EInvalidGraphic",
+            "Bitmap image is not valid" },
+        { "info header size 108", with_info_size(good, 108), "v4.bmp", "c:\\v4.bmp", "EInvalidGraphic",
+            "Bitmap image is not valid" },
+        { "info header size 0", with_info_size(good, 0), "zero.bmp", "c:\\zero.bmp", "EInvalidGraphic",
+            "Bitmap image is not valid" },
+        { "info header size 41", with_info_size(good, 41), "v41.bmp", "c:\\v41.bmp", "EInvalidGraphic",
+            "Bitmap image is not valid" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPicture picture = showing_old_picture();
+        if (c.file)
+            put(c.file_at, *c.file);
+        Outcome const outcome = run([&] { picture.LoadFromFile(c.load); });
+        EXPECT_EQ(outcome.error, c.error) << describe(outcome);
+        EXPECT_EQ(outcome.message, c.message) << describe(outcome);
+        EXPECT_EQ(picture.Kind(), GraphicKind::Bitmap);
+        EXPECT_EQ(picture.Image(), Bytes(old_bitmap.begin() + 14, old_bitmap.end()));
+        EXPECT_NE(picture.Pixels(), nullptr);
+        EXPECT_EQ(changes, 0);
+    }
+}
+
+TEST_F(PictureTest, LoadChoosesTheKindByExtensionAndHoldsTheBytes)
+{
+    Bytes const bitmap = small_bitmap(70);
+    Bytes const core = vcl::testing::build_indexed_bitmap({ .width = 4, .height = 2, .bit_count = 4, .core_header = true },
+        { { 1, 2, 3 }, { 4, 5, 6 } }, [](int x, int) { return std::uint8_t(x % 2); });
+    Bytes undecodable = small_bitmap(80);
+    undecodable[28] = 7; // bits a pixel
+    Bytes truncated = small_bitmap(90);
+    truncated.resize(truncated.size() - 5);
+    Bytes const other = { 0, 0, 1, 0, 'n', 'o', 't', ' ', 'd', 'e', 'c', 'o', 'd', 'e', 'd' };
+    struct Case {
+        char const* name;
+        char const* file_at;
+        Bytes const& file;
+        char const* load;
+        GraphicKind kind;
+        bool whole_file_held; // otherwise the bytes after the file header
+        bool drawable;
+    };
+    Case const cases[] = {
+        { "extension in capitals", "PICTURE.BMP", bitmap, "c:\\PICTURE.BMP", GraphicKind::Bitmap, false, true },
+        { "older info header", "core.bmp", core, "c:\\core.bmp", GraphicKind::Bitmap, false, true },
+        { "valid but undecodable", "odd.bmp", undecodable, "c:\\odd.bmp", GraphicKind::Bitmap, false, false },
+        { "truncated pixel data", "cut.bmp", truncated, "c:\\cut.bmp", GraphicKind::Bitmap, false, false },
+        { "icon", "icon.ico", other, "c:\\icon.ico", GraphicKind::Icon, true, false },
+        { "metafile", "pic.wmf", other, "c:\\PIC.WMF", GraphicKind::Metafile, true, false },
+        { "enhanced metafile", "pic.emf", other, "c:\\pic.Emf", GraphicKind::Metafile, true, false },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPicture picture = showing_old_picture();
+        put(c.file_at, c.file);
+        Outcome const outcome = run([&] { picture.LoadFromFile(c.load); });
+        ASSERT_EQ(outcome.error, "") << describe(outcome);
+        EXPECT_EQ(picture.Kind(), c.kind);
+        Bytes const held = c.whole_file_held ? c.file : Bytes(c.file.begin() + 14, c.file.end());
+        EXPECT_EQ(picture.Image(), held);
+        EXPECT_FALSE(picture.Empty());
+        EXPECT_EQ(picture.Pixels() != nullptr, c.drawable);
+        EXPECT_EQ(changes, 1);
+    }
+}
+
+TEST_F(PictureTest, ZeroByteBitmapLoadsAsAnEmptyPictureAndWillNotBeSaved)
+{
+    TPicture picture = showing_old_picture();
+    put("empty.bmp", {});
+    Outcome const loaded = run([&] { picture.LoadFromFile("c:\\empty.bmp"); });
+    ASSERT_EQ(loaded.error, "") << describe(loaded);
+    EXPECT_EQ(picture.Kind(), GraphicKind::Bitmap);
+    EXPECT_TRUE(picture.Empty());
+    EXPECT_TRUE(picture.Image().empty());
+    EXPECT_EQ(picture.Pixels(), nullptr);
+    EXPECT_EQ(changes, 1);
+
+    // Writing nothing over a system logo would destroy it.
+    put("logo.sys", old_bitmap);
+    Outcome const saved = run([&] { picture.SaveToFile("c:\\logo.sys"); });
+    EXPECT_EQ(saved.error, "EInvalidGraphic") << describe(saved);
+    EXPECT_EQ(saved.message, "Bitmap image is not valid") << describe(saved);
+    EXPECT_EQ(contents("logo.sys"), old_bitmap);
+    Outcome const saved_new = run([&] { picture.SaveToFile("c:\\new.sys"); });
+    EXPECT_EQ(saved_new.error, "EInvalidGraphic") << describe(saved_new);
+    EXPECT_FALSE(win32::TempDrives::exists(host("new.sys")));
+}
+
+TEST_F(PictureTest, SaveWritesANewFileHeaderBeforeTheHeldImage)
+{
+    auto const palette = std::vector<vcl::testing::Colour>(20, { 9, 8, 7 });
+    auto index = [](int x, int y) { return std::uint8_t((x + y) % 2); };
+    auto colour = [](int x, int y) { return vcl::testing::Colour { std::uint8_t(x), std::uint8_t(y), 3 }; };
+    // The builder lays every file out as the saver must, so a saved copy of
+    // a well-formed file equals it byte for byte.
+    struct Case {
+        char const* name;
+        Bytes file;
+    };
+    std::vector<Case> const cases = {
+        { "8 bits, 256 colours", vcl::testing::build_bitmap(320, 40, index) },
+        { "8 bits, 20 colours used", vcl::testing::build_indexed_bitmap({ .width = 5, .height = 3 }, palette, index) },
+        { "1 bit", vcl::testing::build_indexed_bitmap({ .width = 9, .height = 2, .bit_count = 1 }, palette, index) },
+        { "RLE4", vcl::testing::build_indexed_bitmap(
+                      { .width = 9, .height = 2, .bit_count = 4, .encoding = Encoding::RunLength }, palette, index) },
+        { "24 bits with a colour table",
+            vcl::testing::build_direct_bitmap({ .width = 3, .height = 2, .bit_count = 24 }, colour, { { 1, 1, 1 } }) },
+        { "16 bit fields", vcl::testing::build_direct_bitmap(
+                               { .width = 3, .height = 2, .bit_count = 16, .encoding = Encoding::BitFields }, colour) },
+        { "32 bits top-down",
+            vcl::testing::build_direct_bitmap({ .width = 3, .height = 2, .bit_count = 32, .top_down = true }, colour) },
+        { "older header, 8 bits",
+            vcl::testing::build_indexed_bitmap({ .width = 3, .height = 2, .core_header = true }, palette, index) },
+        { "older header, 24 bits",
+            vcl::testing::build_direct_bitmap({ .width = 3, .height = 2, .bit_count = 24, .core_header = true }, colour) },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("source.bmp", c.file);
+        TPicture picture;
+        picture.LoadFromFile("c:\\source.bmp");
+        Outcome const saved = run([&] { picture.SaveToFile("c:\\target.bmp"); });
+        ASSERT_EQ(saved.error, "") << describe(saved);
+        EXPECT_EQ(contents("target.bmp"), c.file);
+    }
+}
+
+TEST_F(PictureTest, SaveReplacesOnlyTheFileHeaderOfTheSource)
+{
+    // A source whose file header lies about its size and offset and fills
+    // the reserved words: the copy keeps everything after the first 14 bytes
+    // and gets a correct header.
+    Bytes const correct = small_bitmap(100);
+    Bytes odd = correct;
+    for (std::size_t i = 2; i < 14; ++i)
+        odd[i] = std::uint8_t(0xA0 + i);
+    put("odd.bmp", odd);
+    TPicture picture;
+    picture.LoadFromFile("c:\\odd.bmp");
+    picture.SaveToFile("c:\\copy.bmp");
+    EXPECT_EQ(contents("copy.bmp"), correct);
+
+    // A header claiming four billion colours gets an offset past any file
+    // rather than one that wrapped round.
+    Bytes hostile = correct;
+    for (std::size_t i = 0; i < 4; ++i)
+        hostile[46 + i] = 0xFF;
+    put("hostile.bmp", hostile);
+    picture.LoadFromFile("c:\\hostile.bmp");
+    EXPECT_EQ(picture.Pixels(), nullptr);
+    picture.SaveToFile("c:\\hostile-copy.bmp");
+    Bytes const written = contents("hostile-copy.bmp");
+    ASSERT_EQ(written.size(), hostile.size());
+    EXPECT_EQ(Bytes(written.begin() + 10, written.begin() + 14), Bytes(4, 0xFF));
+    EXPECT_EQ(Bytes(written.begin() + 14, written.end()), Bytes(hostile.begin() + 14, hostile.end()));
+}
+
+TEST(PictureSave, ReplacesTheTargetAndLeavesNothingElse)
+{
+    Bytes const bitmap = small_bitmap(120);
+    Bytes const icon = as_bytes("icon bytes, held as they are");
+    struct Case {
+        char const* name;
+        char const* source_at;
+        Bytes const& source;
+        char const* target;          // as passed to the save
+        char const* existing_target; // host name of an older file there, or null
+        char const* written_at;      // host name that must hold the new bytes
+    };
+    Case const cases[] = {
+        { "new file", "a.bmp", bitmap, "c:\\windows\\logow.sys", nullptr, "windows/logow.sys" },
+        { "longer old file", "a.bmp", bitmap, "c:\\windows\\logow.sys", "windows/logow.sys", "windows/logow.sys" },
+        { "target named in other case", "a.bmp", bitmap, "C:\\WINDOWS\\LOGOW.SYS", "windows/logow.sys",
+            "windows/logow.sys" },
+        { "drive-relative target", "a.bmp", bitmap, "c:logo.sys", "logo.sys", "logo.sys" },
+        { "relative target", "a.bmp", bitmap, "logo.sys", "logo.sys", "logo.sys" },
+        { "icon", "a.ico", icon, "c:\\windows\\b.ico", nullptr, "windows/b.ico" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        win32::TempDrives fresh { 'c' };
+        auto const at = [&](std::string const& relative) { return fresh.host_path('c', relative); };
+        win32::TempDrives::make_folder(at("windows"));
+        win32::TempDrives::write_file(at(c.source_at), as_text(c.source));
+        if (c.existing_target)
+            win32::TempDrives::write_file(at(c.existing_target), std::string(5000, 'x'));
+        std::string const written_at = c.written_at;
+        std::size_t const slash = written_at.rfind('/');
+        std::string const folder = at(slash == std::string::npos ? "" : written_at.substr(0, slash));
+        std::string const written_name = written_at.substr(slash + 1);
+        std::vector<std::string> expected = win32::TempDrives::list_folder(folder);
+        if (std::find(expected.begin(), expected.end(), written_name) == expected.end())
+            expected.push_back(written_name);
+        std::sort(expected.begin(), expected.end());
+
+        TPicture picture;
+        picture.LoadFromFile(std::string("c:\\") + c.source_at);
+        Outcome const saved = run([&] { picture.SaveToFile(c.target); });
+        ASSERT_EQ(saved.error, "") << describe(saved);
+        EXPECT_EQ(win32::TempDrives::read_file(at(written_at)), as_text(c.source));
+        EXPECT_EQ(win32::TempDrives::list_folder(folder), expected);
+    }
+}
+
+TEST_F(PictureTest, SaveOfNothingTouchesNoFile)
+{
+    put("logo.sys", old_bitmap);
+    TPicture picture;
+    int system_calls = 0;
+    Outcome saved;
+    {
+        win32::ScopedSysCalls calls;
+        auto const count = [&](auto real) {
+            return [&system_calls, real](auto... arguments) {
+                ++system_calls;
+                return real(arguments...);
+            };
+        };
+        calls->open = count(calls->open);
+        calls->stat = count(calls->stat);
+        calls->lstat = count(calls->lstat);
+        calls->rename = count(calls->rename);
+        calls->unlink = count(calls->unlink);
+        calls->opendir = count(calls->opendir);
+        saved = run([&] {
+            picture.SaveToFile("c:\\logo.sys");
+            picture.SaveToFile("c:\\nowhere\\logo.sys");
+        });
+    }
+    EXPECT_EQ(saved.error, "") << describe(saved);
+    EXPECT_EQ(system_calls, 0);
+    EXPECT_EQ(contents("logo.sys"), old_bitmap);
+    EXPECT_EQ(win32::TempDrives::list_folder(drives.root('c')), (std::vector<std::string> { "logo.sys" }));
+}
+
+// A save that fails leaves the target as it was and no temporary file.
+TEST_F(PictureTest, FailedSaveLeavesTheOldTargetAndRaises)
+{
+    using Fault = std::function<void(win32::SysCalls&)>;
+    Fault const none = [](win32::SysCalls&) {};
+    Fault const full_disk = [](win32::SysCalls& calls) {
+        calls.write = [](int, void const*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+    };
+    Fault const fills_part_way = [](win32::SysCalls& calls) {
+        calls.write = [real = calls.write, room = std::size_t { 100 }](int fd, void const* buffer,
+                          size_t count) mutable -> ssize_t {
+            if (room == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            ssize_t const written = real(fd, buffer, count < room ? count : room);
+            if (written > 0)
+                room -= std::size_t(written);
+            return written;
+        };
+    };
+    Fault const folder_refuses_new_files = [](win32::SysCalls& calls) {
+        calls.open = [real = calls.open](char const* path, int flags, mode_t mode) {
+            if ((flags & O_CREAT) != 0) {
+                errno = EACCES;
+                return -1;
+            }
+            return real(path, flags, mode);
+        };
+    };
+    Fault const rename_fails = [](win32::SysCalls& calls) {
+        calls.rename = [](char const*, char const*) {
+            errno = EACCES;
+            return -1;
+        };
+    };
+    struct Case {
+        char const* name;
+        std::function<void(PictureTest&)> prepare;
+        Fault fault;
+        char const* target;
+        char const* error;
+        char const* message;
+    };
+    Case const cases[] = {
+        { "full disk", nullptr, full_disk, "c:\\windows\\logow.sys", "EWriteError", "Stream write error" },
+        { "disk fills part way", nullptr, fills_part_way, "c:\\windows\\logow.sys", "EWriteError",
+            "Stream write error" },
+        { "read-only target",
+            [](PictureTest& t) { win32::TempDrives::make_read_only(t.host("logo.sys")); }, none, "c:\\logo.sys",
+            "EFCreateError", "Cannot create file c:\\logo.sys" },
+        { "target is a folder", nullptr, none, "c:\\windows", "EFCreateError", "Cannot create file c:\\windows" },
+        { "missing folder", nullptr, none, "c:\\nowhere\\logo.sys", "EFCreateError",
+            "Cannot create file c:\\nowhere\\logo.sys" },
+        { "unmapped drive", nullptr, none, "q:\\logo.sys", "EFCreateError", "Cannot create file q:\\logo.sys" },
+        { "folder refuses new files", nullptr, folder_refuses_new_files, "c:\\windows\\logow.sys", "EFCreateError",
+            "Cannot create file c:\\windows\\logow.sys" },
+        { "rename fails", nullptr, rename_fails, "C:\\Windows\\LogoW.sys", "EFCreateError",
+            "Cannot create file C:\\Windows\\LogoW.sys" },
+    };
+    Bytes const replacement = vcl::testing::build_bitmap(320, 400, [](int x, int y) { return std::uint8_t(x ^ y); });
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("logo.sys", old_bitmap);
+        put("windows/logow.sys", old_bitmap);
+        if (c.prepare)
+            c.prepare(*this);
+        put("new.bmp", replacement);
+        TPicture picture;
+        picture.LoadFromFile("c:\\new.bmp");
+        std::vector<std::string> const root_before = win32::TempDrives::list_folder(drives.root('c'));
+        Outcome saved;
+        {
+            win32::ScopedSysCalls calls;
+            c.fault(*calls);
+            saved = run([&] { picture.SaveToFile(c.target); });
+        }
+        EXPECT_EQ(saved.error, c.error) << describe(saved);
+        EXPECT_EQ(saved.message, c.message) << describe(saved);
+        EXPECT_EQ(contents("logo.sys"), old_bitmap);
+        EXPECT_EQ(contents("windows/logow.sys"), old_bitmap);
+        EXPECT_EQ(win32::TempDrives::list_folder(drives.root('c')), root_before);
+        EXPECT_EQ(win32::TempDrives::list_folder(host("windows")), (std::vector<std::string> { "logow.sys" }));
+        win32::TempDrives::make_writable(host("logo.sys"));
+    }
+}
+
+}
