@@ -1,0 +1,82 @@
+// Quorvane - the application: its forms, its message loop and its single
+// error handler.
+//
+// One TApplication lives for the run (Application points at it). It owns
+// the forms it creates, in creation order; the first is the main form,
+// which the message loop shows first and whose closing ends the run. Every
+// run-time error that an event handler raises comes to HandleException,
+// which reports it in a box of its own and lets the loop go on.
+#pragma once
+
+#include "platform/vcl/controls/Form.h"
+#include "platform/vcl/graphics/PixelImage.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rtl {
+class Exception;
+}
+
+namespace vcl {
+
+class TApplication {
+public:
+    // Sets up FLTK with the look and the fonts of Windows 95; the title
+    // comes from the executable's name.
+    TApplication();
+    // Destroys the forms, the last created first.
+    ~TApplication();
+    TApplication(TApplication const&) = delete;
+    TApplication& operator=(TApplication const&) = delete;
+
+    // Creates a form and keeps it for the run; `reference` points at it
+    // until the application ends.
+    template <class Form>
+    void CreateForm(Form*& reference)
+    {
+        auto form = std::make_unique<Form>();
+        reference = form.get();
+        add_form(std::move(form), [&reference] { reference = nullptr; });
+    }
+
+    TForm* MainForm() const { return m_forms.empty() ? nullptr : m_forms.front().form.get(); }
+
+    // Shows the main form, then runs the message loop until the
+    // application terminates.
+    void Run();
+    // The first step of Run: shows the main form, which raises its first
+    // activation.
+    void ShowMainForm();
+    // Ends the message loop at its next turn.
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+
+    // Captions the error reports; in the system code page.
+    std::string Title;
+
+    // The icon every window shows, set before any is shown.
+    void SetIcon(PixelImage const& icon);
+
+    // The single handler for an error raised out of an event handler: the
+    // report box, modal, with the error's message followed by "." and the
+    // title as its caption. Returns when the box is dismissed.
+    void HandleException(rtl::Exception const& error);
+
+private:
+    struct OwnedForm {
+        std::unique_ptr<TForm> form;
+        std::function<void()> forget;
+    };
+    void add_form(std::unique_ptr<TForm> form, std::function<void()> forget);
+
+    std::vector<OwnedForm> m_forms;
+    bool m_terminated = false;
+};
+
+// The application of this run, or null before it starts and after it ends.
+extern TApplication* Application;
+
+}

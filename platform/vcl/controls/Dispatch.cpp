@@ -1,0 +1,22 @@
+// Quorvane - the one road from a user's event to the program's handler.
+#include "platform/vcl/controls/Dispatch.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/vcl/controls/Application.h"
+
+namespace vcl {
+
+void Dispatch(std::function<void()> const& handler)
+{
+    try {
+        handler();
+    } catch (rtl::Exception const& error) {
+        // With no application to report it (a control used on its own), the
+        // error goes on to whoever sent the event.
+        if (!Application)
+            throw;
+        Application->HandleException(error);
+    }
+}
+
+}

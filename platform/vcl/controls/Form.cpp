@@ -1,0 +1,231 @@
+// Quorvane - a window of the program.
+#include "platform/vcl/controls/Form.h"
+
+#include "platform/vcl/controls/Application.h"
+#include "platform/vcl/controls/Button.h"
+#include "platform/vcl/controls/Dispatch.h"
+#include "platform/vcl/controls/Look.h"
+#include "platform/vcl/controls/MainMenu.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+namespace vcl {
+
+namespace {
+
+bool is_enter(int key)
+{
+    return key == FL_Enter || key == FL_KP_Enter;
+}
+
+// A key with Alt, Ctrl or the Windows key held is not a dialog key.
+bool has_command_modifier()
+{
+    return (Fl::event_state() & (FL_ALT | FL_CTRL | FL_META)) != 0;
+}
+
+}
+
+TForm::TForm(int client_width, int client_height, std::string const& caption)
+    : Fl_Double_Window(client_width, client_height)
+    , Font(MsSansSerif(-11))
+{
+    copy_label(caption.c_str());
+    color(colors::BtnFace);
+    callback(close_requested);
+    // Fixed border: no resizable child, and the window manager is told so.
+    size_range(client_width, client_height, client_width, client_height);
+}
+
+TForm::~TForm() = default;
+
+void TForm::end()
+{
+    Fl_Double_Window::end();
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (!m_menu)
+        return;
+    int const bar = ClientTop();
+    for (int index = 0; index < children(); ++index) {
+        Fl_Widget* control = child(index);
+        if (control != m_menu)
+            control->position(control->x(), control->y() + bar);
+    }
+}
+
+void TForm::SetMenu(TMainMenu& menu)
+{
+    m_menu = &menu;
+    int const bar = menu.h();
+    menu.resize(0, 0, w(), bar);
+    int const client_height = h();
+    size(w(), client_height + bar);
+    size_range(w(), h(), w(), h());
+}
+
+int TForm::ClientTop() const
+{
+    return m_menu ? m_menu->h() : 0;
+}
+
+void TForm::Show()
+{
+    if (!m_placed) {
+        m_placed = true;
+        position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);
+    }
+    show();
+    apply_border_icons();
+    // The window takes the keyboard at once; the first control in tab order
+    // that can take the focus gets it. FLTK may already have given the focus
+    // to the window itself while mapping it, before its controls could take
+    // it.
+    if (Fl::focus() == this || !contains(Fl::focus()))
+        take_focus();
+    remember_focus();
+    if (!m_activated) {
+        m_activated = true;
+        if (OnActivate)
+            Dispatch(OnActivate);
+    }
+}
+
+void TForm::ShowModal()
+{
+    if (shown())
+        return;
+    set_modal();
+    Show();
+    while (shown())
+        Fl::wait();
+}
+
+void TForm::Close()
+{
+    if (OnClose)
+        OnClose();
+    hide();
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+}
+
+int TForm::handle(int event)
+{
+    switch (event) {
+    case FL_FOCUS:
+        return take_focus_back();
+    case FL_KEYBOARD:
+    case FL_SHORTCUT: {
+        int const used = handle_key(event);
+        remember_focus();
+        return used;
+    }
+    case FL_PUSH:
+    case FL_RELEASE: {
+        int const used = Fl_Double_Window::handle(event);
+        remember_focus();
+        return used;
+    }
+    default:
+        return Fl_Double_Window::handle(event);
+    }
+}
+
+int TForm::handle_key(int event)
+{
+    // Keys that reach a window behind a modal one are not its to use.
+    if (Fl::modal() && Fl::modal() != this)
+        return 0;
+    int const key = Fl::event_key();
+    if (key == FL_Escape) {
+        // Esc never closes a form by itself, as FLTK would otherwise do.
+        if (!has_command_modifier() && CancelButton && CancelButton->visible_r() && CancelButton->active_r()) {
+            TButton* cancel = CancelButton;
+            Dispatch([cancel] { cancel->Click(); });
+        }
+        return 1;
+    }
+    if (is_enter(key) && !has_command_modifier() && press_for_enter())
+        return 1;
+    // With the focus on the form itself, Tab goes to the first control
+    // (Shift+Tab to the last).
+    if (key == FL_Tab && (Fl::focus() == this || !contains(Fl::focus())))
+        return Fl_Double_Window::handle(FL_FOCUS);
+    return Fl_Double_Window::handle(event);
+}
+
+int TForm::take_focus_back()
+{
+    // When the window comes back to the front, the control that had the
+    // focus gets it again; when that control has been hidden meanwhile, the
+    // form keeps the focus itself, as Windows does, until Tab or a click
+    // gives it to a control. Only the first time does the first control in
+    // tab order get it.
+    if (m_focused && contains(m_focused) && m_focused->visible_r() && m_focused->take_focus())
+        return 1;
+    if (m_focused)
+        return 1;
+    return Fl_Double_Window::handle(FL_FOCUS);
+}
+
+void TForm::remember_focus()
+{
+    Fl_Widget* focus = Fl::focus();
+    if (focus && focus != this && contains(focus))
+        m_focused = focus;
+}
+
+bool TForm::press_for_enter()
+{
+    TButton* button = dynamic_cast<TButton*>(Fl::focus());
+    if (!button || !contains(button) || !button->visible_r() || !button->active_r())
+        button = DefaultButton;
+    if (!button || !button->visible_r() || !button->active_r())
+        return false;
+    Dispatch([button] { button->Click(); });
+    return true;
+}
+
+void TForm::close_requested(Fl_Widget* window, void*)
+{
+    auto* form = static_cast<TForm*>(window);
+    // FLTK calls this for an Esc that nothing took, to close the window;
+    // Esc does not close a form.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
+        return;
+    if (!form->BorderIcons)
+        return;
+    Dispatch([form] { form->Close(); });
+}
+
+void TForm::apply_border_icons()
+{
+    if (BorderIcons || !shown())
+        return;
+    // The Motif hints, which window managers read for the decorations and
+    // the functions a window offers: a title and a border, moving only.
+    struct {
+        unsigned long flags, functions, decorations;
+        long input_mode;
+        unsigned long status;
+    } hints { 1 | 2, 4, 2 | 8, 0, 0 };
+    Atom const property = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(fl_display, fl_xid(this), property, property, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&hints), 5);
+}
+
+FontSpec font_of(Fl_Widget const& control, std::optional<FontSpec> const& own_font)
+{
+    if (own_font)
+        return *own_font;
+    for (Fl_Widget const* parent = control.parent(); parent; parent = parent->parent()) {
+        if (auto const* form = dynamic_cast<TForm const*>(parent))
+            return form->Font;
+    }
+    return MsSansSerif(-11);
+}
+
+}

@@ -1,0 +1,98 @@
+// Quorvane - the pictures on the buttons and in the error report.
+#include "platform/vcl/controls/Glyphs.h"
+
+#include "platform/vcl/controls/PixelArt.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace vcl {
+
+PixelImage const& check_mark_glyph()
+{
+    static PixelImage const glyph = pixel_art(
+        {
+            "................",
+            "................",
+            "................",
+            "...........g....",
+            "..........gG....",
+            ".........gGG....",
+            "...g....gGGg....",
+            "...Gg..gGGg.....",
+            "...GGggGGg......",
+            "....GGGGg.......",
+            ".....GGg........",
+            "......G.........",
+            "................",
+            "................",
+            "................",
+            "................",
+        },
+        { { 'G', 0x00, 0x80, 0x00 }, { 'g', 0x00, 0xFF, 0x00 } });
+    return glyph;
+}
+
+PixelImage const& cross_glyph()
+{
+    static PixelImage const glyph = pixel_art(
+        {
+            "................",
+            "................",
+            "................",
+            "...RR......RR...",
+            "...RRr....rRR...",
+            "....RRr..rRR....",
+            ".....RRrrRR.....",
+            "......RRRR......",
+            "......RRRR......",
+            ".....RRrrRR.....",
+            "....RRr..rRR....",
+            "...RRr....rRR...",
+            "...RR......RR...",
+            "................",
+            "................",
+            "................",
+        },
+        { { 'R', 0xFF, 0x00, 0x00 }, { 'r', 0x80, 0x00, 0x00 } });
+    return glyph;
+}
+
+PixelImage const& stop_icon()
+{
+    static PixelImage const icon = [] {
+        constexpr int size = 32;
+        PixelImage image;
+        image.width = image.height = size;
+        image.rgba.assign(size * size * 4, 0);
+        auto put = [&](int x, int y, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+            auto const offset = static_cast<std::size_t>((y * size + x) * 4);
+            image.rgba[offset] = red;
+            image.rgba[offset + 1] = green;
+            image.rgba[offset + 2] = blue;
+            image.rgba[offset + 3] = 0xFF;
+        };
+        double const centre = 14.5;
+        double const radius = 14.0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                double const distance = std::hypot(x - centre, y - centre);
+                double const shadow_distance = std::hypot(x - centre - 2, y - centre - 2);
+                // The cross: two bars three pixels thick, inside the disc.
+                int const along = x - y;
+                int const across = x + y - 29;
+                bool const on_cross = distance < radius - 4.5 && (std::abs(along) <= 1 || std::abs(across) <= 1);
+                if (distance <= radius - 1.0)
+                    on_cross ? put(x, y, 0xFF, 0xFF, 0xFF) : put(x, y, 0xFF, 0x00, 0x00);
+                else if (distance <= radius)
+                    put(x, y, 0x80, 0x00, 0x00);
+                else if (shadow_distance <= radius)
+                    put(x, y, 0x80, 0x80, 0x80);
+            }
+        }
+        return image;
+    }();
+    return icon;
+}
+
+}

@@ -1,0 +1,177 @@
+// Quorvane - user input for window tests.
+#include "platform/vcl/controls/testing/WindowEvents.h"
+
+// Google Test before X11, whose macros (None, Bool) it would trip over.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace vcl::testing {
+
+namespace {
+
+constexpr double PollInterval = 0.01;
+
+// FLTK may change the text of a key event in place, so it lives here.
+char g_key_text[8];
+
+Fl_Window& top_window_of(Fl_Widget& control, int& x, int& y)
+{
+    Fl_Window* window = control.as_window() ? control.as_window() : control.window();
+    x = control.as_window() ? control.w() / 2 : control.x() + control.w() / 2;
+    y = control.as_window() ? control.h() / 2 : control.y() + control.h() / 2;
+    return *window;
+}
+
+void send_mouse(Fl_Window& window, int event, int x, int y, int clicks)
+{
+    Fl::e_x = x;
+    Fl::e_y = y;
+    Fl::e_x_root = window.x_root() + x;
+    Fl::e_y_root = window.y_root() + y;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_state = event == FL_PUSH ? FL_BUTTON1 : 0;
+    Fl::e_clicks = clicks;
+    Fl::e_is_click = 1;
+    Fl::handle(event, &window);
+}
+
+void click_with(Fl_Widget& control, int clicks)
+{
+    int x = 0, y = 0;
+    Fl_Window& window = top_window_of(control, x, y);
+    send_mouse(window, FL_MOVE, x, y, clicks);
+    send_mouse(window, FL_PUSH, x, y, clicks);
+    send_mouse(window, FL_RELEASE, x, y, clicks);
+}
+
+Display* connect_to_display()
+{
+    char const* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return nullptr;
+    // A server busy with many test processes starting at once may refuse a
+    // connection for a moment.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Display* display = XOpenDisplay(name))
+            return display;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return nullptr;
+}
+
+}
+
+bool display_available()
+{
+    if (fl_display)
+        return true;
+    Display* display = connect_to_display();
+    if (!display)
+        return false;
+    // The connection is FLTK's from now on.
+    fl_open_display(display);
+    return true;
+}
+
+void open_display()
+{
+    ASSERT_TRUE(display_available()) << "window tests need an X display; set DISPLAY (the test command starts Xvfb)";
+}
+
+void click(Fl_Widget& control)
+{
+    click_with(control, 0);
+}
+
+void double_click(Fl_Widget& control)
+{
+    click_with(control, 0);
+    click_with(control, 1);
+}
+
+void press_and_release_at(Fl_Widget& control, int window_x, int window_y)
+{
+    int x = 0, y = 0;
+    Fl_Window& window = top_window_of(control, x, y);
+    send_mouse(window, FL_MOVE, x, y, 0);
+    send_mouse(window, FL_PUSH, x, y, 0);
+    send_mouse(window, FL_DRAG, window_x, window_y, 0);
+    send_mouse(window, FL_RELEASE, window_x, window_y, 0);
+}
+
+void press_key(Fl_Window& window, int key, int state)
+{
+    g_key_text[0] = '\0';
+    if (key == FL_Enter || key == FL_KP_Enter)
+        g_key_text[0] = '\r';
+    else if (key == FL_Escape)
+        g_key_text[0] = '\033';
+    else if (key == FL_Tab)
+        g_key_text[0] = '\t';
+    else if (key < 0x80 && std::isprint(key))
+        g_key_text[0] = static_cast<char>(key);
+    g_key_text[1] = '\0';
+    Fl::e_keysym = key;
+    Fl::e_original_keysym = key;
+    Fl::e_state = state;
+    Fl::e_text = g_key_text;
+    Fl::e_length = g_key_text[0] ? 1 : 0;
+    Fl::e_clicks = 0;
+    Fl::handle(FL_KEYDOWN, &window);
+    Fl::e_text = g_key_text;
+    Fl::e_length = g_key_text[0] ? 1 : 0;
+    Fl::handle(FL_KEYUP, &window);
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        Fl::check();
+}
+
+InsideModal::InsideModal(std::function<void(Fl_Window&)> action, double seconds)
+    : m_action(std::move(action))
+    , m_present_modal(Fl::modal())
+    , m_seconds_left(seconds)
+{
+    Fl::add_timeout(PollInterval, poll, this);
+}
+
+InsideModal::~InsideModal()
+{
+    Fl::remove_timeout(poll, this);
+    if (m_waiting)
+        ADD_FAILURE() << "no modal window was shown for the action to run in";
+}
+
+void InsideModal::poll(void* data)
+{
+    auto* self = static_cast<InsideModal*>(data);
+    Fl_Window* modal = Fl::modal();
+    if (modal && modal != self->m_present_modal && modal->shown()) {
+        self->m_waiting = false;
+        self->m_ran = true;
+        self->m_action(*modal);
+        return;
+    }
+    self->m_seconds_left -= PollInterval;
+    if (self->m_seconds_left <= 0) {
+        self->m_waiting = false;
+        ADD_FAILURE() << "no modal window was shown in time";
+        // A loop may still be waiting on a window that was shown without
+        // being modal: the newest window goes, so that the test ends.
+        if (Fl_Window* newest = modal ? modal : Fl::first_window())
+            newest->hide();
+        return;
+    }
+    Fl::repeat_timeout(PollInterval, poll, data);
+}
+
+}

@@ -1,0 +1,58 @@
+// Quorvane - user input for window tests, sent through FLTK's own event
+// handling (Fl::handle) as the X server's events are, so that every widget
+// on the way sees the event as it would from a real mouse or keyboard.
+#pragma once
+
+#include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
+
+#include <functional>
+
+namespace vcl::testing {
+
+// Opens the X display for FLTK, when it is not open yet; whether there is
+// one. Window tests need one (the test command starts Xvfb when there is
+// none).
+bool display_available();
+
+// Opens the display for FLTK; fails the calling test when there is none.
+void open_display();
+
+// Press and release of the left button at the middle of a control.
+void click(Fl_Widget& control);
+// Two clicks in a row, as FLTK counts a double-click.
+void double_click(Fl_Widget& control);
+// Press at the middle of a control and release at a point of its window.
+void press_and_release_at(Fl_Widget& control, int window_x, int window_y);
+
+// A key pressed and released in a window, with the modifier state given
+// (FL_ALT, FL_SHIFT, ...). Letters are given in lower case.
+void press_key(Fl_Window& window, int key, int state = 0);
+
+// Lets FLTK handle what is pending and draw.
+void settle();
+
+// Runs an action inside the next modal loop: as soon as a modal window
+// other than the present one is showing, `action` runs with it. When none
+// shows within the time given, the test fails and the newest window is
+// hidden, so that a loop waiting on it ends.
+class InsideModal {
+public:
+    explicit InsideModal(std::function<void(Fl_Window&)> action, double seconds = 10);
+    ~InsideModal();
+    InsideModal(InsideModal const&) = delete;
+    InsideModal& operator=(InsideModal const&) = delete;
+
+    bool Ran() const { return m_ran; }
+
+private:
+    static void poll(void* self);
+
+    std::function<void(Fl_Window&)> m_action;
+    Fl_Window* m_present_modal;
+    double m_seconds_left;
+    bool m_ran = false;
+    bool m_waiting = true;
+};
+
+}

@@ -1,0 +1,262 @@
+// The application: its forms, their activation and closing, the message
+// loop, and the single error report.
+#include <gtest/gtest.h> // before X11, whose macros it would trip over
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/vcl/controls/Application.h"
+#include "platform/vcl/controls/Button.h"
+#include "platform/vcl/controls/Dispatch.h"
+#include "platform/vcl/controls/Form.h"
+#include "platform/vcl/controls/ReportBox.h"
+#include "platform/vcl/controls/testing/WindowEvents.h"
+
+#include <FL/Fl.H>
+
+#include <string>
+
+namespace {
+
+using vcl::testing::InsideModal;
+using vcl::testing::press_key;
+
+struct MainForm : vcl::TForm {
+    vcl::TButton Button1 { 8, 8, 75, 23, "Button" };
+    int activations = 0;
+    int closes = 0;
+    int clicks = 0;
+    bool close_fails = false;
+    MainForm()
+        : TForm(200, 100, "Main")
+    {
+        end();
+        OnActivate = [this] { ++activations; };
+        OnClose = [this] {
+            ++closes;
+            if (close_fails)
+                throw rtl::EInOutError(5);
+        };
+        Button1.OnClick = [this] { ++clicks; };
+    }
+};
+
+struct OtherForm : vcl::TForm {
+    vcl::TButton OK { 8, 8, 75, 23, "OK" };
+    OtherForm()
+        : TForm(120, 60, "Other")
+    {
+        end();
+        DefaultButton = &OK;
+        OK.OnClick = [this] { Close(); };
+    }
+};
+
+class Application : public ::testing::Test {
+protected:
+    void SetUp() override { vcl::testing::open_display(); }
+    vcl::TApplication application;
+};
+
+// The report box of the next error, as shown; dismissed with `key`.
+struct Report {
+    bool shown = false;
+    bool ok_focused = false;
+    std::string caption;
+    std::string text;
+};
+std::unique_ptr<InsideModal> dismiss_next_report(Report& report, int key = FL_Enter)
+{
+    return std::make_unique<InsideModal>([&report, key](Fl_Window& modal) {
+        auto* box = dynamic_cast<vcl::TReportBox*>(&modal);
+        ASSERT_NE(box, nullptr) << "the modal window is not a report box";
+        report.shown = true;
+        report.caption = box->label();
+        report.text = box->Text();
+        report.ok_focused = Fl::focus() == &box->OKButton();
+        press_key(*box, key);
+    });
+}
+
+TEST_F(Application, TitleIsTheExecutablesName)
+{
+    EXPECT_EQ(application.Title, "controls_window_test");
+}
+
+TEST_F(Application, ReportShowsTheMessageWithAPeriodCaptionedWithTheTitle)
+{
+    struct Case {
+        rtl::Exception error;
+        char const* text;
+        int dismiss_key;
+    };
+    Case const cases[] = {
+        { rtl::EInOutError(2), "File not found.", FL_Enter },
+        { rtl::EFOpenError("C:\\temp\\logo.bmp"), "Cannot open file C:\\temp\\logo.bmp.", FL_Escape },
+        { rtl::Exception("Ends with a period."), "Ends with a period..", FL_Enter },
+        { rtl::Exception("Caf\xE9"), "Caf\xC3\xA9.", FL_Enter }, // code page to UTF-8
+    };
+    application.Title = "Logopick";
+    for (Case const& c : cases) {
+        Report report;
+        auto inside = dismiss_next_report(report, c.dismiss_key);
+        application.HandleException(c.error);
+        EXPECT_TRUE(report.shown) << c.text;
+        EXPECT_EQ(report.caption, "Logopick");
+        EXPECT_EQ(report.text, c.text);
+        EXPECT_EQ(Fl::modal(), nullptr) << "the box stays after " << (c.dismiss_key == FL_Escape ? "Esc" : "Enter");
+    }
+}
+
+TEST_F(Application, ReportBoxHasTheStopSignAndOKAlone)
+{
+    Report report;
+    int buttons = 0;
+    InsideModal inside([&](Fl_Window& modal) {
+        auto& box = dynamic_cast<vcl::TReportBox&>(modal);
+        for (int i = 0; i < box.children(); ++i)
+            buttons += dynamic_cast<vcl::TButton*>(box.child(i)) != nullptr;
+        EXPECT_EQ(box.OKButton().Caption(), "OK");
+        EXPECT_EQ(box.DefaultButton, &box.OKButton());
+        EXPECT_EQ(Fl::focus(), &box.OKButton()) << "OK does not have the focus";
+        vcl::testing::click(box.OKButton());
+    });
+    application.HandleException(rtl::EInOutError(3));
+    EXPECT_TRUE(inside.Ran());
+    EXPECT_EQ(buttons, 1);
+}
+
+TEST_F(Application, ErrorInAHandlerIsReportedAndTheHandlerDoesNotGoOn)
+{
+    MainForm* main = nullptr;
+    application.CreateForm(main);
+    application.ShowMainForm();
+    bool went_on = false;
+    main->Button1.OnClick = [&] {
+        throw rtl::EInOutError(5);
+        went_on = true;
+    };
+    Report report;
+    auto inside = dismiss_next_report(report);
+    vcl::testing::click(main->Button1);
+    EXPECT_TRUE(report.shown);
+    EXPECT_EQ(report.text, "File access denied.");
+    EXPECT_TRUE(report.ok_focused) << "the report's OK does not have the focus";
+    EXPECT_FALSE(went_on);
+    EXPECT_TRUE(main->shown());
+    EXPECT_FALSE(application.Terminated());
+}
+
+TEST_F(Application, WhileAModalWindowShowsTheOthersTakeNoInput)
+{
+    MainForm* main = nullptr;
+    OtherForm* other = nullptr;
+    application.CreateForm(main);
+    application.CreateForm(other);
+    application.ShowMainForm();
+    InsideModal inside([&](Fl_Window& modal) {
+        EXPECT_EQ(&modal, other);
+        vcl::testing::click(main->Button1);
+        press_key(modal, FL_Enter);
+    });
+    other->ShowModal();
+    EXPECT_TRUE(inside.Ran());
+    EXPECT_FALSE(other->shown());
+    EXPECT_EQ(main->clicks, 0);
+    vcl::testing::click(main->Button1);
+    EXPECT_EQ(main->clicks, 1) << "the main form takes no input after the modal one closed";
+}
+
+TEST_F(Application, MainFormActivatesOnceWhateverComesInFrontOfIt)
+{
+    MainForm* main = nullptr;
+    OtherForm* other = nullptr;
+    application.CreateForm(main);
+    application.CreateForm(other);
+    EXPECT_EQ(application.MainForm(), main);
+    EXPECT_EQ(main->activations, 0) << "activated before it was shown";
+    application.ShowMainForm();
+    EXPECT_EQ(main->activations, 1);
+
+    InsideModal first([&](Fl_Window& modal) { press_key(modal, FL_Enter); });
+    other->ShowModal();
+    Report report;
+    auto second = dismiss_next_report(report);
+    vcl::Dispatch([] { throw rtl::EInOutError(2); });
+    main->hide();
+    main->Show();
+    EXPECT_TRUE(report.shown);
+    EXPECT_EQ(main->activations, 1);
+}
+
+TEST_F(Application, ClosingTheMainFormRunsItsCloseHandlerAndEndsTheRun)
+{
+    MainForm* main = nullptr;
+    OtherForm* other = nullptr;
+    application.CreateForm(main);
+    application.CreateForm(other);
+    // Closing another form ends nothing.
+    InsideModal inside([&](Fl_Window& modal) { press_key(modal, FL_Enter); });
+    Fl::add_timeout(0.05, [](void* form) { static_cast<OtherForm*>(form)->ShowModal(); }, other);
+    Fl::add_timeout(0.5, [](void* form) { static_cast<MainForm*>(form)->Close(); }, main);
+    application.Run();
+    EXPECT_TRUE(inside.Ran());
+    EXPECT_TRUE(application.Terminated());
+    EXPECT_EQ(main->closes, 1);
+    EXPECT_FALSE(main->shown());
+}
+
+TEST_F(Application, CloseThatFailsLeavesTheFormOpen)
+{
+    MainForm* main = nullptr;
+    application.CreateForm(main);
+    application.ShowMainForm();
+    main->close_fails = true;
+    Report report;
+    auto inside = dismiss_next_report(report);
+    // The title bar's close button.
+    main->do_callback();
+    EXPECT_TRUE(report.shown);
+    EXPECT_EQ(report.text, "File access denied.");
+    EXPECT_TRUE(main->shown());
+    EXPECT_FALSE(application.Terminated());
+    main->close_fails = false;
+    main->do_callback();
+    EXPECT_FALSE(main->shown());
+    EXPECT_TRUE(application.Terminated());
+    EXPECT_EQ(main->closes, 2);
+}
+
+TEST_F(Application, FormWithoutBorderIconsRefusesTheCloseRequest)
+{
+    OtherForm form;
+    form.BorderIcons = false;
+    form.Show();
+    form.do_callback();
+    EXPECT_TRUE(form.shown());
+    press_key(form, FL_Enter);
+    EXPECT_FALSE(form.shown());
+}
+
+TEST(ApplicationLifetime, FormsLiveUntilTheApplicationEnds)
+{
+    vcl::testing::open_display();
+    MainForm* main = nullptr;
+    OtherForm* other = nullptr;
+    {
+        vcl::TApplication application;
+        EXPECT_EQ(vcl::Application, &application);
+        application.CreateForm(main);
+        application.CreateForm(other);
+        EXPECT_NE(main, nullptr);
+        EXPECT_NE(other, nullptr);
+    }
+    EXPECT_EQ(vcl::Application, nullptr);
+    EXPECT_EQ(main, nullptr);
+    EXPECT_EQ(other, nullptr);
+}
+
+TEST(ApplicationLifetime, WithNoApplicationAnErrorGoesBackToTheSender)
+{
+    EXPECT_THROW(vcl::Dispatch([] { throw rtl::EInOutError(2); }), rtl::EInOutError);
+}
+
+}
