@@ -1,0 +1,52 @@
+// Quorvane - the names a folder listing gives the file controls.
+#include "platform/vcl/filectrl/DirectoryEntries.h"
+
+#include "platform/vcl/filectrl/CurrentDirectory.h"
+#include "platform/vcl/filectrl/NameOrder.h"
+#include "platform/win32/Windows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vcl {
+
+namespace {
+
+// The names of the listing of `pattern` whose attributes pass `wanted`,
+// sorted. A listing that finds nothing, or a folder that has gone, gives no
+// names: the controls then show an empty list rather than an error.
+template<typename Wanted>
+std::vector<std::string> read_listing(std::string const& pattern, Wanted wanted)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data {};
+    HANDLE const find = FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name(data.cFileName, strnlen(data.cFileName, sizeof data.cFileName));
+        if (name != "." && name != ".." && wanted(data.dwFileAttributes))
+            names.push_back(std::move(name));
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end(), [](std::string const& a, std::string const& b) { return name_less(a, b); });
+    return names;
+}
+
+}
+
+std::vector<std::string> read_subfolders(std::string const& directory)
+{
+    return read_listing(path_in(directory, "*.*"), [](DWORD attributes) {
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_HIDDEN) == 0;
+    });
+}
+
+std::vector<std::string> read_files(std::string const& directory, std::string const& mask)
+{
+    return read_listing(path_in(directory, mask), [](DWORD attributes) {
+        return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+    });
+}
+
+}

@@ -1,0 +1,100 @@
+// Quorvane - the directory list: the current directory as a tree.
+#include "platform/vcl/filectrl/DirectoryListBox.h"
+
+#include "platform/vcl/filectrl/CurrentDirectory.h"
+#include "platform/vcl/filectrl/DirectoryEntries.h"
+#include "platform/vcl/filectrl/NameOrder.h"
+#include "platform/win32/CodePage.h"
+
+#include <cctype>
+
+namespace vcl {
+
+namespace {
+
+// How far each level of the tree is indented, in pixels.
+constexpr int indent_step = 8;
+
+// "c:\pictures\new" as "c:\", "pictures", "new".
+std::vector<std::string> split_path(std::string const& directory)
+{
+    std::vector<std::string> parts;
+    std::size_t const root_end = directory.find('\\');
+    if (root_end == std::string::npos)
+        return { directory };
+    parts.push_back(directory.substr(0, root_end + 1));
+    std::size_t start = root_end + 1;
+    while (start < directory.size()) {
+        std::size_t end = directory.find('\\', start);
+        if (end == std::string::npos)
+            end = directory.size();
+        if (end > start)
+            parts.push_back(directory.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+}
+
+TDirectoryListBox::TDirectoryListBox(int x, int y, int w, int h)
+    : FileCtrlListBox(x, y, w, h)
+{
+    show_directory(current_directory());
+}
+
+void TDirectoryListBox::SetDirectory(std::string const& directory)
+{
+    std::string entered = enter_directory(directory);
+    bool const changed = entered != m_directory;
+    show_directory(std::move(entered));
+    if (changed && OnChange)
+        OnChange();
+}
+
+char TDirectoryListBox::Drive() const
+{
+    return m_directory.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(m_directory[0])));
+}
+
+void TDirectoryListBox::SetDrive(char letter)
+{
+    auto const lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    if (lower == Drive())
+        return;
+    // "x:" alone is the drive's own current directory.
+    SetDirectory(std::string { lower, ':' });
+}
+
+void TDirectoryListBox::open_item(int index)
+{
+    SetDirectory(path_of_item(index));
+}
+
+void TDirectoryListBox::show_directory(std::string directory)
+{
+    m_directory = std::move(directory);
+    m_path = split_path(m_directory);
+    std::vector<ListItem> lines;
+    int level = 0;
+    for (std::string const& folder : m_path)
+        lines.push_back(make_list_item(folder, FileIcon::OpenFolder, indent_step * level++));
+    // The root shows its letter in lower case, as the drive box does.
+    lines.front().shown = win32::utf8_from_code_page(lower_case(lines.front().name));
+    for (std::string& folder : read_subfolders(m_directory))
+        lines.push_back(make_list_item(std::move(folder), FileIcon::ClosedFolder, indent_step * level));
+    set_items(std::move(lines), static_cast<int>(m_path.size()) - 1);
+}
+
+std::string TDirectoryListBox::path_of_item(int index) const
+{
+    auto const count = static_cast<std::size_t>(index) + 1;
+    if (count > m_path.size())
+        return path_in(m_directory, items()[static_cast<std::size_t>(index)].name);
+    std::string path = m_path[0];
+    for (std::size_t part = 1; part < count; ++part)
+        path = path_in(path, m_path[part]);
+    return path;
+}
+
+}

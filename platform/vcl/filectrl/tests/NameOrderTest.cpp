@@ -1,0 +1,70 @@
+// The order of names in the lists: as a Windows user expects, not by byte.
+#include "platform/vcl/filectrl/NameOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string joined(std::vector<std::string> const& names)
+{
+    std::string out;
+    for (std::string const& name : names)
+        out += "\"" + name + "\" ";
+    return out;
+}
+
+TEST(NameOrder, SortsWithoutRegardToCaseAndAccentsBesideTheirLetter)
+{
+    // Code-page names in the order a user expects; in byte order "Zebra"
+    // would come before "apple" and "caf\xE9" after everything.
+    std::vector<std::string> const expected = {
+        "_old.bmp",
+        "1st.bmp",
+        "9.bmp",
+        "apple.bmp",
+        "Apple.bmp",
+        "caf\xE9.bmp", // café
+        "cake.bmp",
+        "logo.bmp",
+        "LOGO2.bmp",
+        "\xD6sterreich.bmp", // Österreich
+        "picture.BMP",
+        "Zebra.bmp",
+        "\x8Eivot.bmp", // Život
+    };
+    std::vector<std::string> names = expected;
+    std::mt19937 shuffle_seed(7);
+    for (int round = 0; round < 5; ++round) {
+        std::shuffle(names.begin(), names.end(), shuffle_seed);
+        std::sort(names.begin(), names.end(), [](std::string const& a, std::string const& b) { return vcl::name_less(a, b); });
+        EXPECT_EQ(names, expected) << "got " << joined(names);
+    }
+}
+
+TEST(NameOrder, FindsAnEntryByItsFirstLetterAndLowersCase)
+{
+    struct Case {
+        std::string name;
+        char typed;
+        bool starts;
+    };
+    std::vector<Case> const cases = {
+        { "Picture.bmp", 'p', true },
+        { "picture.bmp", 'P', true },
+        { "\xC9t\xE9.bmp", 'e', true }, // Été
+        { "apple.bmp", 'p', false },
+        { "", 'a', false },
+        { "_old", '_', true },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(vcl::starts_with_letter(c.name, c.typed), c.starts) << "name \"" << c.name << "\" typed " << c.typed;
+
+    EXPECT_EQ(vcl::lower_case("SYSTEM \xC9T\xC9 \x8A\x8C\x8E\x9F 42"), "system \xE9t\xE9 \x9A\x9C\x9E\xFF 42");
+}
+
+}

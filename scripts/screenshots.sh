@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Takes PNG screenshots of Quorvane's windows under a virtual X display:
+#
+#     scripts/screenshots.sh FOLDER [BUILD_FOLDER]
+#
+# writes FOLDER/main-idle.png, main-choosing.png, about.png and help.png.
+# The program runs on a fresh demo (its own drive map and home folder in a
+# temporary folder), is driven with the mouse as a user would drive it, and
+# leaves nothing behind. BUILD_FOLDER (build/default when not given) is
+# configured and built first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ $# -lt 1 ]; then
+    echo "usage: $0 FOLDER [BUILD_FOLDER]" >&2
+    exit 2
+fi
+out=$(realpath -m "$1")
+build=$(realpath -m "${2:-build/default}")
+mkdir -p "$out"
+
+cmake -S . -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quorvane quorvane-demo-drive >/dev/null
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of its own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+"$build/demo/quorvane-demo-drive" "$work/demo"
+(cd "$work/demo/drive_c/Quorvane" && XDG_CONFIG_HOME="$work/demo/config" exec "$build/quorvane") &
+program_pid=$!
+
+# The id of the visible window with exactly this caption, once it shows.
+window_named() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return
+        fi
+        sleep 0.1
+    done
+    echo "no window \"$1\" showed" >&2
+    exit 1
+}
+
+# A click (or, with a third argument, a double-click) at a point of a
+# window's client area, its menu bar included.
+click_in() {
+    local id=$1 x=$2 y=$3 repeat=${4:-1}
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove $((X + x)) $((Y + y)) click --repeat "$repeat" --delay 120 1
+    sleep 0.4
+}
+
+shoot() {
+    sleep 0.3
+    import -window "$1" "$out/$2"
+    echo "wrote $out/$2"
+}
+
+# The menu bar is 19 pixels high above the main window's client area; the
+# controls' places are those of the window's layout.
+bar=19
+main=$(window_named 'Quorvane \(v1\.0\)')
+sleep 0.5
+shoot "$main" main-idle.png
+
+# Choosing: double-click the shutting-down logo, go up to c:\, into the
+# folder of bitmaps (the first folder below c:\) and pick its first file.
+click_in "$main" $((184 + 80)) $((bar + 192 + 80)) 2
+click_in "$main" $((96 + 40)) $((bar + 32 + 2 + 8)) 2
+click_in "$main" $((96 + 60)) $((bar + 32 + 2 + 16 + 8)) 2
+click_in "$main" $((272 + 40)) $((bar + 16 + 2 + 6))
+shoot "$main" main-choosing.png
+
+# About and Help, from the menu bar: E_xit, _About, _Help side by side.
+click_in "$main" 50 9
+about=$(window_named 'About Quorvane')
+shoot "$about" about.png
+click_in "$about" $((80 + 52)) $((144 + 16))
+
+click_in "$main" 88 9
+help=$(window_named 'Help For Quorvane')
+shoot "$help" help.png
+click_in "$help" $((144 + 64)) $((152 + 16))
+
+# Exit: the program closes down and ends.
+click_in "$main" 12 9
+for _ in $(seq 50); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$program_pid" 2>/dev/null; then
+    echo "the program did not end on Exit" >&2
+    exit 1
+fi
+wait "$program_pid" || true
+program_pid=""

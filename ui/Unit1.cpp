@@ -1,0 +1,159 @@
+// Quorvane - the main window.
+#include "ui/Unit1.h"
+
+#include "ui/UnitAbout.h"
+#include "ui/UnitHelp.h"
+
+namespace ui {
+
+TFormMain* FormMain = nullptr;
+
+TFormMain::TFormMain()
+    : TForm(528, 384, "Quorvane (v1.0)")
+{
+    SetMenu(MainMenu1);
+
+    Label1.Font = vcl::MsSansSerif(-13);
+    Label1.Alignment = vcl::TAlignment::Center;
+    Label2.Font = vcl::MsSansSerif(-13);
+    Label3.Font = vcl::MsSansSerif(-13);
+    Label4.Font = vcl::MsSansSerif(-19);
+    LabelInstruct.Alignment = vcl::TAlignment::Center;
+    DirectoryListBox1.ItemHeight = 16;
+    FileListBox1.ItemHeight = 13;
+    FileListBox1.Mask = "*.bmp";
+    ButtonRestore.Font = vcl::MsSansSerif(-13);
+
+    // The chooser panel is hidden until a logo is marked.
+    DriveComboBox1.hide();
+    DirectoryListBox1.hide();
+    FileListBox1.hide();
+    BitBtnOK.hide();
+    BitBtnCancel.hide();
+    end();
+
+    DefaultButton = &BitBtnOK;
+    CancelButton = &BitBtnCancel;
+
+    OnActivate = [this] { FormActivate(); };
+    OnClose = [this] { FormClose(); };
+    ImageStartUp.OnDblClick = [this] { ImageStartUpDblClick(); };
+    ImageShutting.OnDblClick = [this] { ImageShuttingDblClick(); };
+    ImageOff.OnDblClick = [this] { ImageOffDblClick(); };
+    BitBtnOK.OnClick = [this] { BitBtnOKClick(); };
+    BitBtnCancel.OnClick = [this] { BitBtnCancelClick(); };
+    ButtonRestore.OnClick = [this] { ButtonRestoreClick(); };
+    DriveComboBox1.OnChange = [this] { DriveComboBox1Change(); };
+    DirectoryListBox1.OnChange = [this] { DirectoryListBox1Change(); };
+    Exit1.OnClick = [this] { Exit1Click(); };
+    About1.OnClick = [this] { About1Click(); };
+    Help1.OnClick = [this] { Help1Click(); };
+}
+
+void TFormMain::FormActivate()
+{
+    m_store.StartUpRefresh();
+}
+
+void TFormMain::FormClose()
+{
+    m_store.CloseDown();
+}
+
+void TFormMain::ImageStartUpDblClick()
+{
+    m_store.MarkLogo(store::Slot::StartUp);
+}
+
+void TFormMain::ImageShuttingDblClick()
+{
+    m_store.MarkLogo(store::Slot::Shutting);
+}
+
+void TFormMain::ImageOffDblClick()
+{
+    m_store.MarkLogo(store::Slot::Off);
+}
+
+void TFormMain::BitBtnOKClick()
+{
+    m_store.Confirm();
+}
+
+void TFormMain::BitBtnCancelClick()
+{
+    m_store.Cancel();
+}
+
+void TFormMain::ButtonRestoreClick()
+{
+    m_store.RestoreBackups();
+}
+
+void TFormMain::DriveComboBox1Change()
+{
+    DirectoryListBox1.SetDrive(DriveComboBox1.Drive());
+}
+
+void TFormMain::DirectoryListBox1Change()
+{
+    FileListBox1.SetFileName(DirectoryListBox1.Directory());
+}
+
+void TFormMain::Exit1Click()
+{
+    Close();
+}
+
+void TFormMain::About1Click()
+{
+    FormAbout->ShowModal();
+}
+
+void TFormMain::Help1Click()
+{
+    FormHelp->ShowModal();
+}
+
+vcl::TPicture& TFormMain::Preview(store::Slot slot)
+{
+    switch (slot) {
+    case store::Slot::StartUp:
+        return ImageStartUp.Picture;
+    case store::Slot::Shutting:
+        return ImageShutting.Picture;
+    case store::Slot::Off:
+        break;
+    }
+    return ImageOff.Picture;
+}
+
+std::string TFormMain::ChosenFileName()
+{
+    return FileListBox1.FileName();
+}
+
+void TFormMain::ShowChooser()
+{
+    DriveComboBox1.show();
+    DirectoryListBox1.show();
+    FileListBox1.show();
+    BitBtnOK.show();
+    BitBtnCancel.show();
+    LabelInstruct.hide();
+    ButtonRestore.hide();
+}
+
+void TFormMain::HideChooser()
+{
+    DriveComboBox1.hide();
+    DirectoryListBox1.hide();
+    FileListBox1.hide();
+    BitBtnOK.hide();
+    BitBtnCancel.hide();
+    LabelInstruct.show();
+    ButtonRestore.show();
+    m_store.State().ClearChangeFlags();
+}
+
+}
