@@ -17,12 +17,15 @@ public:
     {
     }
     std::string Message() const { return what(); }
+    // The class's name, as the program names it ("EInOutError").
+    virtual char const* ClassName() const { return "Exception"; }
 };
 
 // A checked file call failed; carries the system's error code.
 class EInOutError : public Exception {
 public:
     explicit EInOutError(unsigned error_code);
+    char const* ClassName() const override { return "EInOutError"; }
     unsigned ErrorCode() const { return m_error_code; }
 
     // "File not found" for 2, ..., "I/O error %d" for a code with no text of its own.
@@ -37,6 +40,7 @@ private:
 class EStreamError : public Exception {
 public:
     using Exception::Exception;
+    char const* ClassName() const override { return "EStreamError"; }
 };
 class EFOpenError : public EStreamError {
 public:
@@ -44,6 +48,7 @@ public:
         : EStreamError("Cannot open file " + file_name)
     {
     }
+    char const* ClassName() const override { return "EFOpenError"; }
 };
 class EFCreateError : public EStreamError {
 public:
@@ -51,6 +56,7 @@ public:
         : EStreamError("Cannot create file " + file_name)
     {
     }
+    char const* ClassName() const override { return "EFCreateError"; }
 };
 class EReadError : public EStreamError {
 public:
@@ -58,6 +64,7 @@ public:
         : EStreamError("Stream read error")
     {
     }
+    char const* ClassName() const override { return "EReadError"; }
 };
 class EWriteError : public EStreamError {
 public:
@@ -65,12 +72,14 @@ public:
         : EStreamError("Stream write error")
     {
     }
+    char const* ClassName() const override { return "EWriteError"; }
 };
 
 // A picture file of an unknown kind, or a bitmap that is not valid.
 class EInvalidGraphic : public Exception {
 public:
     using Exception::Exception;
+    char const* ClassName() const override { return "EInvalidGraphic"; }
 };
 
 }

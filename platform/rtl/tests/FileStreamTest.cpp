@@ -11,26 +11,12 @@
 #include <cerrno>
 #include <functional>
 #include <string>
-#include <typeinfo>
 
 namespace {
 
 using rtl::FileMode;
 using rtl::TFileStream;
 using win32::TempDrives;
-
-std::string error_class(rtl::Exception const& error)
-{
-    if (dynamic_cast<rtl::EFOpenError const*>(&error))
-        return "EFOpenError";
-    if (dynamic_cast<rtl::EFCreateError const*>(&error))
-        return "EFCreateError";
-    if (dynamic_cast<rtl::EReadError const*>(&error))
-        return "EReadError";
-    if (dynamic_cast<rtl::EWriteError const*>(&error))
-        return "EWriteError";
-    return typeid(error).name();
-}
 
 TEST(FileStream, OpenFailuresRaiseWithThePathAsPassed)
 {
@@ -70,7 +56,7 @@ TEST(FileStream, OpenFailuresRaiseWithThePathAsPassed)
             TFileStream stream(c.path, c.mode);
         } catch (rtl::Exception const& e) {
             last_error = GetLastError();
-            error = error_class(e);
+            error = e.ClassName();
             message = e.Message();
         }
         EXPECT_EQ(error, c.error) << message << " last error " << last_error;

@@ -6,10 +6,6 @@
 
 namespace vcl {
 
-namespace {
-
-// One pixel wide frame: the first colour along the top and left, the
-// second along the bottom and right.
 void draw_frame(int x, int y, int w, int h, Fl_Color top_left, Fl_Color bottom_right)
 {
     if (w <= 0 || h <= 0)
@@ -21,6 +17,8 @@ void draw_frame(int x, int y, int w, int h, Fl_Color top_left, Fl_Color bottom_r
     fl_xyline(x, y + h - 1, x + w - 1);
     fl_yxline(x + w - 1, y, y + h - 1);
 }
+
+namespace {
 
 void raised_frame(int x, int y, int w, int h, Fl_Color)
 {

@@ -25,6 +25,10 @@ enum class Edge {
     Sunken,  // a list or an entry field
 };
 
+// A one-pixel frame along the inside of the box: the first colour along
+// the top and left, the second along the bottom and right.
+void draw_frame(int x, int y, int w, int h, Fl_Color top_left, Fl_Color bottom_right);
+
 // Draws a two-pixel edge along the inside of the box.
 void draw_edge(int x, int y, int w, int h, Edge edge);
 

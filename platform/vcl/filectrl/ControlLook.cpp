@@ -7,20 +7,6 @@
 
 namespace vcl {
 
-namespace {
-
-void draw_frame(int x, int y, int w, int h, Fl_Color top_left, Fl_Color bottom_right)
-{
-    fl_color(top_left);
-    fl_xyline(x, y, x + w - 2);
-    fl_yxline(x, y, y + h - 2);
-    fl_color(bottom_right);
-    fl_xyline(x, y + h - 1, x + w - 1);
-    fl_yxline(x + w - 1, y, y + h - 1);
-}
-
-}
-
 void draw_small_button(int x, int y, int w, int h, bool pressed)
 {
     fl_color(colors::BtnFace);

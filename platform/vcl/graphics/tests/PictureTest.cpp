@@ -16,7 +16,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -37,22 +36,6 @@ Bytes as_bytes(std::string const& text)
     return Bytes(text.begin(), text.end());
 }
 
-// The class an error was raised as, by the program's names.
-std::string error_class(rtl::Exception const& error)
-{
-    if (dynamic_cast<rtl::EFOpenError const*>(&error))
-        return "EFOpenError";
-    if (dynamic_cast<rtl::EFCreateError const*>(&error))
-        return "EFCreateError";
-    if (dynamic_cast<rtl::EReadError const*>(&error))
-        return "EReadError";
-    if (dynamic_cast<rtl::EWriteError const*>(&error))
-        return "EWriteError";
-    if (dynamic_cast<rtl::EInvalidGraphic const*>(&error))
-        return "EInvalidGraphic";
-    return typeid(error).name();
-}
-
 struct Outcome {
     std::string error; // "" when nothing was raised
     std::string message;
@@ -68,7 +51,7 @@ Outcome run(std::function<void()> const& step)
     try {
         step();
     } catch (rtl::Exception const& error) {
-        return { error_class(error), error.Message() };
+        return { std::string(error.ClassName()), error.Message() };
     }
     return {};
 }
