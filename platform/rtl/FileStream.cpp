@@ -90,6 +90,12 @@ void TFileStream::WriteBuffer(void const* buffer, std::size_t count)
         throw EWriteError();
 }
 
+void TFileStream::FlushBuffers()
+{
+    if (!FlushFileBuffers(m_handle))
+        throw EWriteError();
+}
+
 std::uint64_t TFileStream::Size() const
 {
     DWORD high = 0;

@@ -40,6 +40,8 @@ public:
     void ReadBuffer(void* buffer, std::size_t count);
     // Raises EWriteError unless all `count` bytes were written.
     void WriteBuffer(void const* buffer, std::size_t count);
+    // Writes the file through to the disk; raises EWriteError when that fails.
+    void FlushBuffers();
     // The file's length in bytes; raises EReadError when it cannot be read.
     std::uint64_t Size() const;
 

@@ -179,6 +179,18 @@ DWORD GetFileSize(HANDLE file, LPDWORD file_size_high)
     return low;
 }
 
+BOOL FlushFileBuffers(HANDLE file)
+{
+    auto const* open_file = win32::open_file_of(file);
+    if (open_file == nullptr)
+        return fail(ERROR_INVALID_HANDLE);
+    if (!open_file->can_write)
+        return fail(ERROR_ACCESS_DENIED);
+    if (win32::sys_calls().fsync(open_file->fd) != 0)
+        return fail_errno(errno);
+    return TRUE;
+}
+
 BOOL CloseHandle(HANDLE object)
 {
     auto const* open_file = win32::open_file_of(object);

@@ -42,6 +42,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, void* security_a
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read, void* overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written, void* overlapped);
 DWORD GetFileSize(HANDLE file, LPDWORD file_size_high);
+// Writes what the system holds of the file through to the disk.
+BOOL FlushFileBuffers(HANDLE file);
 BOOL CloseHandle(HANDLE object);
 
 // Directory listing. The pattern's last component may hold "*" and "?";

@@ -69,6 +69,9 @@ void write_file_safely(std::string const& file_name, std::span<std::uint8_t cons
     try {
         stream->WriteBuffer(head.data(), head.size());
         stream->WriteBuffer(body.data(), body.size());
+        // On the disk before it takes the target's name, so that a crash
+        // cannot leave an empty logo under that name.
+        stream->FlushBuffers();
     } catch (...) {
         stream.reset();
         DeleteFileA(temporary.c_str());

@@ -9,6 +9,7 @@
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/win32/DriveMap.h"
+#include "platform/win32/SysCalls.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,9 @@ std::string drive_root()
             fail("cannot make the drive folder");
         win32::use_drive_map({ { 'c', drive_folder } });
         win32::reset_current_directories();
+        // What reaches the disk after a save is not what this target checks;
+        // flushing every saved file would only slow the search.
+        win32::sys_calls().fsync = [](int) { return 0; };
         std::atexit(remove_drive);
         return true;
     }();

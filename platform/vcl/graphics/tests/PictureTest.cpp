@@ -412,6 +412,12 @@ TEST_F(PictureTest, FailedSaveLeavesTheOldTargetAndRaises)
             return real(path, flags, mode);
         };
     };
+    Fault const flush_fails = [](win32::SysCalls& calls) {
+        calls.fsync = [](int) {
+            errno = EIO;
+            return -1;
+        };
+    };
     Fault const rename_fails = [](win32::SysCalls& calls) {
         calls.rename = [](char const*, char const*) {
             errno = EACCES;
@@ -429,6 +435,8 @@ TEST_F(PictureTest, FailedSaveLeavesTheOldTargetAndRaises)
     Case const cases[] = {
         { "full disk", nullptr, full_disk, "c:\\windows\\logow.sys", "EWriteError", "Stream write error" },
         { "disk fills part way", nullptr, fills_part_way, "c:\\windows\\logow.sys", "EWriteError",
+            "Stream write error" },
+        { "disk fails on flushing", nullptr, flush_fails, "c:\\windows\\logow.sys", "EWriteError",
             "Stream write error" },
         { "read-only target",
             [](PictureTest& t) { win32::TempDrives::make_read_only(t.host("logo.sys")); }, none, "c:\\logo.sys",
