@@ -75,6 +75,16 @@ public:
     char const* ClassName() const override { return "EWriteError"; }
 };
 
+// Memory ran out, as when a file too large to hold is loaded.
+class EOutOfMemory : public Exception {
+public:
+    EOutOfMemory()
+        : Exception("Out of memory")
+    {
+    }
+    char const* ClassName() const override { return "EOutOfMemory"; }
+};
+
 // A picture file of an unknown kind, or a bitmap that is not valid.
 class EInvalidGraphic : public Exception {
 public:

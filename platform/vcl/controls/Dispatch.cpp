@@ -4,6 +4,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/controls/Application.h"
 
+#include <new>
+
 namespace vcl {
 
 void Dispatch(std::function<void()> const& handler)
@@ -16,6 +18,12 @@ void Dispatch(std::function<void()> const& handler)
         if (!Application)
             throw;
         Application->HandleException(error);
+    } catch (std::bad_alloc const&) {
+        // A file too large to hold (a picture is read whole) must not end
+        // the run; it is reported as any other failure.
+        if (!Application)
+            throw;
+        Application->HandleException(rtl::EOutOfMemory());
     }
 }
 

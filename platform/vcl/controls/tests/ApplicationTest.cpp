@@ -1,6 +1,9 @@
 // The application: its forms, their activation and closing, the message
 // loop, and the single error report.
-#include <gtest/gtest.h> // before X11, whose macros it would trip over
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new> // before X11, whose macros it would trip over
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/controls/Application.h"
@@ -129,20 +132,31 @@ TEST_F(Application, ErrorInAHandlerIsReportedAndTheHandlerDoesNotGoOn)
     MainForm* main = nullptr;
     application.CreateForm(main);
     application.ShowMainForm();
-    bool went_on = false;
-    main->Button1.OnClick = [&] {
-        throw rtl::EInOutError(5);
-        went_on = true;
+    struct Case {
+        std::function<void()> raise;
+        char const* text;
     };
-    Report report;
-    auto inside = dismiss_next_report(report);
-    vcl::testing::click(main->Button1);
-    EXPECT_TRUE(report.shown);
-    EXPECT_EQ(report.text, "File access denied.");
-    EXPECT_TRUE(report.ok_focused) << "the report's OK does not have the focus";
-    EXPECT_FALSE(went_on);
-    EXPECT_TRUE(main->shown());
-    EXPECT_FALSE(application.Terminated());
+    Case const cases[] = {
+        { [] { throw rtl::EInOutError(5); }, "File access denied." },
+        // Memory running out is reported too, instead of ending the run.
+        { [] { throw std::bad_alloc(); }, "Out of memory." },
+    };
+    for (auto const& test_case : cases) {
+        bool went_on = false;
+        main->Button1.OnClick = [&] {
+            test_case.raise();
+            went_on = true;
+        };
+        Report report;
+        auto inside = dismiss_next_report(report);
+        vcl::testing::click(main->Button1);
+        EXPECT_TRUE(report.shown) << test_case.text;
+        EXPECT_EQ(report.text, test_case.text);
+        EXPECT_TRUE(report.ok_focused) << "the report's OK does not have the focus";
+        EXPECT_FALSE(went_on) << test_case.text;
+        EXPECT_TRUE(main->shown());
+        EXPECT_FALSE(application.Terminated());
+    }
 }
 
 TEST_F(Application, WhileAModalWindowShowsTheOthersTakeNoInput)
