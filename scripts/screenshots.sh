@@ -32,14 +32,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$work/display")"
+# A display of its own.
+source scripts/xvfb.sh
+start_xvfb 1024x768x24
 
 "$build/demo/quorvane-demo-drive" "$work/demo"
 (cd "$work/demo/drive_c/Quorvane" && XDG_CONFIG_HOME="$work/demo/config" exec "$build/quorvane") &

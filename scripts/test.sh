@@ -28,16 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-    # Xvfb picks a free display number and writes it to the given descriptor.
-    display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$display_file" ] && break
-        sleep 0.1
-    done
-    export DISPLAY=":$(head -n 1 "$display_file")"
-    rm -f "$display_file"
+    source scripts/xvfb.sh
+    start_xvfb 1280x1024x24
 fi
 
 # The X libraries keep caches for the whole process that LeakSanitizer

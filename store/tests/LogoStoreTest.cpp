@@ -60,6 +60,17 @@ private:
     store::LogoStore*& m_store;
 };
 
+// A store with a window of its own, as a new run of the program has.
+struct FreshRun {
+    FreshRun() { pointer = &logo_store; }
+    FreshRun(FreshRun const&) = delete;
+    FreshRun& operator=(FreshRun const&) = delete;
+
+    store::LogoStore* pointer = nullptr;
+    FakeView view { pointer };
+    store::LogoStore logo_store { view };
+};
+
 class LogoStoreTest : public ::testing::Test {
 public:
     LogoStoreTest()
@@ -197,16 +208,13 @@ TEST_F(LogoStoreTest, HomeRecordIsRewrittenOnlyWhenItDiffersFromTheCurrentDirect
     };
     for (auto const& test_case : cases) {
         write_text(host("home/logo.dat"), test_case.content);
-        store::LogoStore* pointer = nullptr;
-        FakeView fresh_view(pointer);
-        store::LogoStore fresh_store(fresh_view);
-        pointer = &fresh_store;
+        FreshRun run;
 
-        fresh_store.StartUpRefresh();
+        run.logo_store.StartUpRefresh();
 
         auto expected = test_case.rewritten ? std::string("C:\\home\r\n") : std::string(test_case.content);
         EXPECT_EQ(read_text(host("home/logo.dat")), expected) << "content " << testing::PrintToString(test_case.content);
-        EXPECT_EQ(fresh_store.State().HomeDir, "C:\\home");
+        EXPECT_EQ(run.logo_store.State().HomeDir, "C:\\home");
         EXPECT_FALSE(fs::exists(host("home/logotemp.dat")));
     }
 }
@@ -297,17 +305,14 @@ TEST_F(LogoStoreTest, RefreshFailures)
         fs::remove_all(host("temp"));
         write(host("logo.sys"), original(Slot::StartUp));
         write(host("windows/logow.sys"), original(Slot::Shutting));
-        store::LogoStore* pointer = nullptr;
-        FakeView fresh_view(pointer);
-        store::LogoStore fresh_store(fresh_view);
-        pointer = &fresh_store;
+        FreshRun run;
         test_case.arrange(t);
 
-        EXPECT_EQ(error_of([&] { fresh_store.StartUpRefresh(); }), test_case.message) << test_case.name;
+        EXPECT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), test_case.message) << test_case.name;
 
         for (Slot slot : AllSlots) {
             auto index = static_cast<std::size_t>(slot);
-            EXPECT_EQ(!fresh_view.previews[index].Empty(), test_case.loaded[index])
+            EXPECT_EQ(!run.view.previews[index].Empty(), test_case.loaded[index])
                 << test_case.name << ", slot " << index;
         }
     }
@@ -414,29 +419,26 @@ TEST_F(LogoStoreTest, FailedConfirmKeepsThePanelAndTheMarks)
             fs::permissions(host(system_file(slot)), fs::perms::owner_read | fs::perms::owner_write);
             write(host(system_file(slot)), original(slot));
         }
-        store::LogoStore* pointer = nullptr;
-        FakeView fresh_view(pointer);
-        store::LogoStore fresh_store(fresh_view);
-        pointer = &fresh_store;
-        fresh_store.StartUpRefresh();
+        FreshRun run;
+        run.logo_store.StartUpRefresh();
         if (test_case.arrange)
             test_case.arrange(*this);
-        fresh_store.MarkLogo(Slot::StartUp);
-        fresh_store.MarkLogo(Slot::Off);
-        fresh_view.chosen_file = test_case.chosen;
+        run.logo_store.MarkLogo(Slot::StartUp);
+        run.logo_store.MarkLogo(Slot::Off);
+        run.view.chosen_file = test_case.chosen;
 
-        EXPECT_EQ(error_of([&] { fresh_store.Confirm(); }), test_case.message) << test_case.name;
+        EXPECT_EQ(error_of([&] { run.logo_store.Confirm(); }), test_case.message) << test_case.name;
 
-        EXPECT_TRUE(fresh_view.choosing) << test_case.name;
-        EXPECT_TRUE(fresh_store.State().ChangeStartUp) << test_case.name;
-        EXPECT_TRUE(fresh_store.State().ChangeOff) << test_case.name;
-        EXPECT_FALSE(fresh_store.State().ChangeShutting) << test_case.name;
+        EXPECT_TRUE(run.view.choosing) << test_case.name;
+        EXPECT_TRUE(run.logo_store.State().ChangeStartUp) << test_case.name;
+        EXPECT_TRUE(run.logo_store.State().ChangeOff) << test_case.name;
+        EXPECT_FALSE(run.logo_store.State().ChangeShutting) << test_case.name;
         EXPECT_EQ(system_logo(Slot::StartUp), test_case.start_up_replaced ? chosen_bitmap() : original(Slot::StartUp))
             << test_case.name;
         EXPECT_EQ(system_logo(Slot::Off), test_case.off_replaced ? chosen_bitmap() : original(Slot::Off))
             << test_case.name;
         EXPECT_EQ(system_logo(Slot::Shutting), original(Slot::Shutting)) << test_case.name;
-        EXPECT_EQ(fresh_view.previews[0].Image(),
+        EXPECT_EQ(run.view.previews[0].Image(),
             held(test_case.start_up_preview_replaced ? chosen_bitmap() : original(Slot::StartUp)))
             << test_case.name;
     }
@@ -555,15 +557,12 @@ TEST_F(LogoStoreTest, CloseDownRemovesTheStagingCopiesAndTheFolderItMade)
         fs::remove_all(host("temp"));
         if (test_case.folder_existed)
             fs::create_directory(host("temp"));
-        store::LogoStore* pointer = nullptr;
-        FakeView fresh_view(pointer);
-        store::LogoStore fresh_store(fresh_view);
-        pointer = &fresh_store;
-        fresh_store.StartUpRefresh();
+        FreshRun run;
+        run.logo_store.StartUpRefresh();
         if (test_case.other_file)
             write_text(host("temp/notes.txt"), "x");
 
-        fresh_store.CloseDown();
+        run.logo_store.CloseDown();
 
         EXPECT_EQ(fs::exists(host("temp")), test_case.folder_left) << test_case.name;
         for (char const* name : { "temp/logo.bmp", "temp/logow.bmp", "temp/logos.bmp" })

@@ -134,19 +134,9 @@ protected:
         auto const found = std::find(items.begin(), items.end(), text);
         ASSERT_NE(found, items.end()) << '"' << text << "\" is not listed";
         int const line = static_cast<int>(found - items.begin());
-        for (int clicks = 0; clicks <= (twice ? 1 : 0); ++clicks) {
-            Fl::e_x = list.x() + list.w() / 3;
-            Fl::e_y = list.y() + 2 + line * list.ItemHeight + list.ItemHeight / 2;
-            Fl::e_x_root = main->x_root() + Fl::e_x;
-            Fl::e_y_root = main->y_root() + Fl::e_y;
-            Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
-            Fl::e_state = FL_BUTTON1;
-            Fl::e_clicks = clicks;
-            Fl::e_is_click = 1;
-            Fl::handle(FL_PUSH, main);
-            Fl::e_state = 0;
-            Fl::handle(FL_RELEASE, main);
-        }
+        int const x = list.x() + list.w() / 3;
+        int const y = list.y() + 2 + line * list.ItemHeight + list.ItemHeight / 2;
+        vcl::testing::click_at(*main, x, y, twice);
         vcl::testing::settle();
     }
     // Opens c:\pictures in the directory list and selects a file there.

@@ -96,6 +96,15 @@ void double_click(Fl_Widget& control)
     click_with(control, 1);
 }
 
+void click_at(Fl_Window& window, int x, int y, bool double_click)
+{
+    for (int clicks = 0; clicks <= (double_click ? 1 : 0); ++clicks) {
+        send_mouse(window, FL_MOVE, x, y, clicks);
+        send_mouse(window, FL_PUSH, x, y, clicks);
+        send_mouse(window, FL_RELEASE, x, y, clicks);
+    }
+}
+
 void press_and_release_at(Fl_Widget& control, int window_x, int window_y)
 {
     int x = 0, y = 0;

@@ -22,6 +22,9 @@ void open_display();
 void click(Fl_Widget& control);
 // Two clicks in a row, as FLTK counts a double-click.
 void double_click(Fl_Widget& control);
+// Press and release of the left button at a point of a window; done twice,
+// as FLTK counts a double-click, when `double_click` is set.
+void click_at(Fl_Window& window, int x, int y, bool double_click = false);
 // Press at the middle of a control and release at a point of its window.
 void press_and_release_at(Fl_Widget& control, int window_x, int window_y);
 

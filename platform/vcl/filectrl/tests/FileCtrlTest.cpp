@@ -92,20 +92,7 @@ struct ChooserWindow {
     // then one that FLTK counts as the second.
     void click(int x, int y, bool double_click = false, Fl_Window* target = nullptr)
     {
-        Fl_Window* const to = target ? target : window.get();
-        for (int clicks = 0; clicks <= (double_click ? 1 : 0); ++clicks) {
-            Fl::e_x = x;
-            Fl::e_y = y;
-            Fl::e_x_root = to->x_root() + x;
-            Fl::e_y_root = to->y_root() + y;
-            Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
-            Fl::e_state = FL_BUTTON1;
-            Fl::e_clicks = clicks;
-            Fl::e_is_click = 1;
-            Fl::handle(FL_PUSH, to);
-            Fl::e_state = 0;
-            Fl::handle(FL_RELEASE, to);
-        }
+        vcl::testing::click_at(target ? *target : *window, x, y, double_click);
         vcl::testing::settle();
     }
 
