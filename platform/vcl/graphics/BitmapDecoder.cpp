@@ -2,6 +2,7 @@
 
 #include "platform/vcl/graphics/BitmapInfo.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <vector>
@@ -134,6 +135,20 @@ struct Masks {
     Rgba colour(std::uint32_t pixel) const { return { red.value(pixel), green.value(pixel), blue.value(pixel), 255 }; }
 };
 
+// Where the pixel data starts in the held image: at the file header's
+// offset when that lies inside the image and past the info header and its
+// masks, and otherwise right after the colour table.
+std::uint64_t pixels_start(BitmapInfo const& info, std::size_t held_size, std::optional<std::uint32_t> file_pixel_offset)
+{
+    std::uint64_t const masks = info.compression == BI_BITFIELDS ? 12 : 0;
+    if (file_pixel_offset && *file_pixel_offset >= BITMAPFILEHEADER_SIZE) {
+        std::uint64_t const offset = *file_pixel_offset - BITMAPFILEHEADER_SIZE;
+        if (offset >= info.header_size + masks && offset < held_size)
+            return offset;
+    }
+    return pixel_data_offset(info);
+}
+
 bool bit_count_fits(BitmapInfo const& info)
 {
     int const bits = info.bit_count;
@@ -240,8 +255,10 @@ void decode_run_length(Bytes stream, bool four_bit, Palette const& palette, Canv
 
 }
 
-std::optional<PixelImage> decode_bitmap(Bytes held_image)
+std::optional<PixelImage> decode_bitmap(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset)
 {
+    if (held_image.size() > max_bitmap_file_size - BITMAPFILEHEADER_SIZE)
+        return std::nullopt;
     auto const info = read_bitmap_info(held_image);
     if (!info || !info->complete || !bit_count_fits(*info))
         return std::nullopt;
@@ -257,7 +274,7 @@ std::optional<PixelImage> decode_bitmap(Bytes held_image)
     if (run_length && top_down)
         return std::nullopt;
 
-    std::uint64_t const offset = pixel_data_offset(*info);
+    std::uint64_t const offset = pixels_start(*info, held_image.size(), file_pixel_offset);
     if (offset > held_image.size())
         return std::nullopt;
 
@@ -267,7 +284,9 @@ std::optional<PixelImage> decode_bitmap(Bytes held_image)
             return Palette({}, 0, 0);
         bool const core = info->header_size == BITMAPCOREHEADER_SIZE;
         std::size_t const entry_size = core ? 3 : 4;
-        std::uint64_t const entries = colour_table_size(*info) / entry_size;
+        // Only the entries that lie before the pixels belong to the table.
+        std::uint64_t const room = offset - info->header_size;
+        std::uint64_t const entries = std::min(colour_table_size(*info), room) / entry_size;
         return Palette(held_image.subspan(info->header_size), entry_size, entries);
     }();
 

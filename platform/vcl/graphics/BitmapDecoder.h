@@ -1,11 +1,16 @@
 // Quorvane - turns a held bitmap image into pixels for drawing.
 //
 // The held image is a bitmap file without its 14-byte file header, so it
-// starts at the info header; the pixel data follows the colour table
-// (BitmapInfo.h). Any file the user picks reaches this code, so it reads
-// only inside the held bytes, refuses dimensions it would have to take on
-// trust, and gives nothing for what it cannot decode: such a picture draws
-// as nothing.
+// starts at the info header. The pixel data starts where the file header's
+// offset says, when that lies inside the held image and past the info
+// header (and the bit-field masks): a file may leave a gap after its colour
+// table, or carry a shorter table than its header implies (common in the
+// older format), of which only the entries before the pixels count. Without an
+// offset, or with one outside those bounds, the pixel data follows the
+// colour table (BitmapInfo.h). Any file the user picks reaches this code,
+// so it reads only inside the held bytes, refuses dimensions it would have
+// to take on trust, and gives nothing for what it cannot decode: such a
+// picture draws as nothing.
 //
 // What it decodes: 1, 4, 8, 16, 24 and 32 bits a pixel uncompressed; RLE8
 // and RLE4; bit fields at 16 and 32 bits; the 12-byte header of the older
@@ -15,9 +20,9 @@
 // or end of bitmap, or a stream that stops short), which are left fully
 // transparent black so that whatever is behind shows through.
 //
-// What it refuses: a width or height of 0, below 0 or above 32768 pixels;
-// more than 64 Mi pixels in all (so the pixels it makes never pass 256 MiB);
-// an uncompressed bitmap whose pixel data is not all there, every row padded
+// What it refuses: a file longer than max_bitmap_file_size; a width or
+// height of 0, below 0 or above 32768 pixels; more than 64 Mi pixels in all
+// (so the pixels it makes never pass 256 MiB); an uncompressed bitmap whose pixel data is not all there, every row padded
 // to 4 bytes, the last one included (a file cut short is refused, not drawn
 // in part); a colour table that runs past the end; an RLE bitmap stored
 // top-down or with the wrong bit count; bit-field masks that are not
@@ -35,7 +40,16 @@ namespace vcl {
 
 inline constexpr std::int64_t max_bitmap_side = 32768;
 inline constexpr std::int64_t max_bitmap_pixels = std::int64_t { 64 } * 1024 * 1024;
+// The longest bitmap file the decoder takes: the pixel data of the largest
+// bitmap at 32 bits a pixel, and 64 KiB for the headers, a colour table and
+// a gap before the pixels. The picture object refuses a longer file before
+// reading it.
+inline constexpr std::uint64_t max_bitmap_file_size = std::uint64_t { max_bitmap_pixels } * 4 + 64 * 1024;
 
-std::optional<PixelImage> decode_bitmap(std::span<std::uint8_t const> held_image);
+// `file_pixel_offset` is the file header's pixel-data offset, counted from
+// the start of the file; nothing means the offset that follows from the
+// headers.
+std::optional<PixelImage> decode_bitmap(std::span<std::uint8_t const> held_image,
+    std::optional<std::uint32_t> file_pixel_offset = std::nullopt);
 
 }

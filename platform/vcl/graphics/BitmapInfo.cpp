@@ -65,14 +65,12 @@ std::uint64_t pixel_data_offset(BitmapInfo const& info)
     return std::uint64_t { info.header_size } + colour_table_size(info);
 }
 
-std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> bitmap_file_header(BitmapInfo const& info,
+std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> bitmap_file_header(std::uint32_t pixel_offset,
     std::uint64_t held_image_size)
 {
-    auto const saturated = [](std::uint64_t value) {
-        return static_cast<std::uint32_t>(value < 0xFFFFFFFFu ? value : 0xFFFFFFFFu);
-    };
-    std::uint32_t const file_size = saturated(BITMAPFILEHEADER_SIZE + held_image_size);
-    std::uint32_t const offset = saturated(BITMAPFILEHEADER_SIZE + pixel_data_offset(info));
+    std::uint64_t const length = BITMAPFILEHEADER_SIZE + held_image_size;
+    std::uint32_t const file_size = static_cast<std::uint32_t>(length < 0xFFFFFFFFu ? length : 0xFFFFFFFFu);
+    std::uint32_t const offset = pixel_offset;
     std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> header {};
     header[0] = 'B';
     header[1] = 'M';

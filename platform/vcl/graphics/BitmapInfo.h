@@ -5,8 +5,9 @@
 // A bitmap is held as the file's bytes after the 14-byte file header, so the
 // held image starts with the info header: the 40-byte Windows header or the
 // 12-byte header of the older format. The file header's pixel-data offset is
-// not held; it follows from the info header and the colour table's size,
-// which the saver and the decoder both compute here.
+// kept beside the held image and written back as it was; where it is
+// missing or points nowhere sound, the pixels follow the colour table, whose
+// size is computed here.
 #pragma once
 
 #include <array>
@@ -53,9 +54,9 @@ std::uint64_t pixel_data_offset(BitmapInfo const& info);
 
 // A new 14-byte file header for a held image: "BM", the file's length (14
 // plus the held image's), two reserved words of zero, and the pixel data's
-// offset from the file's start. A length or offset past 4 GiB, which only a
-// hostile header can claim, is written as 0xFFFFFFFF: still past the end.
-std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> bitmap_file_header(BitmapInfo const& info,
+// offset from the file's start, as the source file gave it. A length past
+// 4 GiB is written as 0xFFFFFFFF.
+std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> bitmap_file_header(std::uint32_t pixel_offset,
     std::uint64_t held_image_size);
 
 }

@@ -67,22 +67,32 @@ std::vector<std::uint8_t> read_rest(rtl::TFileStream& stream, std::uint64_t leng
     return bytes;
 }
 
+struct BitmapFile {
+    std::vector<std::uint8_t> image;
+    std::uint32_t pixel_offset = 0;
+};
+
 // The held image of a bitmap file: everything after the file header, which
-// must begin "BM", with an info header of a size this format knows. An
-// empty file gives an empty image.
-std::vector<std::uint8_t> read_bitmap(rtl::TFileStream& stream)
+// must begin "BM", with an info header of a size this format knows; and the
+// file header's pixel-data offset. An empty file gives an empty image. A
+// file longer than any bitmap the decoder takes is refused before it is
+// read, so that a huge file neither stalls the load nor fills the memory.
+BitmapFile read_bitmap(rtl::TFileStream& stream)
 {
     std::uint64_t const size = stream.Size();
     if (size == 0)
         return {};
     std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> header;
     stream.ReadBuffer(header.data(), header.size());
-    if (header[0] != 'B' || header[1] != 'M')
+    if (header[0] != 'B' || header[1] != 'M' || size > max_bitmap_file_size)
         throw rtl::EInvalidGraphic(invalid_bitmap);
-    std::vector<std::uint8_t> image = read_rest(stream, size - header.size());
-    if (!read_bitmap_info(image))
+    BitmapFile file;
+    file.image = read_rest(stream, size - header.size());
+    if (!read_bitmap_info(file.image))
         throw rtl::EInvalidGraphic(invalid_bitmap);
-    return image;
+    for (std::size_t i = 0; i < 4; ++i)
+        file.pixel_offset |= std::uint32_t { header[10 + i] } << (8 * i);
+    return file;
 }
 
 }
@@ -90,23 +100,30 @@ std::vector<std::uint8_t> read_bitmap(rtl::TFileStream& stream)
 void TPicture::LoadFromFile(std::string const& file_name)
 {
     GraphicKind const kind = kind_for(extension_of(file_name));
-    std::vector<std::uint8_t> image;
+    BitmapFile file;
     std::shared_ptr<PixelImage const> pixels;
     {
         rtl::TFileStream stream(file_name, rtl::FileMode::OpenRead);
         if (kind == GraphicKind::Bitmap) {
-            image = read_bitmap(stream);
-            if (auto decoded = decode_bitmap(image))
+            file = read_bitmap(stream);
+            if (auto decoded = decode_bitmap(file.image, file.pixel_offset))
                 pixels = std::make_shared<PixelImage const>(std::move(*decoded));
         } else {
-            image = read_rest(stream, stream.Size());
+            file.image = read_rest(stream, stream.Size());
         }
     }
     m_kind = kind;
-    m_image = std::move(image);
+    m_image = std::make_shared<std::vector<std::uint8_t> const>(std::move(file.image));
+    m_pixel_offset = file.pixel_offset;
     m_pixels = std::move(pixels);
     if (OnChange)
         OnChange();
+}
+
+std::vector<std::uint8_t> const& TPicture::Image() const
+{
+    static std::vector<std::uint8_t> const nothing;
+    return m_image ? *m_image : nothing;
 }
 
 void TPicture::SaveToFile(std::string const& file_name) const
@@ -117,16 +134,15 @@ void TPicture::SaveToFile(std::string const& file_name) const
     case GraphicKind::Bitmap: {
         // An empty bitmap, from a 0-byte file, has no sound form on disk;
         // writing nothing over a system logo would destroy it.
-        auto const info = read_bitmap_info(m_image);
-        if (!info)
+        if (!read_bitmap_info(Image()))
             throw rtl::EInvalidGraphic(invalid_bitmap);
-        auto const header = bitmap_file_header(*info, m_image.size());
-        write_file_safely(file_name, header, m_image);
+        auto const header = bitmap_file_header(m_pixel_offset, Image().size());
+        write_file_safely(file_name, header, Image());
         return;
     }
     case GraphicKind::Icon:
     case GraphicKind::Metafile:
-        write_file_safely(file_name, {}, m_image);
+        write_file_safely(file_name, {}, Image());
         return;
     }
 }

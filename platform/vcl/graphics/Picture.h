@@ -2,8 +2,9 @@
 // memory, chosen by the file name's extension.
 //
 // A bitmap is held as the file's bytes after its 14-byte file header,
-// unchanged, and written back behind a new file header, so that a saved
-// bitmap has the source's colour table, dimensions and pixel data exactly.
+// unchanged, and written back behind a new file header that keeps the
+// source's pixel-data offset, so that a saved bitmap has the source's colour
+// table, dimensions and pixel data exactly, where the source had them.
 // Icons and metafiles are only held. A picture is replaced only when a new
 // one has loaded in full. No window code is involved; the controls draw
 // what Pixels() gives.
@@ -28,10 +29,11 @@ enum class GraphicKind {
 
 class TPicture {
 public:
-    // Raises EInvalidGraphic for an unknown extension or an invalid bitmap,
-    // EFOpenError when the file cannot be opened, EReadError when a non-empty
-    // bitmap file is shorter than its file header. On failure the picture
-    // keeps what it held.
+    // Raises EInvalidGraphic for an unknown extension or an invalid bitmap
+    // (one longer than max_bitmap_file_size included, refused before it is
+    // read), EFOpenError when the file cannot be opened, EReadError when a
+    // non-empty bitmap file is shorter than its file header. On failure the
+    // picture keeps what it held.
     void LoadFromFile(std::string const& file_name);
 
     // Writes the held graphic in its own format; does nothing when nothing
@@ -43,11 +45,13 @@ public:
     // a failed save leaves the target as it was.
     void SaveToFile(std::string const& file_name) const;
 
-    // Takes over the graphic that `other` holds (not its OnChange).
+    // Takes over the graphic that `other` holds (not its OnChange). The
+    // bytes and pixels are shared, not copied: neither picture changes them.
     void Assign(TPicture const& other)
     {
         m_kind = other.m_kind;
         m_image = other.m_image;
+        m_pixel_offset = other.m_pixel_offset;
         m_pixels = other.m_pixels;
         if (OnChange)
             OnChange();
@@ -55,10 +59,10 @@ public:
 
     GraphicKind Kind() const { return m_kind; }
     // True when nothing was loaded or the loaded file was empty.
-    bool Empty() const { return m_kind == GraphicKind::None || m_image.empty(); }
+    bool Empty() const { return m_kind == GraphicKind::None || Image().empty(); }
     // For a bitmap, the file's bytes after its 14-byte header; for the
     // other kinds, the whole file.
-    std::vector<std::uint8_t> const& Image() const { return m_image; }
+    std::vector<std::uint8_t> const& Image() const;
     // The decoded pixels, or null when there is nothing that can be drawn.
     PixelImage const* Pixels() const { return m_pixels.get(); }
 
@@ -67,7 +71,10 @@ public:
 
 private:
     GraphicKind m_kind = GraphicKind::None;
-    std::vector<std::uint8_t> m_image;
+    std::shared_ptr<std::vector<std::uint8_t> const> m_image;
+    // A bitmap file header's pixel-data offset, written back on save so
+    // that a saved bitmap is its source byte for byte.
+    std::uint32_t m_pixel_offset = 0;
     std::shared_ptr<PixelImage const> m_pixels;
 };
 

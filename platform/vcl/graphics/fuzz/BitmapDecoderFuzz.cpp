@@ -1,5 +1,7 @@
-// Fuzz target: the bitmap decoder on a held image (a bitmap file without
-// its 14-byte file header), the bytes the picture object hands it.
+// Fuzz target: the bitmap decoder on what the picture object hands it. The
+// input is a bitmap file from its 11th byte on: the file header's 4-byte
+// pixel-data offset, then the held image (the file after its 14-byte
+// header).
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/BitmapInfo.h"
 
@@ -9,10 +11,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    std::span<std::uint8_t const> const held_image(data, size);
+    if (size < 4)
+        return 0;
+    std::uint32_t const offset = std::uint32_t { data[0] } | std::uint32_t { data[1] } << 8
+        | std::uint32_t { data[2] } << 16 | std::uint32_t { data[3] } << 24;
+    std::span<std::uint8_t const> const held_image(data + 4, size - 4);
     if (auto const info = vcl::read_bitmap_info(held_image))
         (void)vcl::pixel_data_offset(*info);
-    auto const image = vcl::decode_bitmap(held_image);
+    auto const image = vcl::decode_bitmap(held_image, offset);
     if (!image)
         return 0;
     bool const sane = image->width > 0 && image->height > 0 && image->width <= vcl::max_bitmap_side

@@ -4,7 +4,8 @@
 // sanitizers' checks, the target stops on any result the bytes alone say is
 // wrong: a load that raised the wrong error (or none), a held image other
 // than the file after its header, a saved file that differs from the input
-// after its first 14 bytes, or a temporary file left behind.
+// in anything but its length and reserved fields, or a temporary file left
+// behind.
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Picture.h"
@@ -157,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (saved.size() != size || !std::equal(held.begin(), held.end(), saved.begin() + 14))
         fail("the saved file differs after its header");
     if (saved[0] != 'B' || saved[1] != 'M' || u32(&saved[2]) != size || u32(&saved[6]) != 0
-        || u32(&saved[10]) < 14 + u32(data + 14))
+        || u32(&saved[10]) != u32(data + 10))
         fail("the saved file header is wrong");
     if (names_in(root).size() != 2)
         fail("a temporary file was left behind");

@@ -1,7 +1,8 @@
 // Writes the fuzz targets' seed corpus: one small bitmap of every kind the
 // decoder knows, made by the bitmap builder. With --held the files are
-// written without their 14-byte file header, as the decoder target takes
-// them; otherwise whole, as the picture target takes them.
+// written from their pixel-data offset on (the last 4 bytes of the file
+// header, then the held image), as the decoder target takes them; otherwise
+// whole, as the picture target takes them.
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 
 #include <cstdio>
@@ -78,10 +79,13 @@ int main(int argc, char** argv)
                 .red_mask = 0x00FF0000,
                 .green_mask = 0x0000FF00,
                 .blue_mask = 0x000000FF }) },
+        { "8bit-gap", vcl::testing::with_gap_before_pixels(indexed({ .width = 5, .height = 3, .bit_count = 8 }, 12), 6) },
+        { "core8-short-table",
+            vcl::testing::with_colour_table_cut_to(indexed({ .width = 5, .height = 3, .bit_count = 8, .core_header = true }, 256), 24) },
     };
     for (Seed const& seed : seeds) {
         std::string const path = folder + "/" + seed.name + ".bmp";
-        std::size_t const skip = held ? 14 : 0;
+        std::size_t const skip = held ? 10 : 0;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<char const*>(seed.bytes.data()) + skip,
             static_cast<std::streamsize>(seed.bytes.size() - skip));

@@ -235,3 +235,53 @@ Bytes build_bitmap(int width, int height, std::function<std::uint8_t(int x, int 
 }
 
 }
+
+namespace vcl::testing {
+
+namespace {
+
+std::uint32_t get_u32(Bytes const& file, std::size_t at)
+{
+    return std::uint32_t { file[at] } | std::uint32_t { file[at + 1] } << 8 | std::uint32_t { file[at + 2] } << 16
+        | std::uint32_t { file[at + 3] } << 24;
+}
+
+void set_u32(Bytes& file, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The file header's length and pixel-data offset after bytes were put in or
+// taken out before the pixels.
+void set_offset_and_length(Bytes& file, std::size_t pixel_offset)
+{
+    set_u32(file, 2, static_cast<std::uint32_t>(file.size()));
+    set_u32(file, 10, static_cast<std::uint32_t>(pixel_offset));
+}
+
+}
+
+Bytes with_gap_before_pixels(Bytes file, std::size_t gap, std::uint8_t filler)
+{
+    std::size_t const offset = get_u32(file, 10);
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(offset), gap, filler);
+    set_offset_and_length(file, offset + gap);
+    return file;
+}
+
+Bytes with_colour_table_cut_to(Bytes file, std::size_t entries)
+{
+    std::size_t const header_size = get_u32(file, 14);
+    std::size_t const entry_size = header_size == 12 ? 3 : 4;
+    std::size_t const table_end = 14 + header_size + entries * entry_size;
+    std::size_t const offset = get_u32(file, 10);
+    if (table_end > offset)
+        throw std::invalid_argument("the colour table is already that short");
+    file.erase(file.begin() + static_cast<std::ptrdiff_t>(table_end),
+        file.begin() + static_cast<std::ptrdiff_t>(offset));
+    set_offset_and_length(file, table_end);
+    return file;
+}
+
+}

@@ -59,6 +59,16 @@ std::vector<std::uint8_t> build_indexed_bitmap(BitmapLayout const& layout, std::
 std::vector<std::uint8_t> build_direct_bitmap(BitmapLayout const& layout,
     std::function<Colour(int x, int y)> const& colour, std::vector<Colour> const& palette = {});
 
+// The same bitmap with `gap` bytes of `filler` between its colour table and
+// its pixel data; the file header's offset and length say so.
+std::vector<std::uint8_t> with_gap_before_pixels(std::vector<std::uint8_t> file, std::size_t gap,
+    std::uint8_t filler = 0xA5);
+
+// The same bitmap with only the first `entries` entries of its colour table
+// and its pixel data moved up behind them; the file header's offset and
+// length say so, while the info header still implies the longer table.
+std::vector<std::uint8_t> with_colour_table_cut_to(std::vector<std::uint8_t> file, std::size_t entries);
+
 // 256 distinct colours: a 6x6x6 colour cube followed by 40 greys.
 std::vector<Colour> standard_palette();
 

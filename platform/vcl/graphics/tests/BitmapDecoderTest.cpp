@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -304,6 +305,104 @@ TEST(BitmapDecoder, RefusesWhatItCannotDecodeSafely)
         auto const image = decode_bitmap(held(file));
         EXPECT_FALSE(image.has_value()) << "decoded as " << image->width << " x " << image->height;
     }
+}
+
+std::uint32_t file_pixel_offset(Bytes const& file)
+{
+    return std::uint32_t { file[10] } | std::uint32_t { file[11] } << 8 | std::uint32_t { file[12] } << 16
+        | std::uint32_t { file[13] } << 24;
+}
+
+bool same_pixels(std::optional<PixelImage> const& a, std::optional<PixelImage> const& b)
+{
+    return a && b && a->width == b->width && a->height == b->height && a->rgba == b->rgba;
+}
+
+TEST(BitmapDecoder, ReadsThePixelsWhereTheFileHeaderSays)
+{
+    auto const palette = distinct_colours(16);
+    auto pattern = [](int x, int y) { return std::uint8_t((x * 3 + y) % 16); };
+    auto colour = [](int x, int y) { return Colour { std::uint8_t(x * 30), std::uint8_t(y * 50), 7 }; };
+    auto indexed = [&](BitmapLayout const& layout) {
+        return vcl::testing::build_indexed_bitmap(layout, palette, pattern);
+    };
+    using vcl::testing::with_colour_table_cut_to;
+    using vcl::testing::with_gap_before_pixels;
+    struct Case {
+        char const* name;
+        Bytes plain; // laid out with the pixels right after the colour table
+        Bytes moved; // the same picture, its pixels where the offset says
+    };
+    Bytes const eight_bit = indexed({ .width = 5, .height = 3 });
+    Bytes const core_eight_bit = indexed({ .width = 5, .height = 3, .core_header = true });
+    // A full table of 16 colours of which the pixels use the first 5.
+    Bytes const four_bit = vcl::testing::build_indexed_bitmap({ .width = 5, .height = 3, .bit_count = 4 }, palette,
+        [](int x, int y) { return std::uint8_t((x + y) % 5); });
+    Bytes const rle8 = indexed({ .width = 9, .height = 3, .encoding = Encoding::RunLength });
+    Bytes const direct = vcl::testing::build_direct_bitmap({ .width = 3, .height = 2, .bit_count = 24 }, colour);
+    Bytes const fields = vcl::testing::build_direct_bitmap(
+        { .width = 3, .height = 2, .bit_count = 16, .encoding = Encoding::BitFields }, colour);
+    Case const cases[] = {
+        { "gap after the colour table", eight_bit, with_gap_before_pixels(eight_bit, 6) },
+        { "gap of one byte", eight_bit, with_gap_before_pixels(eight_bit, 1) },
+        { "gap before RLE8 data", rle8, with_gap_before_pixels(rle8, 10) },
+        { "gap before 24-bit pixels", direct, with_gap_before_pixels(direct, 4) },
+        { "gap after bit-field masks", fields, with_gap_before_pixels(fields, 8) },
+        { "older header, short table", core_eight_bit, with_colour_table_cut_to(core_eight_bit, 16) },
+        { "older header, short table and a gap", core_eight_bit,
+            with_gap_before_pixels(with_colour_table_cut_to(core_eight_bit, 16), 2) },
+        { "Windows header, table shorter than the bit count's", four_bit, with_colour_table_cut_to(four_bit, 5) },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const expected = decode_bitmap(held(c.plain), file_pixel_offset(c.plain));
+        ASSERT_TRUE(expected.has_value());
+        ASSERT_TRUE(same_pixels(expected, decode_bitmap(held(c.plain)))) << "the plain layout must decode alike";
+        auto const image = decode_bitmap(held(c.moved), file_pixel_offset(c.moved));
+        EXPECT_TRUE(same_pixels(image, expected));
+    }
+}
+
+TEST(BitmapDecoder, IgnoresAnOffsetOutsideTheFileOrInsideTheHeaders)
+{
+    auto const palette = distinct_colours(16);
+    auto pattern = [](int x, int y) { return std::uint8_t(x + y); };
+    Bytes const eight_bit = vcl::testing::build_indexed_bitmap({ .width = 5, .height = 3 }, palette, pattern);
+    Bytes const fields = vcl::testing::build_direct_bitmap(
+        { .width = 5, .height = 3, .bit_count = 16, .encoding = Encoding::BitFields },
+        [](int x, int y) { return Colour { std::uint8_t(x * 40), std::uint8_t(y * 80), 200 }; });
+    struct Case {
+        char const* name;
+        Bytes const& file;
+        std::uint32_t offset;
+    };
+    Case const cases[] = {
+        { "zero", eight_bit, 0 },
+        { "inside the file header", eight_bit, 10 },
+        { "at the info header", eight_bit, 14 },
+        { "inside the info header", eight_bit, 14 + 39 },
+        { "inside the bit-field masks", fields, 14 + 40 + 8 },
+        { "at the end of the file", eight_bit, std::uint32_t(eight_bit.size()) },
+        { "past the end of the file", eight_bit, std::uint32_t(eight_bit.size() + 100) },
+        { "largest offset", eight_bit, 0xFFFFFFFF },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const expected = decode_bitmap(held(c.file), file_pixel_offset(c.file));
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_TRUE(same_pixels(decode_bitmap(held(c.file), c.offset), expected));
+    }
+}
+
+TEST(BitmapDecoder, RefusesAFileLongerThanTheLongestItTakes)
+{
+    Bytes file = vcl::testing::build_indexed_bitmap({ .width = 2, .height = 2 }, distinct_colours(4),
+        [](int x, int y) { return std::uint8_t(x + 2 * y); });
+    std::uint32_t const offset = file_pixel_offset(file);
+    file.resize(vcl::max_bitmap_file_size, 0);
+    EXPECT_TRUE(decode_bitmap(held(file), offset).has_value()) << "the longest file it takes";
+    file.push_back(0);
+    EXPECT_FALSE(decode_bitmap(held(file), offset).has_value()) << "one byte longer";
 }
 
 TEST(BitmapDecoder, DecodesAtTheLargestSide)

@@ -4,6 +4,7 @@
 #include "platform/vcl/graphics/Picture.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/SysCalls.h"
 #include "platform/win32/testing/TempDrives.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <optional>
 #include <string>
@@ -209,6 +211,69 @@ TEST_F(PictureTest, LoadChoosesTheKindByExtensionAndHoldsTheBytes)
     }
 }
 
+TEST_F(PictureTest, LoadDrawsThePixelsWhereTheFileHeaderSays)
+{
+    Bytes const plain = vcl::testing::build_bitmap(6, 4, [](int x, int y) { return std::uint8_t(x * 7 + y); });
+    Bytes const moved = vcl::testing::with_gap_before_pixels(plain, 7, 0x02);
+    put("plain.bmp", plain);
+    put("moved.bmp", moved);
+    TPicture expected;
+    expected.LoadFromFile("c:\\plain.bmp");
+    TPicture picture;
+    picture.LoadFromFile("c:\\moved.bmp");
+    ASSERT_NE(expected.Pixels(), nullptr);
+    ASSERT_NE(picture.Pixels(), nullptr);
+    EXPECT_EQ(picture.Pixels()->rgba, expected.Pixels()->rgba);
+}
+
+// A file longer than any bitmap that can be drawn is refused from its size,
+// after its 14-byte header and before the rest is read.
+TEST_F(PictureTest, LoadRefusesAnOverlongBitmapBeforeReadingIt)
+{
+    struct Case {
+        char const* name;
+        std::uint64_t length;
+    };
+    Case const cases[] = {
+        { "one byte too long", vcl::max_bitmap_file_size + 1 },
+        { "five gigabytes", std::uint64_t { 5 } << 30 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPicture picture = showing_old_picture();
+        // A sparse file: its length costs no disk space.
+        put("huge.bmp", small_bitmap(30));
+        ASSERT_EQ(::truncate(host("huge.bmp").c_str(), off_t(c.length)), 0);
+        std::uint64_t bytes_read = 0;
+        Outcome outcome;
+        {
+            win32::ScopedSysCalls calls;
+            calls->read = [&bytes_read, real = calls->read](int fd, void* buffer, size_t count) {
+                ssize_t const got = real(fd, buffer, count);
+                if (got > 0)
+                    bytes_read += std::uint64_t(got);
+                return got;
+            };
+            outcome = run([&] { picture.LoadFromFile("c:\\huge.bmp"); });
+        }
+        EXPECT_EQ(outcome.error, "EInvalidGraphic") << describe(outcome);
+        EXPECT_EQ(outcome.message, "Bitmap image is not valid") << describe(outcome);
+        EXPECT_LE(bytes_read, 14u);
+        EXPECT_EQ(picture.Image(), Bytes(old_bitmap.begin() + 14, old_bitmap.end()));
+        EXPECT_EQ(changes, 0);
+    }
+}
+
+TEST_F(PictureTest, AssignedPicturesShareOneCopyOfTheBytes)
+{
+    TPicture picture = showing_old_picture();
+    TPicture other;
+    other.Assign(picture);
+    EXPECT_EQ(other.Image(), picture.Image());
+    EXPECT_EQ(other.Image().data(), picture.Image().data());
+    EXPECT_EQ(other.Pixels(), picture.Pixels());
+}
+
 TEST_F(PictureTest, ZeroByteBitmapLoadsAsAnEmptyPictureAndWillNotBeSaved)
 {
     TPicture picture = showing_old_picture();
@@ -259,6 +324,13 @@ TEST_F(PictureTest, SaveWritesANewFileHeaderBeforeTheHeldImage)
             vcl::testing::build_indexed_bitmap({ .width = 3, .height = 2, .core_header = true }, palette, index) },
         { "older header, 24 bits",
             vcl::testing::build_direct_bitmap({ .width = 3, .height = 2, .bit_count = 24, .core_header = true }, colour) },
+        { "gap before the pixels",
+            vcl::testing::with_gap_before_pixels(
+                vcl::testing::build_indexed_bitmap({ .width = 5, .height = 3 }, palette, index), 6) },
+        { "older header, short colour table",
+            vcl::testing::with_colour_table_cut_to(
+                vcl::testing::build_indexed_bitmap({ .width = 3, .height = 2, .core_header = true }, palette, index),
+                2) },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,14 +343,14 @@ TEST_F(PictureTest, SaveWritesANewFileHeaderBeforeTheHeldImage)
     }
 }
 
-TEST_F(PictureTest, SaveReplacesOnlyTheFileHeaderOfTheSource)
+TEST_F(PictureTest, SaveWritesTheLengthAndReservedWordsAnewAndKeepsTheOffset)
 {
-    // A source whose file header lies about its size and offset and fills
-    // the reserved words: the copy keeps everything after the first 14 bytes
-    // and gets a correct header.
+    // A source whose file header lies about its size and fills the reserved
+    // words: the copy gets its true length and zeros, and keeps everything
+    // else, the pixel-data offset included.
     Bytes const correct = small_bitmap(100);
     Bytes odd = correct;
-    for (std::size_t i = 2; i < 14; ++i)
+    for (std::size_t i = 2; i < 10; ++i)
         odd[i] = std::uint8_t(0xA0 + i);
     put("odd.bmp", odd);
     TPicture picture;
@@ -286,11 +358,22 @@ TEST_F(PictureTest, SaveReplacesOnlyTheFileHeaderOfTheSource)
     picture.SaveToFile("c:\\copy.bmp");
     EXPECT_EQ(contents("copy.bmp"), correct);
 
-    // A header claiming four billion colours gets an offset past any file
-    // rather than one that wrapped round.
+    // An offset that points nowhere sound is still the source's own: the
+    // copy draws as the source does and differs from it in nothing else.
+    Bytes pointing_nowhere = correct;
+    pointing_nowhere[10] = 3;
+    put("nowhere.bmp", pointing_nowhere);
+    picture.LoadFromFile("c:\\nowhere.bmp");
+    picture.SaveToFile("c:\\nowhere-copy.bmp");
+    EXPECT_EQ(contents("nowhere-copy.bmp"), pointing_nowhere);
+
+    // A header claiming four billion colours, with an offset past any file,
+    // draws nothing and is copied as it is.
     Bytes hostile = correct;
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i) {
         hostile[46 + i] = 0xFF;
+        hostile[10 + i] = 0xFF;
+    }
     put("hostile.bmp", hostile);
     picture.LoadFromFile("c:\\hostile.bmp");
     EXPECT_EQ(picture.Pixels(), nullptr);
