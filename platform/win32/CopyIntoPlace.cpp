@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace win32 {
@@ -95,9 +96,16 @@ int copy_bytes(int from, int to)
 
 int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target)
 {
-    Descriptor in(sys_calls().open(source.c_str(), O_RDONLY | O_CLOEXEC, 0));
+    // Without waiting, and only a regular file: a FIFO put in the source's
+    // place would otherwise block the copy for ever.
+    Descriptor in(sys_calls().open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0));
     if (in.get() < 0)
         return errno;
+    struct stat opened {};
+    if (sys_calls().fstat(in.get(), &opened) != 0)
+        return errno;
+    if (!S_ISREG(opened.st_mode))
+        return EACCES;
     std::string temporary;
     Descriptor out(make_temporary(folder_of(target), source_mode & 0777, temporary));
     if (out.get() < 0)

@@ -2,7 +2,9 @@
 //
 // Where POSIX and Win32 differ these follow Win32: a rename does not replace
 // an existing name unless asked to, a read-only file cannot be deleted or
-// copied over, a copy never leaves a half-written target.
+// copied over, a copy never leaves a half-written target, and a FIFO,
+// socket or device is refused as a file Windows would not let the program
+// open.
 #include "platform/win32/CopyIntoPlace.h"
 #include "platform/win32/CurrentDirectory.h"
 #include "platform/win32/FileAttributes.h"
@@ -36,12 +38,12 @@ BOOL CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
         return fail(source.error);
     if (!source.exists)
         return fail(ERROR_FILE_NOT_FOUND);
-    if (source.is_folder())
+    if (source.is_folder() || source.is_special())
         return fail(ERROR_ACCESS_DENIED);
     auto const target = resolve_host_path(new_name, NameUse::File);
     if (target.error != ERROR_SUCCESS)
         return fail(target.error);
-    if (target.is_folder())
+    if (target.is_folder() || target.is_special())
         return fail(ERROR_ACCESS_DENIED);
     if (target.exists && fail_if_exists)
         return fail(ERROR_FILE_EXISTS);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 using win32::fail;
 using win32::fail_errno;
@@ -46,15 +47,18 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share_mode*/, void* securi
         return no_handle(path.error);
     if (path.exists && creation_disposition == CREATE_NEW)
         return no_handle(ERROR_FILE_EXISTS);
-    // A folder cannot be opened as a file.
-    if (path.is_folder())
+    // A folder cannot be opened as a file, nor a FIFO, socket or device.
+    if (path.is_folder() || path.is_special())
         return no_handle(ERROR_ACCESS_DENIED);
     if (!path.exists && (creation_disposition == OPEN_EXISTING || creation_disposition == TRUNCATE_EXISTING))
         return no_handle(ERROR_FILE_NOT_FOUND);
     if (path.is_read_only() && (can_write || truncates(creation_disposition)))
         return no_handle(ERROR_ACCESS_DENIED);
 
-    int flags = O_CLOEXEC;
+    // Never wait in the open: a FIFO or device put in the name's place after
+    // it was resolved would block there. The flag changes nothing for the
+    // regular file the check below insists on.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     if (can_read && can_write)
         flags |= O_RDWR;
     else if (can_write)
@@ -77,6 +81,11 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share_mode*/, void* securi
         if (errno == ENOENT && (flags & O_CREAT) != 0)
             return no_handle(ERROR_PATH_NOT_FOUND);
         return no_handle(win32::error_from_errno(errno));
+    }
+    struct stat opened {};
+    if (win32::sys_calls().fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        win32::sys_calls().close(fd);
+        return no_handle(ERROR_ACCESS_DENIED);
     }
     HANDLE const handle = win32::add_handle(win32::OpenFile { fd, can_read, can_write });
     // Opening an existing file where the call may also create one tells the

@@ -52,6 +52,10 @@ struct HostPath {
     struct stat info {};
 
     bool is_folder() const { return exists && S_ISDIR(info.st_mode); }
+    // A FIFO, socket or device: Windows has no such files, and opening one
+    // can wait for ever, so the layer refuses them as it refuses what it may
+    // not touch.
+    bool is_special() const { return exists && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode); }
     // Read-only on Windows: the owner has no write permission. The layer
     // judges this itself so that the rule holds when the program runs as root.
     bool is_read_only() const { return exists && (info.st_mode & S_IWUSR) == 0; }

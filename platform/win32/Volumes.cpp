@@ -71,7 +71,7 @@ std::string label_of_drive(std::string const& root)
     if (entry.error_number != 0 || !S_ISREG(entry.info.st_mode))
         return {};
     std::string const path = win32::join_host_path(root, entry.name);
-    int const fd = win32::sys_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    int const fd = win32::sys_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0)
         return {};
     std::string text;

@@ -1,12 +1,18 @@
 // Quorvane - reading and writing files through handles.
+#include "platform/win32/SysCalls.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -102,6 +108,97 @@ TEST(Handles, ReadOnlyFilesRefuseWriting)
             CloseHandle(again);
     }
     EXPECT_EQ(TempDrives::read_file(drives.host_path('c', "ro.txt")), "RO");
+}
+
+// A FIFO, socket or device under a name is refused at once, as a file the
+// program may not open, whatever the call does with it: opening one could
+// otherwise wait for a writer or reader for ever. The alarm turns a call
+// that blocks into a failed test rather than a hung one.
+TEST(Handles, FifosSocketsAndDevicesAreRefusedWithoutWaiting)
+{
+    TempDrives drives;
+    auto const host = [&](char const* name) { return drives.host_path('c', name); };
+    ASSERT_EQ(::mkfifo(host("pipe.bmp").c_str(), 0600), 0);
+    int const listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::string const socket_path = host("sock.bmp");
+    ASSERT_LT(socket_path.size(), sizeof(address.sun_path));
+    std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr const*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::symlink("/dev/zero", host("device.bmp").c_str()), 0);
+    TempDrives::write_file(host("plain.bmp"), "PLAIN");
+
+    struct Case {
+        char const* call;
+        std::function<BOOL(char const* name)> run;
+    };
+    auto const opened = [](HANDLE handle) {
+        if (handle == INVALID_HANDLE_VALUE)
+            return FALSE;
+        CloseHandle(handle);
+        return TRUE;
+    };
+    Case const cases[] = {
+        { "open for reading", [&](char const* name) { return opened(open_file(name, GENERIC_READ, OPEN_EXISTING)); } },
+        { "open for writing", [&](char const* name) { return opened(open_file(name, GENERIC_WRITE, OPEN_EXISTING)); } },
+        { "create over it", [&](char const* name) { return opened(open_file(name, GENERIC_WRITE, CREATE_ALWAYS)); } },
+        { "copy from it", [](char const* name) { return CopyFileA(name, "c:\\copy.bmp", FALSE); } },
+        { "copy over it", [](char const* name) { return CopyFileA("c:\\plain.bmp", name, FALSE); } },
+    };
+    ::alarm(20);
+    for (char const* name : { "c:\\pipe.bmp", "c:\\SOCK.BMP", "c:\\device.bmp" }) {
+        for (Case const& c : cases) {
+            SetLastError(Untouched);
+            Outcome const got = win32::tests::outcome(c.run(name));
+            EXPECT_EQ(got, (Outcome { FALSE, ERROR_ACCESS_DENIED })) << c.call << " " << name;
+        }
+    }
+    ::alarm(0);
+    ::close(listener);
+    EXPECT_FALSE(TempDrives::exists(host("copy.bmp")));
+    EXPECT_EQ(TempDrives::read_file(host("plain.bmp")), "PLAIN");
+}
+
+// A regular file that becomes a FIFO between the lookup and the open is
+// refused too, without waiting in the open.
+TEST(Handles, AFifoPutInAFilesPlaceAfterTheLookupIsRefused)
+{
+    TempDrives drives;
+    std::string const host = drives.host_path('c', "swap.bmp");
+    TempDrives::write_file(host, "FILE");
+    win32::ScopedSysCalls calls;
+    calls->open = [&host, real = calls->open](char const* path, int flags, mode_t mode) {
+        if (host == path) {
+            ::unlink(path);
+            ::mkfifo(path, 0600);
+        }
+        return real(path, flags, mode);
+    };
+    ::alarm(20);
+    struct Case {
+        char const* call;
+        std::function<BOOL()> run;
+    };
+    Case const cases[] = {
+        { "open", [] {
+             HANDLE const handle = open_file("c:\\swap.bmp", GENERIC_READ, OPEN_EXISTING);
+             if (handle != INVALID_HANDLE_VALUE)
+                 CloseHandle(handle);
+             return handle != INVALID_HANDLE_VALUE;
+         } },
+        { "copy", [] { return CopyFileA("c:\\swap.bmp", "c:\\copy.bmp", FALSE); } },
+    };
+    for (Case const& c : cases) {
+        ::unlink(host.c_str());
+        TempDrives::write_file(host, "FILE");
+        SetLastError(Untouched);
+        Outcome const got = win32::tests::outcome(c.run());
+        EXPECT_EQ(got, (Outcome { FALSE, ERROR_ACCESS_DENIED })) << c.call;
+    }
+    ::alarm(0);
+    EXPECT_FALSE(TempDrives::exists(drives.host_path('c', "copy.bmp")));
 }
 
 }
