@@ -64,6 +64,23 @@ int make_temporary(std::string const& folder, mode_t mode, std::string& name)
     return -1;
 }
 
+int write_bytes(int to, char const* bytes, std::size_t length)
+{
+    std::size_t written = 0;
+    while (written < length) {
+        ssize_t const put = sys_calls().write(to, bytes + written, length - written);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (put == 0)
+            return ENOSPC;
+        written += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
 int copy_bytes(int from, int to)
 {
     std::array<char, 64 * 1024> buffer {};
@@ -76,42 +93,43 @@ int copy_bytes(int from, int to)
         }
         if (got == 0)
             return 0;
-        auto const length = static_cast<std::size_t>(got);
-        std::size_t written = 0;
-        while (written < length) {
-            ssize_t const put = sys_calls().write(to, buffer.data() + written, length - written);
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            if (put == 0)
-                return ENOSPC;
-            written += static_cast<std::size_t>(put);
-        }
+        if (int const error_number = write_bytes(to, buffer.data(), static_cast<std::size_t>(got)))
+            return error_number;
     }
 }
 
+// Opens a source to copy: without waiting, and only a regular file, since a
+// FIFO put in the source's place would otherwise block the copy for ever.
+// Gives the descriptor, or -1 with errno set.
+int open_source(std::string const& source)
+{
+    int const fd = sys_calls().open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    struct stat opened {};
+    int error_number = 0;
+    if (sys_calls().fstat(fd, &opened) != 0)
+        error_number = errno;
+    else if (!S_ISREG(opened.st_mode))
+        error_number = EACCES;
+    if (error_number == 0)
+        return fd;
+    sys_calls().close(fd);
+    errno = error_number;
+    return -1;
 }
 
-int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target)
+// Fills the temporary file by `fill`, flushes it to the disk and renames it
+// over the target; on any failure removes it and leaves the target alone.
+template<typename Fill>
+int put_into_place(mode_t mode, std::string const& target, Fill fill)
 {
-    // Without waiting, and only a regular file: a FIFO put in the source's
-    // place would otherwise block the copy for ever.
-    Descriptor in(sys_calls().open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0));
-    if (in.get() < 0)
-        return errno;
-    struct stat opened {};
-    if (sys_calls().fstat(in.get(), &opened) != 0)
-        return errno;
-    if (!S_ISREG(opened.st_mode))
-        return EACCES;
     std::string temporary;
-    Descriptor out(make_temporary(folder_of(target), source_mode & 0777, temporary));
+    Descriptor out(make_temporary(folder_of(target), mode & 0777, temporary));
     if (out.get() < 0)
         return errno;
 
-    int error_number = copy_bytes(in.get(), out.get());
+    int error_number = fill(out.get());
     if (error_number == 0 && sys_calls().fsync(out.get()) != 0)
         error_number = errno;
     int const close_error = out.close();
@@ -122,6 +140,41 @@ int copy_into_place(std::string const& source, mode_t source_mode, std::string c
     if (error_number != 0)
         sys_calls().unlink(temporary.c_str());
     return error_number;
+}
+
+}
+
+int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target)
+{
+    Descriptor in(open_source(source));
+    if (in.get() < 0)
+        return errno;
+    return put_into_place(source_mode, target, [&](int out) { return copy_bytes(in.get(), out); });
+}
+
+int write_into_place(std::string const& bytes, mode_t mode, std::string const& target)
+{
+    return put_into_place(mode, target, [&](int out) { return write_bytes(out, bytes.data(), bytes.size()); });
+}
+
+int read_whole_file(std::string const& path, std::string& bytes)
+{
+    Descriptor in(open_source(path));
+    if (in.get() < 0)
+        return errno;
+    bytes.clear();
+    std::array<char, 64 * 1024> buffer {};
+    for (;;) {
+        ssize_t const got = sys_calls().read(in.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return 0;
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
 }
 
 }

@@ -14,4 +14,12 @@ namespace win32 {
 // the call that failed.
 int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target);
 
+// The same for bytes held in memory: `bytes` become the host file `target`
+// through a temporary file in its folder, with the permission bits `mode`.
+int write_into_place(std::string const& bytes, mode_t mode, std::string const& target);
+
+// The whole of a host file into `bytes`; 0 or the errno of the call that
+// failed.
+int read_whole_file(std::string const& path, std::string& bytes);
+
 }

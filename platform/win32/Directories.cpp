@@ -2,7 +2,6 @@
 #include "platform/win32/CurrentDirectory.h"
 #include "platform/win32/HostPath.h"
 #include "platform/win32/LastError.h"
-#include "platform/win32/SysCalls.h"
 #include "platform/win32/Windows.h"
 
 #include <cerrno>
@@ -20,7 +19,7 @@ BOOL CreateDirectoryA(LPCSTR name, void* /*security_attributes*/)
     // A file of that name, a folder in any spelling or a drive's root.
     if (path.exists)
         return fail(ERROR_ALREADY_EXISTS);
-    if (win32::sys_calls().mkdir(path.host.c_str(), 0777) == 0)
+    if (path.volume->mkdir(path.host) == 0)
         return TRUE;
     // The parent was there when the name was resolved and is gone now.
     if (errno == ENOENT)
@@ -41,7 +40,7 @@ BOOL RemoveDirectoryA(LPCSTR name)
         return fail(ERROR_ACCESS_DENIED);
     if (win32::is_current_directory(path))
         return fail(ERROR_SHARING_VIOLATION);
-    if (win32::sys_calls().rmdir(path.host.c_str()) == 0)
+    if (path.volume->rmdir(path.host) == 0)
         return TRUE;
     switch (errno) {
     // POSIX lets rmdir report a folder that is not empty either way.

@@ -7,11 +7,8 @@
 // open.
 #include "platform/win32/CopyIntoPlace.h"
 #include "platform/win32/CurrentDirectory.h"
-#include "platform/win32/FileAttributes.h"
-#include "platform/win32/HostLookup.h"
 #include "platform/win32/HostPath.h"
 #include "platform/win32/LastError.h"
-#include "platform/win32/SysCalls.h"
 #include "platform/win32/Windows.h"
 
 #include <cerrno>
@@ -27,6 +24,21 @@ DWORD no_attributes(DWORD error)
 {
     SetLastError(error);
     return INVALID_FILE_ATTRIBUTES;
+}
+
+// Copies a resolved file over another so that the target is never left half
+// written: within the host by streaming, else through the bytes in memory.
+// Gives 0 or an errno.
+int copy_file_into_place(win32::HostPath const& source, win32::HostPath const& target, std::string const& destination)
+{
+    if (source.volume->identity().empty() && target.volume->identity().empty())
+        return win32::copy_into_place(source.host, source.info.st_mode, destination);
+    std::string bytes;
+    if (source.volume->read_all(source.host, bytes) != 0)
+        return errno;
+    if (target.volume->write_into_place(destination, bytes, (source.attributes & FILE_ATTRIBUTE_READONLY) != 0) != 0)
+        return errno;
+    return 0;
 }
 
 }
@@ -53,7 +65,7 @@ BOOL CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
         return fail(ERROR_ACCESS_DENIED);
     // An existing target keeps the spelling it has on disk: `target.host`
     // is the name the lookup found.
-    if (int const error_number = win32::copy_into_place(source.host, source.info.st_mode, target.host))
+    if (int const error_number = copy_file_into_place(source, target, target.host))
         return fail_errno(error_number);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -68,7 +80,7 @@ BOOL DeleteFileA(LPCSTR name)
         return fail(ERROR_FILE_NOT_FOUND);
     if (path.is_folder() || path.is_read_only())
         return fail(ERROR_ACCESS_DENIED);
-    if (win32::sys_calls().unlink(path.host.c_str()) != 0)
+    if (path.volume->unlink(path.host) != 0)
         return fail_errno(errno);
     return TRUE;
 }
@@ -100,24 +112,26 @@ BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags)
     // name on disk takes the new spelling, as on Windows.
     std::string destination = target.host;
     if (target.exists && target.host == source.host)
-        destination = win32::join_host_path(target.parent_host, target.given_name);
+        destination = target.volume->join(target.parent_host, target.given_name);
     else if (target.exists && (flags & MOVEFILE_REPLACE_EXISTING) == 0)
         return fail(ERROR_ALREADY_EXISTS);
     else if (target.exists && (target.is_folder() || source.is_folder()))
         return fail(ERROR_ACCESS_DENIED);
 
-    if (win32::sys_calls().rename(source.host.c_str(), destination.c_str()) == 0)
+    // Two drives are one volume only when they share its name space.
+    bool const same_volume = source.volume->identity() == target.volume->identity();
+    if (same_volume && source.volume->rename(source.host, destination) == 0)
         return TRUE;
-    if (errno != EXDEV)
+    if (same_volume && errno != EXDEV)
         return fail_errno(errno);
 
     // Another file system: a file may be copied there and the original
     // removed, a folder may not be moved at all.
     if ((flags & MOVEFILE_COPY_ALLOWED) == 0 || source.is_folder())
         return fail(ERROR_NOT_SAME_DEVICE);
-    if (int const error_number = win32::copy_into_place(source.host, source.info.st_mode, destination))
+    if (int const error_number = copy_file_into_place(source, target, destination))
         return fail_errno(error_number);
-    if (win32::sys_calls().unlink(source.host.c_str()) != 0)
+    if (source.volume->unlink(source.host) != 0)
         return fail_errno(errno);
     return TRUE;
 }
@@ -132,6 +146,5 @@ DWORD GetFileAttributesA(LPCSTR name)
     // "file.txt\" names a folder that is not there.
     if (path.trailing_separator && !path.is_folder())
         return no_attributes(ERROR_PATH_NOT_FOUND);
-    std::size_t const slash = path.host.rfind('/');
-    return win32::attributes_of(path.info, path.is_root ? std::string_view() : std::string_view(path.host).substr(slash + 1));
+    return path.attributes;
 }

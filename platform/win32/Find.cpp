@@ -8,18 +8,17 @@
 #include "platform/win32/ErrnoMap.h"
 #include "platform/win32/FileAttributes.h"
 #include "platform/win32/HandleTable.h"
-#include "platform/win32/HostLookup.h"
 #include "platform/win32/HostPath.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/NameCompare.h"
 #include "platform/win32/Paths.h"
-#include "platform/win32/SysCalls.h"
 #include "platform/win32/Utf8.h"
 #include "platform/win32/Windows.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 using win32::fail;
 
@@ -37,12 +36,12 @@ struct Entry {
     WIN32_FIND_DATAA data;
 };
 
-Entry entry_of(std::string const& shown_name, std::string const& attributes_name, struct stat const& info)
+Entry entry_of(std::string const& shown_name, DWORD attributes, struct stat const& info)
 {
     Entry entry { shown_name, {}, {} };
     for (char32_t character : win32::decode_utf8(shown_name))
         entry.sort_key.push_back(win32::upper_case_of(character));
-    entry.data.dwFileAttributes = win32::attributes_of(info, attributes_name);
+    entry.data.dwFileAttributes = attributes;
     auto const size = S_ISDIR(info.st_mode) ? std::uint64_t { 0 } : static_cast<std::uint64_t>(info.st_size);
     entry.data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
     entry.data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
@@ -53,12 +52,23 @@ Entry entry_of(std::string const& shown_name, std::string const& attributes_name
     return entry;
 }
 
-std::string parent_folder_of(std::string const& folder)
-{
-    std::size_t const slash = folder.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
 }
 
+// A folder of the volume as its parent lists it; the root as the volume
+// gives it.
+std::optional<win32::HostEntry> folder_entry(win32::Volume& volume, std::string const& folder)
+{
+    win32::HostEntry entry;
+    if (folder == volume.root()) {
+        if (volume.root_info(entry.info) != 0)
+            return std::nullopt;
+        entry.attributes = win32::attributes_of(entry.info, {});
+        return entry;
+    }
+    entry = volume.find(volume.parent_of(folder), folder.substr(folder.rfind('/') + 1));
+    if (entry.error_number != 0)
+        return std::nullopt;
+    return entry;
 }
 
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
@@ -72,34 +82,27 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
         return no_handle(ERROR_FILE_NOT_FOUND);
 
     std::vector<Entry> entries;
+    win32::Volume& volume = *path.volume;
     std::string const& folder = path.parent_host;
     // "." and ".." stand for the folder and its parent, except in a drive's
-    // root, which has neither.
+    // root, which has neither. They are folders whatever their names say.
     if (win32::components_of(path.windows).size() > 1) {
-        struct stat info {};
-        if (win32::sys_calls().stat(folder.c_str(), &info) == 0 && win32::name_matches(path.given_name, "."))
-            entries.push_back(entry_of(".", "", info));
-        std::string const parent = parent_folder_of(folder);
-        if (win32::sys_calls().stat(parent.c_str(), &info) == 0 && win32::name_matches(path.given_name, ".."))
-            entries.push_back(entry_of("..", "", info));
+        auto const self = folder_entry(volume, folder);
+        if (self && win32::name_matches(path.given_name, "."))
+            entries.push_back(entry_of(".", self->attributes, self->info));
+        auto const parent = folder_entry(volume, volume.parent_of(folder));
+        if (parent && win32::name_matches(path.given_name, ".."))
+            entries.push_back(entry_of("..", parent->attributes, parent->info));
     }
     std::size_t const dot_entries = entries.size();
 
-    DIR* dir = win32::sys_calls().opendir(folder.c_str());
-    if (dir == nullptr)
+    std::vector<win32::HostEntry> listed;
+    if (volume.list(folder, listed) != 0)
         return no_handle(win32::error_from_errno(errno));
-    while (dirent const* listed = win32::sys_calls().readdir(dir)) {
-        std::string const name = listed->d_name;
-        if (name == "." || name == ".." || !win32::name_matches(path.given_name, name))
-            continue;
-        struct stat info {};
-        std::string const host = win32::join_host_path(folder, name);
-        // An entry that went away while the folder was read is left out.
-        if (win32::sys_calls().stat(host.c_str(), &info) != 0 && win32::sys_calls().lstat(host.c_str(), &info) != 0)
-            continue;
-        entries.push_back(entry_of(name, name, info));
+    for (win32::HostEntry const& found : listed) {
+        if (win32::name_matches(path.given_name, found.name))
+            entries.push_back(entry_of(found.name, found.attributes, found.info));
     }
-    win32::sys_calls().closedir(dir);
     if (entries.empty())
         return no_handle(ERROR_FILE_NOT_FOUND);
     std::sort(entries.begin() + static_cast<std::ptrdiff_t>(dot_entries), entries.end(), [](Entry const& a, Entry const& b) {

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "platform/win32/Types.h"
+#include "platform/win32/Volume.h"
 #include "platform/win32/Windows.h"
 
 #include <cstddef>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -18,6 +20,10 @@ struct OpenFile {
     int fd = -1;
     bool can_read = false;
     bool can_write = false;
+    // The volume the file lies on, which takes what was written when the
+    // handle is flushed or closed.
+    std::shared_ptr<Volume> volume;
+    bool written = false;
 };
 
 struct Listing {

@@ -73,7 +73,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share_mode*/, void* securi
         flags |= O_TRUNC;
     mode_t const mode = (flags_and_attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
 
-    int const fd = win32::sys_calls().open(path.host.c_str(), flags, mode);
+    int const fd = path.volume->open(path.host, flags, mode);
     if (fd < 0) {
         if (errno == EEXIST && creation_disposition == CREATE_NEW)
             return no_handle(ERROR_FILE_EXISTS);
@@ -84,10 +84,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share_mode*/, void* securi
     }
     struct stat opened {};
     if (win32::sys_calls().fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        win32::sys_calls().close(fd);
+        path.volume->close(fd, false);
         return no_handle(ERROR_ACCESS_DENIED);
     }
-    HANDLE const handle = win32::add_handle(win32::OpenFile { fd, can_read, can_write });
+    HANDLE const handle = win32::add_handle(win32::OpenFile { fd, can_read, can_write, path.volume, false });
     // Opening an existing file where the call may also create one tells the
     // caller so through the last error, while succeeding.
     bool const opened_existing = path.exists && (creation_disposition == CREATE_ALWAYS || creation_disposition == OPEN_ALWAYS);
@@ -135,11 +135,12 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_
         *bytes_written = 0;
     if (overlapped != nullptr)
         return fail(ERROR_NOT_SUPPORTED);
-    auto const* open_file = win32::open_file_of(file);
+    auto* open_file = win32::open_file_of(file);
     if (open_file == nullptr)
         return fail(ERROR_INVALID_HANDLE);
     if (!open_file->can_write)
         return fail(ERROR_ACCESS_DENIED);
+    open_file->written = true;
     auto const* const bytes = static_cast<char const*>(buffer);
     DWORD done = 0;
     // The host may take part of a write; Windows writes all of it or fails,
@@ -190,13 +191,15 @@ DWORD GetFileSize(HANDLE file, LPDWORD file_size_high)
 
 BOOL FlushFileBuffers(HANDLE file)
 {
-    auto const* open_file = win32::open_file_of(file);
+    auto* open_file = win32::open_file_of(file);
     if (open_file == nullptr)
         return fail(ERROR_INVALID_HANDLE);
     if (!open_file->can_write)
         return fail(ERROR_ACCESS_DENIED);
-    if (win32::sys_calls().fsync(open_file->fd) != 0)
+    if (open_file->volume->flush(open_file->fd, open_file->written) != 0)
         return fail_errno(errno);
+    // The volume holds what was written; closing has nothing more to give it.
+    open_file->written = false;
     return TRUE;
 }
 
@@ -206,9 +209,11 @@ BOOL CloseHandle(HANDLE object)
     if (open_file == nullptr)
         return fail(ERROR_INVALID_HANDLE);
     int const fd = open_file->fd;
+    bool const written = open_file->written;
+    std::shared_ptr<win32::Volume> const volume = open_file->volume;
     win32::remove_handle(object);
     // A close can be where a delayed write fails; the handle is gone either way.
-    if (win32::sys_calls().close(fd) != 0)
+    if (volume->close(fd, written) != 0)
         return fail_errno(errno);
     return TRUE;
 }

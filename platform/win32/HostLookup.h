@@ -1,6 +1,8 @@
 // Quorvane - finding a name in a host folder without regard to case.
 #pragma once
 
+#include "platform/win32/Types.h"
+
 #include <string>
 #include <sys/stat.h>
 
@@ -17,6 +19,8 @@ struct HostEntry {
     // The name as the host spells it.
     std::string name;
     struct stat info {};
+    // The Windows attributes, filled in by the volume that found it.
+    DWORD attributes = 0;
 };
 
 // Looks `name` (UTF-8) up in the host folder `folder`: as spelled first,

@@ -1,12 +1,10 @@
-// Quorvane - resolving a Windows name to a host path.
+// Quorvane - resolving a Windows name to a path on its drive's volume.
 #include "platform/win32/HostPath.h"
 
 #include "platform/win32/CodePage.h"
 #include "platform/win32/CurrentDirectory.h"
-#include "platform/win32/DriveMap.h"
 #include "platform/win32/ErrnoMap.h"
-#include "platform/win32/HostLookup.h"
-#include "platform/win32/SysCalls.h"
+#include "platform/win32/FileAttributes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -75,21 +73,23 @@ HostPath resolve_host_path(LPCSTR name, NameUse use)
         }
     }
 
-    auto const root = drive_root(full->path[0]);
-    if (!root) {
+    path.volume = volume_of_drive(full->path[0]);
+    if (!path.volume) {
         path.error = ERROR_PATH_NOT_FOUND;
         return path;
     }
-    if (sys_calls().stat(root->c_str(), &path.info) != 0 || !S_ISDIR(path.info.st_mode)) {
+    Volume& volume = *path.volume;
+    if (volume.root_info(path.info) != 0) {
         path.error = ERROR_NOT_READY;
         return path;
     }
 
-    path.host = *root;
-    path.parent_host = *root;
+    path.host = volume.root();
+    path.parent_host = path.host;
     if (components.empty()) {
         path.exists = true;
         path.is_root = true;
+        path.attributes = attributes_of(path.info, {});
         return path;
     }
 
@@ -98,7 +98,7 @@ HostPath resolve_host_path(LPCSTR name, NameUse use)
     std::size_t const folders_on_the_way
         = use == NameUse::Pattern && path.trailing_separator ? components.size() : components.size() - 1;
     for (std::size_t i = 0; i < folders_on_the_way; ++i) {
-        HostEntry const entry = find_in_folder(path.host, utf8_from_code_page(components[i]));
+        HostEntry const entry = volume.find(path.host, utf8_from_code_page(components[i]));
         if (entry.error_number != 0) {
             path.error = error_on_the_way(entry.error_number);
             return path;
@@ -107,7 +107,7 @@ HostPath resolve_host_path(LPCSTR name, NameUse use)
             path.error = ERROR_PATH_NOT_FOUND;
             return path;
         }
-        path.host = join_host_path(path.host, entry.name);
+        path.host = volume.join(path.host, entry.name);
     }
 
     path.parent_host = path.host;
@@ -118,13 +118,14 @@ HostPath resolve_host_path(LPCSTR name, NameUse use)
     if (use == NameUse::Pattern)
         return path;
 
-    HostEntry const entry = find_in_folder(path.parent_host, path.given_name);
+    HostEntry const entry = volume.find(path.parent_host, path.given_name);
     if (entry.error_number == 0) {
         path.exists = true;
         path.info = entry.info;
-        path.host = join_host_path(path.parent_host, entry.name);
+        path.attributes = entry.attributes;
+        path.host = volume.join(path.parent_host, entry.name);
     } else if (entry.error_number == ENOENT) {
-        path.host = join_host_path(path.parent_host, path.given_name);
+        path.host = volume.join(path.parent_host, path.given_name);
     } else {
         path.error = error_from_errno(entry.error_number);
         return path;
@@ -136,9 +137,15 @@ HostPath resolve_host_path(LPCSTR name, NameUse use)
 
 bool same_host_file(HostPath const& a, HostPath const& b)
 {
-    if (!a.exists || !b.exists)
+    if (!a.exists || !b.exists || !a.volume || !b.volume)
         return false;
-    return a.host == b.host || (a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino);
+    if (a.volume->identity() != b.volume->identity())
+        return false;
+    if (a.host == b.host)
+        return true;
+    // Host paths may reach one file by different roads (links, two drives
+    // over one folder); an image's paths name each entry one way only.
+    return a.volume->identity().empty() && a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino;
 }
 
 }

@@ -1,16 +1,18 @@
 // Quorvane - the one step every ...A function starts with: a Windows name
-// turned into a host path.
+// turned into a volume and a path inside it.
 //
 // The name is resolved to a full Windows path (Paths.h) against the current
-// directories, its drive mapped to a host root (DriveMap.h), each component
-// converted from the code page to UTF-8 and looked up without regard to case
-// (HostLookup.h). Components that exist take the host's spelling; a missing
-// last component keeps the spelling given, so a new file or folder is made
-// as the caller spelt it.
+// directories, its drive mapped to a volume (Volume.h: a host folder or a
+// disk image), each component converted from the code page to UTF-8 and
+// looked up on the volume without regard to case. Components that exist
+// take the volume's spelling; a missing last component keeps the spelling
+// given, so a new file or folder is made as the caller spelt it.
 #pragma once
 
 #include "platform/win32/Types.h"
+#include "platform/win32/Volume.h"
 
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -39,17 +41,21 @@ struct HostPath {
     // The full Windows path in the spelling given, as GetFullPathNameA
     // gives it.
     std::string windows;
-    // The host path; for a missing last component, in the spelling given.
+    // The volume the drive is.
+    std::shared_ptr<Volume> volume;
+    // The path on the volume (on a host folder, the host path); for a
+    // missing last component, in the spelling given.
     std::string host;
-    // The host folder that holds it (for a drive's root, the root itself).
+    // The volume's folder that holds it (for a drive's root, the root itself).
     std::string parent_host;
     // The last component as given, in UTF-8; empty for a drive's root.
     std::string given_name;
     bool exists = false;
     bool is_root = false;
     bool trailing_separator = false;
-    // The host's information, when it exists.
+    // The volume's information and Windows attributes, when it exists.
     struct stat info {};
+    DWORD attributes = 0;
 
     bool is_folder() const { return exists && S_ISDIR(info.st_mode); }
     // A FIFO, socket or device: Windows has no such files, and opening one
@@ -63,7 +69,7 @@ struct HostPath {
 
 HostPath resolve_host_path(LPCSTR name, NameUse use);
 
-// Two resolved names that are the same host file.
+// Two resolved names that are the same file.
 bool same_host_file(HostPath const& a, HostPath const& b);
 
 }

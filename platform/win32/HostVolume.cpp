@@ -1,0 +1,199 @@
+// Quorvane - the host folder as a volume.
+#include "platform/win32/HostVolume.h"
+
+#include "platform/win32/CodePage.h"
+#include "platform/win32/CopyIntoPlace.h"
+#include "platform/win32/FileAttributes.h"
+#include "platform/win32/SysCalls.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/vfs.h>
+
+namespace win32 {
+
+namespace {
+
+// The kind of drive a host file system makes, by its statfs magic number.
+UINT drive_type_of_file_system(long type)
+{
+    switch (static_cast<unsigned long>(type) & 0xFFFFFFFFul) {
+    case 0x9660: // iso9660
+    case 0x15013346: // udf
+        return DRIVE_CDROM;
+    case 0x6969: // nfs
+    case 0x517B: // smb
+    case 0xFF534D42: // cifs
+    case 0xFE534D42: // smb2
+    case 0x01021997: // 9p
+    case 0x65735546: // fuse
+    case 0x786F4256: // vboxsf
+    case 0x5346414F: // afs
+    case 0x00C36400: // ceph
+        return DRIVE_REMOTE;
+    case 0x01021994: // tmpfs
+    case 0x858458F6: // ramfs
+        return DRIVE_RAMDISK;
+    default:
+        return DRIVE_FIXED;
+    }
+}
+
+}
+
+HostVolume::HostVolume(std::string root)
+    : m_root(std::move(root))
+{
+}
+
+int HostVolume::root_info(struct stat& info)
+{
+    if (sys_calls().stat(m_root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        errno = ENOMEDIUM;
+        return -1;
+    }
+    return 0;
+}
+
+std::string HostVolume::join(std::string const& folder, std::string const& name) const
+{
+    return join_host_path(folder, name);
+}
+
+std::string HostVolume::parent_of(std::string const& path) const
+{
+    std::size_t const slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+HostEntry HostVolume::find(std::string const& folder, std::string const& name)
+{
+    HostEntry entry = find_in_folder(folder, name);
+    if (entry.error_number == 0)
+        entry.attributes = attributes_of(entry.info, entry.name);
+    return entry;
+}
+
+int HostVolume::list(std::string const& folder, std::vector<HostEntry>& entries)
+{
+    DIR* dir = sys_calls().opendir(folder.c_str());
+    if (dir == nullptr)
+        return -1;
+    while (dirent const* listed = sys_calls().readdir(dir)) {
+        std::string const name = listed->d_name;
+        if (name == "." || name == "..")
+            continue;
+        HostEntry entry;
+        entry.name = name;
+        std::string const host = join_host_path(folder, name);
+        // An entry that went away while the folder was read is left out.
+        if (sys_calls().stat(host.c_str(), &entry.info) != 0 && sys_calls().lstat(host.c_str(), &entry.info) != 0)
+            continue;
+        entry.attributes = attributes_of(entry.info, name);
+        entries.push_back(std::move(entry));
+    }
+    sys_calls().closedir(dir);
+    return 0;
+}
+
+int HostVolume::open(std::string const& path, int flags, mode_t mode)
+{
+    return sys_calls().open(path.c_str(), flags, mode);
+}
+
+int HostVolume::flush(int fd, bool /*written*/)
+{
+    return sys_calls().fsync(fd);
+}
+
+int HostVolume::close(int fd, bool /*written*/)
+{
+    return sys_calls().close(fd);
+}
+
+int HostVolume::rename(std::string const& from, std::string const& to)
+{
+    return sys_calls().rename(from.c_str(), to.c_str());
+}
+
+int HostVolume::unlink(std::string const& path)
+{
+    return sys_calls().unlink(path.c_str());
+}
+
+int HostVolume::mkdir(std::string const& path)
+{
+    return sys_calls().mkdir(path.c_str(), 0777);
+}
+
+int HostVolume::rmdir(std::string const& path)
+{
+    return sys_calls().rmdir(path.c_str());
+}
+
+int HostVolume::read_all(std::string const& path, std::string& bytes)
+{
+    errno = read_whole_file(path, bytes);
+    return errno == 0 ? 0 : -1;
+}
+
+int HostVolume::write_into_place(std::string const& path, std::string const& bytes, bool read_only)
+{
+    errno = win32::write_into_place(bytes, read_only ? 0444 : 0666, path);
+    return errno == 0 ? 0 : -1;
+}
+
+UINT HostVolume::drive_type()
+{
+    struct statfs info {};
+    if (::statfs(m_root.c_str(), &info) != 0)
+        return DRIVE_UNKNOWN;
+    return drive_type_of_file_system(static_cast<long>(info.f_type));
+}
+
+// The first line of the ".windows-label" file in the root, found without
+// regard to case, as Wine keeps a drive's label; empty without one.
+std::string HostVolume::label()
+{
+    HostEntry const entry = find_in_folder(m_root, ".windows-label");
+    if (entry.error_number != 0 || !S_ISREG(entry.info.st_mode))
+        return {};
+    std::string const path = join_host_path(m_root, entry.name);
+    int const fd = sys_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    if (fd < 0)
+        return {};
+    std::string text;
+    std::array<char, 256> buffer {};
+    for (;;) {
+        ssize_t const got = sys_calls().read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+        if (text.find('\n') != std::string::npos || text.size() > 4096)
+            break;
+    }
+    sys_calls().close(fd);
+    text = text.substr(0, text.find_first_of("\r\n"));
+    return code_page_from_utf8(text);
+}
+
+// The host file system's device number stands in for the serial number a
+// formatted disk carries: the same for every drive on one file system.
+DWORD HostVolume::serial_number()
+{
+    struct stat info {};
+    if (sys_calls().stat(m_root.c_str(), &info) != 0)
+        return 0;
+    return static_cast<DWORD>(info.st_dev ^ (info.st_dev >> 32));
+}
+
+std::string HostVolume::file_system_name()
+{
+    return drive_type() == DRIVE_CDROM ? "CDFS" : "NTFS";
+}
+
+}

@@ -1,0 +1,40 @@
+// Quorvane - a drive that is a host folder.
+//
+// A thin layer over the host's own calls (through the system-call seam) and
+// the host lookup: what the file functions did before there were volumes.
+#pragma once
+
+#include "platform/win32/Volume.h"
+
+namespace win32 {
+
+class HostVolume final : public Volume {
+public:
+    explicit HostVolume(std::string root);
+
+    int root_info(struct stat& info) override;
+    std::string root() const override { return m_root; }
+    std::string join(std::string const& folder, std::string const& name) const override;
+    std::string parent_of(std::string const& path) const override;
+    HostEntry find(std::string const& folder, std::string const& name) override;
+    int list(std::string const& folder, std::vector<HostEntry>& entries) override;
+    int open(std::string const& path, int flags, mode_t mode) override;
+    int flush(int fd, bool written) override;
+    int close(int fd, bool written) override;
+    int rename(std::string const& from, std::string const& to) override;
+    int unlink(std::string const& path) override;
+    int mkdir(std::string const& path) override;
+    int rmdir(std::string const& path) override;
+    int read_all(std::string const& path, std::string& bytes) override;
+    int write_into_place(std::string const& path, std::string const& bytes, bool read_only) override;
+    std::string identity() const override { return {}; }
+    UINT drive_type() override;
+    std::string label() override;
+    DWORD serial_number() override;
+    std::string file_system_name() override;
+
+private:
+    std::string m_root;
+};
+
+}

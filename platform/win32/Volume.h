@@ -1,0 +1,80 @@
+// Quorvane - what a drive is underneath: a host folder or a FAT disk image.
+//
+// Every Windows file function resolves its name to a volume and a path
+// inside it (HostPath.h), decides by the Win32 rules what to do, and then
+// asks the volume for one of the small set of primitives below. The rules
+// live once, in the functions; a volume only knows how to find, read and
+// change its entries.
+//
+// Paths are in the volume's own form, UTF-8 and '/'-separated: on a host
+// folder the host path, on an image the path from the image's root
+// ("/windows/logow.sys"). The calls behave as the POSIX calls of the same
+// name: 0 (or a descriptor) on success, -1 with errno set on failure.
+#pragma once
+
+#include "platform/win32/HostLookup.h"
+#include "platform/win32/Types.h"
+
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace win32 {
+
+class Volume {
+public:
+    virtual ~Volume() = default;
+
+    // The root's information, or -1 with errno ENOMEDIUM when the drive
+    // cannot be used now (its folder is missing, its image cannot be read).
+    virtual int root_info(struct stat& info) = 0;
+    // The path of the root.
+    virtual std::string root() const = 0;
+    // A path with a name added.
+    virtual std::string join(std::string const& folder, std::string const& name) const = 0;
+    // The folder that holds a path; the root for the root itself.
+    virtual std::string parent_of(std::string const& path) const = 0;
+
+    // Looks a UTF-8 name up in a folder without regard to case, as
+    // find_in_folder does, filling the entry's Windows attributes.
+    virtual HostEntry find(std::string const& folder, std::string const& name) = 0;
+    // Every entry of a folder but "." and ".."; 0 or -1 with errno.
+    virtual int list(std::string const& folder, std::vector<HostEntry>& entries) = 0;
+
+    // Opens a file as open(2) does, giving a descriptor that the handle
+    // reads and writes with the host's calls. What was written reaches the
+    // volume by flush() or close(), told whether anything was written.
+    virtual int open(std::string const& path, int flags, mode_t mode) = 0;
+    virtual int flush(int fd, bool written) = 0;
+    virtual int close(int fd, bool written) = 0;
+
+    virtual int rename(std::string const& from, std::string const& to) = 0;
+    virtual int unlink(std::string const& path) = 0;
+    virtual int mkdir(std::string const& path) = 0;
+    virtual int rmdir(std::string const& path) = 0;
+
+    // The whole of a file.
+    virtual int read_all(std::string const& path, std::string& bytes) = 0;
+    // Puts `bytes` at `path` so that the file there is never half written:
+    // the old file stays whole until the new one is complete. A read-only
+    // copy is made read-only.
+    virtual int write_into_place(std::string const& path, std::string const& bytes, bool read_only) = 0;
+
+    // Two volumes with the same identity share one name space; on the host
+    // (empty identity) two paths may still name one file through links.
+    virtual std::string identity() const = 0;
+
+    virtual UINT drive_type() = 0;
+    // The volume label in the code page; empty without one.
+    virtual std::string label() = 0;
+    virtual DWORD serial_number() = 0;
+    virtual std::string file_system_name() = 0;
+};
+
+// The volume behind a drive letter in either case, or null for a letter
+// that is not mapped. A drive whose map entry is a regular file is a disk
+// image; anything else is a host folder, present or not.
+std::shared_ptr<Volume> volume_of_drive(char letter);
+
+}
