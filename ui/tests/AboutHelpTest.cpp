@@ -4,6 +4,7 @@
 
 #include "platform/vcl/controls/Application.h"
 #include "platform/vcl/controls/testing/WindowEvents.h"
+#include "platform/vcl/controls/testing/WindowManagerStandIn.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "ui/Unit1.h"
@@ -11,6 +12,7 @@
 #include "ui/UnitHelp.h"
 
 #include <FL/Fl.H>
+#include <FL/x.H>
 
 #include <array>
 #include <memory>
@@ -86,6 +88,61 @@ TEST_F(AboutHelp, AboutIsModalClosesByEnterOrOKAndLeavesTheChooserAsItWas)
         press_key(modal, FL_Enter);
     });
     press_key(*main, 'a', FL_ALT);
+}
+
+// What a window manager reads when it takes a window on: the Motif hints
+// of the window at its map request. A function or decoration is offered
+// unless the hints say otherwise; with the "all" bit set, the bits listed
+// are the ones taken away.
+bool motif_offers(std::vector<long> const& hints, std::size_t field, long flag, long bit)
+{
+    if (hints.size() < 3 || (hints[0] & flag) == 0)
+        return true;
+    bool const listed = (hints[field] & bit) != 0;
+    return (hints[field] & 1) ? !listed : listed;
+}
+
+// About asks for a title and a border and nothing else, each time it is
+// shown; Help keeps the usual buttons.
+TEST_F(AboutHelp, WindowManagerIsToldAboutHasNoTitleBarButtonsBeforeItTakesTheWindowOn)
+{
+    vcl::testing::WindowManagerStandIn manager;
+    if (!manager.Running())
+        GTEST_SKIP() << "a window manager already runs on this display";
+    constexpr std::size_t Functions = 1, Decorations = 2;
+    constexpr long FunctionsFlag = 1, DecorationsFlag = 2;
+    auto const function = [](std::vector<long> const& hints, long bit) {
+        return motif_offers(hints, Functions, FunctionsFlag, bit);
+    };
+    auto const decoration = [](std::vector<long> const& hints, long bit) {
+        return motif_offers(hints, Decorations, DecorationsFlag, bit);
+    };
+    enum : long { Move = 4, Minimize = 8, Maximize = 16, Close = 32 };
+    enum : long { Title = 8, Menu = 16, MinimizeButton = 32, MaximizeButton = 64 };
+
+    auto const hints_of_next_modal = [&](int access_letter) {
+        std::optional<std::vector<long>> hints;
+        InsideModal inside([&](Fl_Window& modal) {
+            hints = manager.HintsAtMapRequest(fl_xid(&modal));
+            press_key(modal, FL_Enter);
+        });
+        press_key(*main, access_letter, FL_ALT);
+        return hints;
+    };
+    for (int showing = 1; showing <= 2; ++showing) {
+        auto const hints = hints_of_next_modal('a');
+        ASSERT_TRUE(hints) << "About was never mapped, showing " << showing;
+        for (long bit : { Minimize, Maximize, Close })
+            EXPECT_FALSE(function(*hints, bit)) << "function " << bit << ", showing " << showing;
+        EXPECT_TRUE(function(*hints, Move));
+        for (long bit : { Menu, MinimizeButton, MaximizeButton })
+            EXPECT_FALSE(decoration(*hints, bit)) << "decoration " << bit << ", showing " << showing;
+        EXPECT_TRUE(decoration(*hints, Title));
+    }
+    auto const help = hints_of_next_modal('h');
+    ASSERT_TRUE(help) << "Help was never mapped";
+    EXPECT_TRUE(function(*help, Close));
+    EXPECT_TRUE(decoration(*help, Title));
 }
 
 TEST_F(AboutHelp, HelpIsTheSameWindowEachTimeAndClosesByOKEnterOrTitleBar)

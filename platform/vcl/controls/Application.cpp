@@ -11,6 +11,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Image.H>
+#include <FL/x.H>
 
 #include <stdexcept>
 #include <string>
@@ -80,6 +81,22 @@ void TApplication::HandleException(rtl::Exception const& error)
     // A period always follows the message, even one that ends in a period.
     TReportBox box(win32::utf8_from_code_page(error.Message() + "."), win32::utf8_from_code_page(Title));
     box.ShowModal();
+}
+
+bool OpenDisplay()
+{
+    if (fl_display)
+        return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    fl_open_display(display);
+    return true;
+}
+
+std::string DisplayName()
+{
+    return XDisplayName(nullptr);
 }
 
 }

@@ -79,4 +79,9 @@ private:
 // The application of this run, or null before it starts and after it ends.
 extern TApplication* Application;
 
+// Opens the X display that DISPLAY names, for every window of the run;
+// false when there is none. DisplayName() names it for a message.
+bool OpenDisplay();
+std::string DisplayName();
+
 }

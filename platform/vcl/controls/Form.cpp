@@ -38,7 +38,10 @@ TForm::TForm(int client_width, int client_height, std::string const& caption)
     size_range(client_width, client_height, client_width, client_height);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    Fl::remove_timeout(show_again, this);
+}
 
 void TForm::end()
 {
@@ -77,8 +80,7 @@ void TForm::Show()
         m_placed = true;
         position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);
     }
-    show();
-    apply_border_icons();
+    show_with_border_icons();
     // The window takes the keyboard at once; the first control in tab order
     // that can take the focus gets it. FLTK may already have given the focus
     // to the window itself while mapping it, before its controls could take
@@ -123,6 +125,14 @@ int TForm::handle(int event)
         remember_focus();
         return used;
     }
+    case FL_HIDE:
+        // A window manager that offers minimising whatever it is told (and
+        // with a modal window minimises its owner too) is undone at once:
+        // a form without border icons cannot be minimised. Only a form that
+        // is still shown is being minimised; hide() ends showing first.
+        if (!BorderIcons && shown())
+            Fl::add_timeout(0.0, show_again, this);
+        return Fl_Double_Window::handle(event);
     case FL_PUSH:
     case FL_RELEASE: {
         int const used = Fl_Double_Window::handle(event);
@@ -189,6 +199,13 @@ bool TForm::press_for_enter()
     return true;
 }
 
+void TForm::show_again(void* form)
+{
+    auto* self = static_cast<TForm*>(form);
+    if (self->shown() && !self->visible())
+        self->show();
+}
+
 void TForm::close_requested(Fl_Widget* window, void*)
 {
     auto* form = static_cast<TForm*>(window);
@@ -201,20 +218,28 @@ void TForm::close_requested(Fl_Widget* window, void*)
     Dispatch([form] { form->Close(); });
 }
 
-void TForm::apply_border_icons()
+void TForm::show_with_border_icons()
 {
-    if (BorderIcons || !shown())
+    if (BorderIcons || shown()) {
+        show();
         return;
-    // The Motif hints, which window managers read for the decorations and
-    // the functions a window offers: a title and a border, moving only.
-    struct {
-        unsigned long flags, functions, decorations;
-        long input_mode;
-        unsigned long status;
-    } hints { 1 | 2, 4, 2 | 8, 0, 0 };
+    }
+    // A window manager reads the Motif hints when it takes the window on,
+    // at its map request, and many never read them again. FLTK maps the
+    // window in the same call that creates it, so the hints can only be set
+    // after the request to map it; holding the server meanwhile keeps the
+    // window manager from handling that request before the hints are there.
+    fl_open_display();
     Atom const property = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
+    XGrabServer(fl_display);
+    show();
+    // A title and a border, and moving as the only function: no system
+    // menu, no minimise, maximise or close.
+    long const hints[5] = { 1 | 2, 4, 2 | 8, 0, 0 };
     XChangeProperty(fl_display, fl_xid(this), property, property, 32, PropModeReplace,
-        reinterpret_cast<unsigned char*>(&hints), 5);
+        reinterpret_cast<unsigned char const*>(hints), 5);
+    XUngrabServer(fl_display);
+    XFlush(fl_display);
 }
 
 FontSpec font_of(Fl_Widget const& control, std::optional<FontSpec> const& own_font)

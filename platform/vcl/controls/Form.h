@@ -52,7 +52,8 @@ public:
     TButton* CancelButton = nullptr;
 
     // Without border icons the title bar has no system menu, no minimise,
-    // maximise or close button, and the window manager's close request is
+    // maximise or close button (the window manager is told so before it
+    // takes the window on), and the window manager's close request is
     // refused. Set before the form is first shown.
     bool BorderIcons = true;
 
@@ -78,11 +79,12 @@ public:
 
 private:
     static void close_requested(Fl_Widget* window, void*);
+    static void show_again(void* form);
     int handle_key(int event);
     bool press_for_enter();
     int take_focus_back();
     void remember_focus();
-    void apply_border_icons();
+    void show_with_border_icons();
 
     TMainMenu* m_menu = nullptr;
     Fl_Widget* m_focused = nullptr; // the control that had the focus last

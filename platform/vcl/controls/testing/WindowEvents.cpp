@@ -139,6 +139,19 @@ void press_key(Fl_Window& window, int key, int state)
     Fl::handle(FL_KEYUP, &window);
 }
 
+void unmap_as_window_manager(Fl_Window& window)
+{
+    XUnmapWindow(fl_display, fl_xid(&window));
+    XSync(fl_display, False);
+}
+
+bool mapped_on_server(Fl_Window& window)
+{
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(fl_display, fl_xid(&window), &attributes);
+    return attributes.map_state == IsViewable;
+}
+
 void settle()
 {
     for (int i = 0; i < 5; ++i)

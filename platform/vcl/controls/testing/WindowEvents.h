@@ -32,6 +32,12 @@ void press_and_release_at(Fl_Widget& control, int window_x, int window_y);
 // (FL_ALT, FL_SHIFT, ...). Letters are given in lower case.
 void press_key(Fl_Window& window, int key, int state = 0);
 
+// Unmaps a shown window on the server, as a window manager does when it
+// minimises it.
+void unmap_as_window_manager(Fl_Window& window);
+// Whether the server shows the window now.
+bool mapped_on_server(Fl_Window& window);
+
 // Lets FLTK handle what is pending and draw.
 void settle();
 

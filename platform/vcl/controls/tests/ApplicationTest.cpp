@@ -250,6 +250,25 @@ TEST_F(Application, FormWithoutBorderIconsRefusesTheCloseRequest)
     EXPECT_FALSE(form.shown());
 }
 
+// A window manager minimises by unmapping the window; a form without
+// border icons comes straight back, any other stays minimised.
+TEST_F(Application, FormWithoutBorderIconsComesBackWhenMinimised)
+{
+    for (bool border_icons : { false, true }) {
+        OtherForm form;
+        form.BorderIcons = border_icons;
+        form.Show();
+        vcl::testing::settle();
+        ASSERT_TRUE(form.visible());
+        vcl::testing::unmap_as_window_manager(form);
+        for (int turn = 0; turn < 30; ++turn)
+            Fl::wait(0.01);
+        EXPECT_EQ(vcl::testing::mapped_on_server(form), !border_icons) << "border icons " << border_icons;
+        EXPECT_TRUE(form.shown());
+        form.hide();
+    }
+}
+
 TEST(ApplicationLifetime, FormsLiveUntilTheApplicationEnds)
 {
     vcl::testing::open_display();
