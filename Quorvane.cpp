@@ -1,18 +1,82 @@
 // Quorvane - the program's entry.
 //
-// Uses the user's drive map, creates the three windows in order (the first,
-// the main window, is the one whose closing ends the run) and runs the
-// message loop. The program takes no arguments and reads no settings.
+// Answers --help and --version, opens the display, steps aside for a copy
+// already running from the same folder, then uses the user's drive map,
+// creates the three windows in order (the first, the main window, is the
+// one whose closing ends the run) and runs the message loop. With no
+// arguments it reads no settings: nothing but the drive map.
 #include "platform/vcl/controls/Application.h"
 #include "platform/vcl/controls/Fonts.h"
+#include "platform/vcl/controls/SingleInstance.h"
 #include "platform/win32/DriveMap.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/Unit1.h"
 #include "ui/UnitAbout.h"
 #include "ui/UnitHelp.h"
 
-int main()
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+char const Usage[] = "Usage: quorvane [--help | --version]\n"
+                     "\n"
+                     "Shows the start-up, shutting-down and switch-off logos of a Windows drive\n"
+                     "(c:\\logo.sys, c:\\windows\\logow.sys, c:\\windows\\logos.sys) and replaces\n"
+                     "them with bitmaps you choose. Quorvane runs from its home folder, the\n"
+                     "current directory, which must hold its home record logo.dat; the first run\n"
+                     "there keeps a back-up of the logos in its folder original. Drive letters\n"
+                     "come from the links in $XDG_CONFIG_HOME/quorvane/dosdevices\n"
+                     "(~/.config/quorvane/dosdevices). The launcher quorvane-launch sets all of\n"
+                     "this up in ~/.local/share/quorvane.\n"
+                     "\n"
+                     "  --help     print this help and exit\n"
+                     "  --version  print the version and exit\n";
+
+// The exit status when the command line has been answered, or nothing when
+// the program is to run.
+std::optional<int> answer_command_line(int argc, char** argv)
 {
+    if (argc <= 1)
+        return std::nullopt;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("quorvane " QUORVANE_VERSION);
+        return 0;
+    }
+    std::fprintf(stderr, "quorvane: unknown argument '%s'\n%s", argv[1], "Try 'quorvane --help'.\n");
+    return 2;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (auto const status = answer_command_line(argc, argv))
+        return *status;
+    // Nothing is written anywhere (the drive map is made when missing)
+    // before the windows can be shown.
+    if (!vcl::OpenDisplay()) {
+        std::string const display = vcl::DisplayName();
+        if (display.empty())
+            std::fputs("quorvane: no X display to show its windows on (DISPLAY is not set)\n", stderr);
+        else
+            std::fprintf(stderr, "quorvane: cannot open the X display \"%s\"\n", display.c_str());
+        return 1;
+    }
+    vcl::TSingleInstance instance("quorvane", ".");
+    if (!instance.First()) {
+        if (instance.RaiseFirst())
+            return 0;
+        std::fputs("quorvane: Quorvane is already running from this folder\n", stderr);
+        return 1;
+    }
+
     win32::use_drive_map_folder(win32::default_drive_map_folder());
     win32::reset_current_directories();
     vcl::InstallApplicationFonts();
