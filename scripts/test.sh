@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds Quorvane twice, as it ships and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test in both builds. Installs
-# what it needs first, and starts a virtual X display for the window tests
-# when there is none.
+# Installs what it needs, then builds three trees: build/default (as it
+# ships), build/sanitize (with AddressSanitizer and UndefinedBehaviorSanitizer)
+# and build/fuzz (the libFuzzer targets, with clang). Runs each fuzz target
+# for a short while from its seeds, then every test of the first two trees,
+# with a virtual X display for the window tests when there is none, and ends
+# with a summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+started=$SECONDS
 
 scripts/setup.sh
 
@@ -38,6 +41,7 @@ export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
+summary=()
 # A short run of each fuzz target from its seeds, so that they keep building
 # and a known crash comes back at once. The long runs are done by hand
 # (platform/vcl/graphics/fuzz/README.md).
@@ -52,14 +56,31 @@ mkdir -p "$corpus/picture" "$corpus/decoder"
 for target in picture decoder; do
     binary=$fuzz/picture_fuzz
     [ $target = decoder ] && binary=$fuzz/bitmap_decoder_fuzz
+    outcome="no crash"
     "$binary" "$corpus/$target" -max_total_time=20 -artifact_prefix="$corpus/" >"$corpus/$target.log" 2>&1 ||
-        { tail -n 30 "$corpus/$target.log"; status=1; }
-    grep -E "^Done [0-9]+ runs" "$corpus/$target.log" || true
+        { tail -n 30 "$corpus/$target.log"; status=1; outcome="FAILED"; }
+    runs=$(sed -n -E 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 runs in \2 s/p' "$corpus/$target.log")
+    summary+=("fuzz $target: ${runs:-no runs}, $outcome")
 done
 rm -rf "$corpus"
 
+passed_total=0
+failed_total=0
 for folder in build/default build/sanitize; do
     echo "== Tests: $folder"
-    ctest --test-dir "$folder" --output-on-failure -j "$jobs" || status=1
+    log=$(mktemp)
+    ctest --test-dir "$folder" --output-on-failure -j "$jobs" | tee "$log" || status=1
+    # "100% tests passed, 0 tests failed out of 118"
+    read -r failed total < <(sed -n -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$log" | tail -n 1) ||
+        { failed=1; total=0; status=1; }
+    rm -f "$log"
+    passed_total=$((passed_total + total - failed))
+    failed_total=$((failed_total + failed))
+    summary+=("$folder: $((total - failed)) passed, $failed failed")
 done
+
+elapsed=$((SECONDS - started))
+echo "== Summary ($((elapsed / 60)) min $((elapsed % 60)) s)"
+printf '%s\n' "${summary[@]}"
+echo "total: $passed_total passed, $failed_total failed"
 exit $status
