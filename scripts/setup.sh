@@ -10,7 +10,7 @@ packages=(
     libfltk1.3-dev libfontconfig-dev libxft-dev
     fonts-wine fonts-dejavu-core
     xvfb xdotool x11-apps imagemagick
-    libpng-dev dpkg-dev file lintian desktop-file-utils appstream
+    libpng-dev dpkg-dev file lintian desktop-file-utils appstream debootstrap
 )
 
 missing=()
