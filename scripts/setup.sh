@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libfltk1.3-dev libfontconfig-dev libxft-dev
+    libimagequant-dev libpixman-1-dev libpng-dev libjpeg-dev
     fonts-wine fonts-dejavu-core
     xvfb xdotool x11-apps imagemagick
     libpng-dev dpkg-dev file lintian desktop-file-utils appstream debootstrap

@@ -1,0 +1,71 @@
+#include "quorvane-logo/FileBytes.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace logo {
+
+namespace {
+
+[[noreturn]] void fail(std::string const& path, std::string const& why)
+{
+    throw FileError("cannot read " + path + ": " + why);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    Descriptor(Descriptor const&) = delete;
+    Descriptor& operator=(Descriptor const&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}
+
+std::vector<std::uint8_t> read_file_bytes(std::string const& path)
+{
+    // Not blocking, so that opening a FIFO does not wait for a writer.
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0)
+        fail(path, std::strerror(errno));
+    struct stat status {};
+    if (fstat(fd.get(), &status) != 0)
+        fail(path, std::strerror(errno));
+    if (S_ISDIR(status.st_mode))
+        fail(path, "it is a folder");
+    if (!S_ISREG(status.st_mode))
+        fail(path, "it is not a regular file");
+    if (static_cast<std::uintmax_t>(status.st_size) > max_file_size)
+        fail(path, "it is larger than 256 MiB");
+
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t const got = read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(path, std::strerror(errno));
+        if (got == 0)
+            break; // the file shrank while it was read
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+}

@@ -1,0 +1,73 @@
+// Quorvane logo - whether the boot screen can show a file as a logo, each
+// reason when it cannot, and which palette entries cycle.
+//
+// A good logo is a Windows bitmap file with the 40-byte info header,
+// 320 x 400 pixels stored bottom row first, one plane, 8 bits a pixel,
+// uncompressed, a full table of 256 colours with the pixels right behind
+// it, all of the pixel data there, and pixels the program's decoder draws.
+// The "important colours" field (byte 50) names the first entry of the
+// range that cycles up to entry 255; 0 means nothing moves.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace logo {
+
+// What is wrong, by kind; the kinds are named in the output for scripts.
+enum class Fault {
+    Unreadable, // the file could not be read
+    NotBitmap,  // not a Windows bitmap file at all
+    Header,
+    Size,
+    Depth,
+    Compression,
+    Palette,
+    Truncated,
+    Pixels, // the decoder cannot draw the pixel data
+};
+
+struct Problem {
+    Fault fault;
+    std::string message;
+    friend bool operator==(Problem const&, Problem const&) = default;
+};
+
+struct CheckResult {
+    std::optional<std::int64_t> width;
+    std::optional<std::int64_t> height;
+    std::optional<int> bit_count;
+    // The first entry that cycles, when any do; the range runs to 255.
+    std::optional<std::uint32_t> cycle_first;
+    std::vector<Problem> problems;
+
+    bool good() const { return problems.empty(); }
+};
+
+CheckResult check_logo(std::span<std::uint8_t const> file);
+
+// A result for a file that could not be read.
+CheckResult unreadable(std::string const& reason);
+
+// "not-bitmap", "header", "size" and so on.
+char const* fault_name(Fault fault);
+
+struct CheckedFile {
+    std::string name;
+    CheckResult result;
+};
+
+// For a terminal and for line-oriented scripts: one line a file,
+// "NAME: good logo; ..." or "NAME: not a logo; ...", followed for a bad
+// file by one line a problem, indented by two spaces: "  KIND: MESSAGE".
+std::string report_text(std::vector<CheckedFile> const& files);
+
+// A JSON array with one object a file: "file", "good", "width", "height",
+// "bit_count" (null when unknown), "cycle" ({"first", "last"} or null) and
+// "problems" (an array of {"fault", "message"}).
+std::string report_json(std::vector<CheckedFile> const& files);
+
+}

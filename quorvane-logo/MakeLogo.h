@@ -1,0 +1,34 @@
+// Quorvane logo - turns a picture into a logo for the boot screen.
+//
+// The picture is scaled so that it keeps its shape on the 4:3 screen,
+// whose stored pixels are 5/3 as wide as tall, then reduced to the
+// logo's palette with dithering. With a band, the picture keeps to the
+// first 236 entries above the band, and the band at the bottom is drawn in
+// the last twenty, which cycle.
+#pragma once
+
+#include "platform/vcl/graphics/PixelImage.h"
+#include "quorvane-logo/LogoFormat.h"
+
+namespace logo {
+
+enum class Framing {
+    // All of the picture, centred; the space beside or above and below it
+    // takes the colour of the picture's edge on that side.
+    Fit,
+    // The picture covers the whole area, centred; what sticks out is cut.
+    Fill,
+};
+
+struct MakeOptions {
+    Framing framing = Framing::Fit;
+    bool band = false;
+};
+
+// The picture laid out in an area of `width` by `height` logo pixels, as the
+// framing says.
+vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing, int width, int height);
+
+Logo make_logo(vcl::PixelImage const& picture, MakeOptions const& options);
+
+}

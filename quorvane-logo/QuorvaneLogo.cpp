@@ -1,0 +1,246 @@
+// Quorvane logo - the companion program's entry: makes a logo from a
+// picture, checks logo files, and previews a logo as the boot screen shows
+// it.
+//
+// Exit status: 0 on success (for check: every file is a good logo), 1 when
+// the work fails (for check: some file is not a good logo), 2 for a command
+// line it does not understand.
+#include "quorvane-logo/FileBytes.h"
+#include "quorvane-logo/LogoCheck.h"
+#include "quorvane-logo/LogoWriter.h"
+#include "quorvane-logo/MakeLogo.h"
+#include "quorvane-logo/PictureReader.h"
+#include "quorvane-logo/PreviewWindow.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int exit_usage = 2;
+
+char const general_help[] = R"(Usage: quorvane-logo COMMAND [ARGUMENT]...
+Makes, checks and previews the logos that an old Windows PC shows from
+c:\logo.sys, c:\windows\logow.sys and c:\windows\logos.sys.
+
+Commands:
+  make PICTURE OUT [--fit | --fill] [--band]
+                  turn a PNG, JPEG, GIF or BMP picture into a logo file
+  check [--json] FILE...
+                  tell whether the boot screen can show each file
+  preview FILE    show a logo as the boot screen does, moving band included
+
+Run "quorvane-logo COMMAND --help" for what a command does and its options;
+"quorvane-logo --version" gives the version.
+)";
+
+char const make_help[] = R"(Usage: quorvane-logo make PICTURE OUT [--fit | --fill] [--band]
+Turns PICTURE, a PNG, JPEG, GIF or BMP file of any size, into the logo file
+OUT: a Windows bitmap of 320 x 400 pixels with 256 colours. The boot screen
+draws a logo twice as wide as it is stored, on a 4:3 screen, so the picture
+is squeezed across to keep its shape there; its colours are chosen for it
+and dithered. Transparent parts of the picture become black.
+
+  --fit     all of the picture, centred; the space beside it, or above and
+            below it, takes the colour of the picture's edge there (the
+            default)
+  --fill    the picture covers the whole screen; what sticks out is cut
+  --band    a band across the bottom that moves as the start-up logo's does:
+            the picture keeps to 236 colours above it, the band is drawn in
+            the palette's last 20 entries, and the logo asks the boot screen
+            to cycle them (the header's important-colours field holds 236;
+            without --band it holds 0 and nothing moves)
+  --help    show this help
+
+OUT is replaced whole or not at all.
+)";
+
+char const check_help[] = R"(Usage: quorvane-logo check [--json] FILE...
+Tells for each FILE whether the boot screen can show it as a logo (a
+Windows bitmap of 320 x 400 pixels, 8 bits a pixel, uncompressed, with the
+40-byte info header and 256 colours), each reason when it cannot, and which
+palette entries cycle.
+
+The output has one line a file, "FILE: good logo; ..." or "FILE: not a
+logo; ...", ending with "palette entries N to 255 cycle" or "no palette
+animation", and under a bad file one line a reason, "  KIND: why", where
+KIND is one of unreadable, not-bitmap, header, size, depth, compression,
+palette, truncated, pixels.
+
+  --json    a JSON array instead, one object a file with the keys file,
+            good, width, height, bit_count, cycle ({first, last} or null)
+            and problems ([{fault, message}])
+  --help    show this help
+
+Exit status: 0 when every file is a good logo, 1 otherwise.
+)";
+
+char const preview_help[] = R"(Usage: quorvane-logo preview FILE
+Shows the logo FILE as the boot screen does: twice as wide as it is stored,
+on a 4:3 screen scaled to fit yours. When the header's important-colours
+field is not 0, the palette entries from that one to 255 cycle, a step
+every 70 milliseconds.
+
+Keys: Space pauses and resumes the cycle, F switches to the full screen and
+back, Esc closes the window.
+
+  --help    show this help
+)";
+
+int usage_error(std::string const& message, char const* command)
+{
+    std::fprintf(stderr, "quorvane-logo: %s\n", message.c_str());
+    if (command)
+        std::fprintf(stderr, "Run \"quorvane-logo %s --help\" for its usage.\n", command);
+    else
+        std::fprintf(stderr, "Run \"quorvane-logo --help\" for its usage.\n");
+    return exit_usage;
+}
+
+bool asks_for_help(std::vector<std::string> const& arguments)
+{
+    for (std::string const& argument : arguments) {
+        if (argument == "--")
+            return false;
+        if (argument == "--help" || argument == "-h")
+            return true;
+    }
+    return false;
+}
+
+struct Split {
+    std::vector<std::string> options;
+    std::vector<std::string> operands;
+};
+
+// Options may come anywhere; "--" ends them, so that a file may be called
+// "--band".
+Split split(std::vector<std::string> const& arguments)
+{
+    Split out;
+    bool options_ended = false;
+    for (std::string const& argument : arguments) {
+        if (!options_ended && argument == "--")
+            options_ended = true;
+        else if (!options_ended && argument.size() > 1 && argument[0] == '-')
+            out.options.push_back(argument);
+        else
+            out.operands.push_back(argument);
+    }
+    return out;
+}
+
+int run_make(std::vector<std::string> const& arguments)
+{
+    Split const split_arguments = split(arguments);
+    logo::MakeOptions options;
+    bool framing_given = false;
+    for (std::string const& option : split_arguments.options) {
+        if (option == "--fit" || option == "--fill") {
+            auto const framing = option == "--fit" ? logo::Framing::Fit : logo::Framing::Fill;
+            if (framing_given && framing != options.framing)
+                return usage_error("--fit and --fill cannot both be given", "make");
+            options.framing = framing;
+            framing_given = true;
+        } else if (option == "--band") {
+            options.band = true;
+        } else {
+            return usage_error("unknown option " + option, "make");
+        }
+    }
+    if (split_arguments.operands.size() != 2)
+        return usage_error("make takes a picture and a file to write", "make");
+    std::string const& picture_path = split_arguments.operands[0];
+    std::string const& out_path = split_arguments.operands[1];
+    try {
+        vcl::PixelImage const picture = logo::read_picture(picture_path);
+        logo::Logo const made = logo::make_logo(picture, options);
+        logo::write_file_atomically(out_path, logo::encode_logo(made));
+    } catch (std::exception const& error) {
+        std::fprintf(stderr, "quorvane-logo: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+int run_check(std::vector<std::string> const& arguments)
+{
+    Split const split_arguments = split(arguments);
+    bool json = false;
+    for (std::string const& option : split_arguments.options) {
+        if (option == "--json")
+            json = true;
+        else
+            return usage_error("unknown option " + option, "check");
+    }
+    if (split_arguments.operands.empty())
+        return usage_error("check takes one file or more", "check");
+
+    std::vector<logo::CheckedFile> files;
+    for (std::string const& path : split_arguments.operands) {
+        try {
+            files.push_back({ path, logo::check_logo(logo::read_file_bytes(path)) });
+        } catch (logo::FileError const& error) {
+            files.push_back({ path, logo::unreadable(error.what()) });
+        }
+    }
+    std::string const report = json ? logo::report_json(files) : logo::report_text(files);
+    std::fputs(report.c_str(), stdout);
+    for (logo::CheckedFile const& file : files)
+        if (!file.result.good())
+            return 1;
+    return 0;
+}
+
+int run_preview(std::vector<std::string> const& arguments)
+{
+    Split const split_arguments = split(arguments);
+    if (!split_arguments.options.empty())
+        return usage_error("unknown option " + split_arguments.options[0], "preview");
+    if (split_arguments.operands.size() != 1)
+        return usage_error("preview takes one file", "preview");
+    return logo::run_preview(split_arguments.operands[0]);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.empty())
+        return usage_error("no command given", nullptr);
+    std::string const command = arguments[0];
+    arguments.erase(arguments.begin());
+
+    struct Command {
+        std::string_view name;
+        char const* help;
+        int (*run)(std::vector<std::string> const&);
+    };
+    static Command const commands[] = {
+        { "make", make_help, run_make },
+        { "check", check_help, run_check },
+        { "preview", preview_help, run_preview },
+    };
+    for (Command const& entry : commands) {
+        if (command != entry.name)
+            continue;
+        if (asks_for_help(arguments)) {
+            std::fputs(entry.help, stdout);
+            return 0;
+        }
+        return entry.run(arguments);
+    }
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(general_help, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::puts("quorvane-logo " QUORVANE_VERSION);
+        return 0;
+    }
+    return usage_error("unknown command " + command, nullptr);
+}

@@ -1,0 +1,91 @@
+#include "quorvane-logo/Resample.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace logo {
+
+namespace {
+
+struct ImageDeleter {
+    void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
+};
+using Image = std::unique_ptr<pixman_image_t, ImageDeleter>;
+
+pixman_fixed_t fixed(double value)
+{
+    return pixman_double_to_fixed(value);
+}
+
+// The decoded pixels are red, green, blue, alpha in memory: on a
+// little-endian machine that is pixman's a8b8g8r8 word.
+constexpr pixman_format_code_t rgba_format = PIXMAN_a8b8g8r8;
+
+Image wrap(vcl::PixelImage& image)
+{
+    Image wrapped(pixman_image_create_bits(rgba_format, image.width, image.height,
+        reinterpret_cast<std::uint32_t*>(image.rgba.data()), image.width * 4));
+    if (!wrapped)
+        throw std::bad_alloc();
+    return wrapped;
+}
+
+}
+
+vcl::PixelImage resample(vcl::PixelImage const& source, double x, double y, double width, double height,
+    int out_width, int out_height, Filter filter)
+{
+    static_assert(std::endian::native == std::endian::little, "pixel words are read as little-endian");
+    vcl::PixelImage out;
+    out.width = out_width;
+    out.height = out_height;
+    out.rgba.assign(static_cast<std::size_t>(out_width) * static_cast<std::size_t>(out_height) * 4, 0);
+    if (out_width <= 0 || out_height <= 0 || source.width <= 0 || source.height <= 0)
+        return out;
+
+    // pixman reads the source through this pointer only.
+    vcl::PixelImage& readable = const_cast<vcl::PixelImage&>(source);
+    Image from = wrap(readable);
+    Image to = wrap(out);
+
+    double const scale_x = width / out_width;
+    double const scale_y = height / out_height;
+    pixman_transform_t transform {};
+    transform.matrix[0][0] = fixed(scale_x);
+    transform.matrix[0][2] = fixed(x);
+    transform.matrix[1][1] = fixed(scale_y);
+    transform.matrix[1][2] = fixed(y);
+    transform.matrix[2][2] = pixman_fixed_1;
+    pixman_image_set_transform(from.get(), &transform);
+    pixman_image_set_repeat(from.get(), PIXMAN_REPEAT_PAD);
+
+    // Smooth: when shrinking, each output pixel gathers the source pixels it
+    // covers through a Lanczos window; when enlarging, it reads between its
+    // nearest source pixels. Sharp: a box the size of the output pixel over
+    // source pixels taken as boxes.
+    bool const smooth = filter == Filter::Smooth;
+    auto sample = [smooth](double scale) {
+        if (!smooth)
+            return PIXMAN_KERNEL_BOX;
+        return scale > 1.0 ? PIXMAN_KERNEL_LANCZOS2 : PIXMAN_KERNEL_IMPULSE;
+    };
+    auto const reconstruct = smooth ? PIXMAN_KERNEL_LINEAR : PIXMAN_KERNEL_BOX;
+    auto size = [smooth](double scale) { return fixed(smooth ? std::max(scale, 1.0) : scale); };
+    int values = 0;
+    pixman_fixed_t* parameters = pixman_filter_create_separable_convolution(&values, size(scale_x), size(scale_y),
+        reconstruct, reconstruct, sample(scale_x), sample(scale_y), 4, 4);
+    if (!parameters)
+        throw std::bad_alloc();
+    pixman_image_set_filter(from.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters, values);
+    std::free(parameters);
+
+    pixman_image_composite32(PIXMAN_OP_SRC, from.get(), nullptr, to.get(), 0, 0, 0, 0, 0, 0, out_width, out_height);
+    return out;
+}
+
+}

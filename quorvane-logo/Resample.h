@@ -1,0 +1,25 @@
+// Quorvane logo - scaling pixels with a real resampling filter, pixman's
+// separable convolution.
+#pragma once
+
+#include "platform/vcl/graphics/PixelImage.h"
+
+namespace logo {
+
+enum class Filter {
+    // For photos: a Lanczos window when shrinking, linear between source
+    // pixels when enlarging.
+    Smooth,
+    // For showing a logo's pixels larger: each output pixel takes the
+    // source pixels it covers in proportion to the area, so the pixels stay
+    // square-edged and the same size, whatever the scale.
+    Sharp,
+};
+
+// A part of `source` (from `x`, `y`, `width` by `height` source pixels, in
+// fractions of a pixel) scaled to `out_width` by `out_height` pixels. The
+// picture's edge pixels stretch outwards, so its edges do not darken.
+vcl::PixelImage resample(vcl::PixelImage const& source, double x, double y, double width, double height,
+    int out_width, int out_height, Filter filter = Filter::Smooth);
+
+}

@@ -1,0 +1,24 @@
+// Quorvane logo - pictures drawn in code and written as PNG and JPEG files,
+// for the tests and the README's pictures, so that no picture comes from
+// outside the project.
+#pragma once
+
+#include "platform/vcl/graphics/PixelImage.h"
+
+#include <string>
+
+namespace logo::testing {
+
+// A picture that looks like a photo: a sky that darkens upwards, a low sun
+// with a glow, hills in layers, a lake that mirrors the sky, and a little
+// grain. The alpha channel is opaque.
+vcl::PixelImage draw_photo(int width, int height);
+
+// Writes 8-bit RGBA (with_alpha) or RGB PNG; throws std::runtime_error.
+void write_png(std::string const& path, vcl::PixelImage const& image, bool with_alpha);
+
+// Writes a baseline JPEG of the colours (alpha ignored); throws
+// std::runtime_error.
+void write_jpeg(std::string const& path, vcl::PixelImage const& image, int quality = 90);
+
+}

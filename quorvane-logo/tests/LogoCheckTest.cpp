@@ -1,0 +1,190 @@
+// The check over a table of files: good logos, each single fault, files
+// that are not bitmaps at all; and the two forms of its report.
+#include "quorvane-logo/LogoCheck.h"
+#include "quorvane-logo/LogoWriter.h"
+#include "quorvane-logo/tests/TestFiles.h"
+
+#include "platform/vcl/graphics/testing/BitmapBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+
+namespace {
+
+using namespace logo;
+using logo::testing::Bytes;
+using logo::testing::put_u32_at;
+
+Bytes good_logo(std::uint32_t cycle_start)
+{
+    Logo logo;
+    for (int i = 0; i < palette_entries; ++i)
+        logo.palette[static_cast<std::size_t>(i)] = { static_cast<std::uint8_t>(i), 0, static_cast<std::uint8_t>(255 - i) };
+    for (std::size_t i = 0; i < logo.pixels.size(); ++i)
+        logo.pixels[i] = static_cast<std::uint8_t>(i % 251);
+    logo.cycle_start = cycle_start;
+    return encode_logo(logo);
+}
+
+Bytes changed(Bytes bytes, std::function<void(Bytes&)> const& change)
+{
+    change(bytes);
+    return bytes;
+}
+
+// A standard-palette bitmap of any layout, as paint programs save them.
+Bytes built(vcl::testing::BitmapLayout const& layout)
+{
+    if (layout.bit_count > 8)
+        return vcl::testing::build_direct_bitmap(layout, [](int x, int y) {
+            return vcl::testing::Colour { static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0 };
+        });
+    return vcl::testing::build_indexed_bitmap(layout, vcl::testing::standard_palette(),
+        [](int x, int y) { return static_cast<std::uint8_t>((x / 8 + y / 8) % 16); });
+}
+
+vcl::testing::BitmapLayout logo_layout()
+{
+    vcl::testing::BitmapLayout layout;
+    layout.width = 320;
+    layout.height = 400;
+    layout.bit_count = 8;
+    return layout;
+}
+
+struct CheckCase {
+    char const* name;
+    Bytes file;
+    std::set<Fault> faults; // empty for a good logo
+    std::optional<std::uint32_t> cycle_first;
+};
+
+std::string names(std::set<Fault> const& faults)
+{
+    std::string out;
+    for (Fault fault : faults)
+        out += std::string(out.empty() ? "" : ",") + fault_name(fault);
+    return out.empty() ? "none" : out;
+}
+
+TEST(LogoCheck, TellsEachFaultOfEachFileAndWhichEntriesCycle)
+{
+    auto layout = [](std::function<void(vcl::testing::BitmapLayout&)> const& change) {
+        auto l = logo_layout();
+        change(l);
+        return built(l);
+    };
+    std::vector<CheckCase> const cases = {
+        { "a still logo", good_logo(0), {}, std::nullopt },
+        { "a logo whose last twenty entries cycle", good_logo(236), {}, 236u },
+        { "a logo whose entries from 1 cycle", good_logo(1), {}, 1u },
+        { "a still logo a paint program saved", built(logo_layout()), {}, std::nullopt },
+        { "one column too many", layout([](auto& l) { l.width = 321; }), { Fault::Size }, std::nullopt },
+        { "a screen's size", layout([](auto& l) { l.width = 640, l.height = 480; }), { Fault::Size }, std::nullopt },
+        { "stored top row first", layout([](auto& l) { l.top_down = true; }), { Fault::Header }, std::nullopt },
+        { "24 bits a pixel", layout([](auto& l) { l.bit_count = 24; }), { Fault::Depth }, std::nullopt },
+        { "4 bits a pixel", layout([](auto& l) { l.bit_count = 4; }), { Fault::Depth }, std::nullopt },
+        { "run-length encoded", layout([](auto& l) { l.encoding = vcl::testing::Encoding::RunLength; }),
+            { Fault::Compression }, std::nullopt },
+        { "the older 12-byte header", layout([](auto& l) { l.core_header = true; }), { Fault::Header },
+            std::nullopt },
+        { "a 124-byte header", changed(good_logo(0), [](Bytes& b) {
+             put_u32_at(b, 14, 124);
+             b.insert(b.begin() + 54, 84, 0);
+             put_u32_at(b, 10, 14 + 124 + 1024);
+             put_u32_at(b, 2, static_cast<std::uint32_t>(b.size()));
+         }),
+            { Fault::Header }, std::nullopt },
+        { "two planes", changed(good_logo(0), [](Bytes& b) { b[26] = 2; }), { Fault::Header }, std::nullopt },
+        { "a colour table of 16 entries",
+            vcl::testing::build_indexed_bitmap(logo_layout(),
+                std::vector<vcl::testing::Colour>(16, vcl::testing::Colour { 9, 9, 9 }),
+                [](int x, int) { return static_cast<std::uint8_t>(x % 16); }),
+            { Fault::Palette }, std::nullopt },
+        { "a cycle field past the palette", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 50, 256); }),
+            { Fault::Header }, std::nullopt },
+        { "a gap before the pixel data", changed(good_logo(0), [](Bytes& b) {
+             b.insert(b.begin() + 1078, 2, 0);
+             put_u32_at(b, 10, 1080);
+         }),
+            { Fault::Header }, std::nullopt },
+        { "the last row cut short", changed(good_logo(236), [](Bytes& b) { b.resize(b.size() - 100); }),
+            { Fault::Truncated }, 236u },
+        { "cut inside the info header", changed(good_logo(0), [](Bytes& b) { b.resize(30); }),
+            { Fault::Truncated }, std::nullopt },
+        { "a PNG file", Bytes { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13 }, { Fault::NotBitmap },
+            std::nullopt },
+        { "a text file", Bytes { 'h', 'e', 'l', 'l', 'o', '\n' }, { Fault::NotBitmap }, std::nullopt },
+        { "an empty file", Bytes {}, { Fault::NotBitmap }, std::nullopt },
+        { "BM and nothing more", Bytes { 'B', 'M' }, { Fault::NotBitmap }, std::nullopt },
+        { "an unknown info header", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 14, 20); }),
+            { Fault::NotBitmap }, std::nullopt },
+    };
+    for (CheckCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckResult const result = check_logo(c.file);
+        std::set<Fault> found;
+        for (Problem const& problem : result.problems) {
+            found.insert(problem.fault);
+            EXPECT_FALSE(problem.message.empty());
+        }
+        EXPECT_EQ(names(found), names(c.faults));
+        EXPECT_EQ(result.good(), c.faults.empty());
+        EXPECT_EQ(result.cycle_first, c.cycle_first);
+    }
+}
+
+TEST(LogoCheck, GivesEveryFaultOfAFileWithSeveral)
+{
+    auto layout = logo_layout();
+    layout.width = 640;
+    layout.height = 480;
+    layout.bit_count = 24;
+    CheckResult const result = check_logo(built(layout));
+    std::set<Fault> found;
+    for (Problem const& problem : result.problems)
+        found.insert(problem.fault);
+    EXPECT_EQ(names(found), names({ Fault::Size, Fault::Depth }));
+    EXPECT_EQ(result.width, 640);
+    EXPECT_EQ(result.height, 480);
+    EXPECT_EQ(result.bit_count, 24);
+}
+
+TEST(LogoCheck, TheTextReportHasALineAFileAndALineAProblem)
+{
+    auto wrong = logo_layout();
+    wrong.bit_count = 24;
+    std::vector<CheckedFile> const files = {
+        { "start.sys", check_logo(good_logo(236)) },
+        { "wrong.bmp", check_logo(built(wrong)) },
+        { "gone.bmp", unreadable("cannot read gone.bmp: No such file or directory") },
+    };
+    EXPECT_EQ(report_text(files),
+        "start.sys: good logo; palette entries 236 to 255 cycle\n"
+        "wrong.bmp: not a logo; no palette animation\n"
+        "  depth: 24 bits a pixel, not 8\n"
+        "gone.bmp: not a logo; no palette animation\n"
+        "  unreadable: cannot read gone.bmp: No such file or directory\n");
+}
+
+TEST(LogoCheck, TheJsonReportEscapesNamesAndGivesNullForWhatIsUnknown)
+{
+    std::vector<CheckedFile> const files = {
+        { "a \"quoted\"\\name\n.sys", check_logo(good_logo(236)) },
+        { "text.txt", check_logo(Bytes { 'h', 'i' }) },
+    };
+    EXPECT_EQ(report_json(files),
+        "[\n"
+        "  {\"file\": \"a \\\"quoted\\\"\\\\name\\u000a.sys\", \"good\": true, \"width\": 320, \"height\": 400, "
+        "\"bit_count\": 8, \"cycle\": {\"first\": 236, \"last\": 255}, \"problems\": []},\n"
+        "  {\"file\": \"text.txt\", \"good\": false, \"width\": null, \"height\": null, \"bit_count\": null, "
+        "\"cycle\": null, \"problems\": [{\"fault\": \"not-bitmap\", \"message\": \"not a Windows bitmap file (it "
+        "does not start with \\\"BM\\\")\"}]}\n"
+        "]\n");
+    EXPECT_EQ(report_json({}), "[]\n");
+}
+
+}
