@@ -1,0 +1,325 @@
+// Quorvane - the program's own pieces, one measured step each, for
+// scripts/bench.sh. Every step works on host folders given on the command
+// line, mapped as drive c:.
+//
+//     quorvane-probe make-folder FOLDER COUNT
+//         COUNT files file00000... in FOLDER, the first half ".bmp", the
+//         rest ".txt", and ten subfolders.
+//     quorvane-probe make-bitmap FILE WIDTH HEIGHT BITS RRGGBB
+//         An 8-bit bitmap of one colour, or a 24-bit one of a gradient.
+//     quorvane-probe list ROOT DIRECTORY
+//         The directory list opens DIRECTORY (a Windows path on c:) and the
+//         file list reads it, as the chooser does; prints the files listed.
+//     quorvane-probe lookup ROOT NAME HOSTPATH PAIRS
+//         Looks NAME up through the file layer and HOSTPATH with one stat(),
+//         in alternated batches; prints the median nanoseconds of each.
+//     quorvane-probe confirm ROOT OTHERFILES PAIRS
+//         A confirm of one 129,078-byte bitmap over the three logos of a
+//         drive whose c:\windows holds OTHERFILES other files, against three
+//         times read, write a temporary file, fsync, rename; alternated;
+//         prints the median nanoseconds of each.
+//     quorvane-probe load FILE
+//         Loads a bitmap into a picture and makes its 161 by 161 preview.
+//     quorvane-probe confirm-file ROOT FILE
+//         A confirm of FILE over the three logos of a fresh drive in ROOT.
+#include "platform/vcl/controls/Image.h"
+#include "platform/vcl/filectrl/DirectoryListBox.h"
+#include "platform/vcl/filectrl/FileListBox.h"
+#include "platform/vcl/graphics/Picture.h"
+#include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/win32/DriveMap.h"
+#include "platform/win32/Windows.h"
+#include "store/LogoStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long nanoseconds_since(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+}
+
+long long median(std::vector<long long> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void write_bytes(fs::path const& path, std::vector<std::uint8_t> const& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+void map_drive(std::string const& root)
+{
+    win32::use_drive_map({ { 'c', fs::absolute(root).string() } });
+    win32::reset_current_directories();
+    SetCurrentDirectoryA("c:\\");
+}
+
+int make_folder(fs::path const& folder, int count)
+{
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%05d.%s", i, i < count / 2 ? "bmp" : "txt");
+        std::ofstream(folder / name).put('x');
+    }
+    for (int i = 0; i < 10; ++i)
+        fs::create_directories(folder / ("folder" + std::to_string(i)));
+    return 0;
+}
+
+// A 24-bit bitmap written row by row, so that a large one needs no second
+// copy in memory.
+void write_gradient_bitmap(fs::path const& path, int width, int height)
+{
+    std::uint32_t const stride = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
+    std::uint64_t const pixel_bytes = std::uint64_t { stride } * static_cast<std::uint64_t>(height);
+    std::vector<std::uint8_t> header(54, 0);
+    auto put32 = [&header](std::size_t at, std::uint64_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, 54 + pixel_bytes);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, pixel_bytes);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<char const*>(header.data()), 54);
+    std::vector<char> row(stride, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<std::size_t>(x) * 3] = static_cast<char>(x * 7 + y);
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<char>(y * 3);
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<char>(x ^ y);
+        }
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+int make_bitmap(fs::path const& path, int width, int height, int bits, unsigned long rgb)
+{
+    if (bits == 24) {
+        write_gradient_bitmap(path, width, height);
+        return 0;
+    }
+    vcl::testing::Colour const colour { static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+        static_cast<std::uint8_t>(rgb) };
+    std::vector<vcl::testing::Colour> palette(256, colour);
+    vcl::testing::BitmapLayout layout;
+    layout.width = width;
+    layout.height = height;
+    write_bytes(path, vcl::testing::build_indexed_bitmap(layout, palette, [](int, int) { return std::uint8_t { 0 }; }));
+    return 0;
+}
+
+int list(std::string const& root, std::string const& directory)
+{
+    map_drive(root);
+    vcl::TDirectoryListBox directories(0, 0, 177, 121);
+    vcl::TFileListBox files(0, 0, 169, 137);
+    directories.OnChange = [&] { files.SetFileName(directories.Directory()); };
+    directories.SetDirectory(directory);
+    std::printf("%zu\n", files.Items().size());
+    return 0;
+}
+
+int lookup(std::string const& root, std::string const& name, std::string const& host_path, int pairs)
+{
+    map_drive(root);
+    constexpr int batch = 10;
+    if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        std::fprintf(stderr, "%s is not found\n", name.c_str());
+        return 1;
+    }
+    std::vector<long long> program;
+    std::vector<long long> baseline;
+    for (int pair = 0; pair < pairs; ++pair) {
+        auto start = Clock::now();
+        for (int i = 0; i < batch; ++i)
+            GetFileAttributesA(name.c_str());
+        program.push_back(nanoseconds_since(start) / batch);
+        start = Clock::now();
+        for (int i = 0; i < batch; ++i) {
+            struct stat info {};
+            stat(host_path.c_str(), &info);
+        }
+        baseline.push_back(nanoseconds_since(start) / batch);
+    }
+    std::printf("%lld %lld\n", median(program), median(baseline));
+    return 0;
+}
+
+class ProbeView : public store::LogoView {
+public:
+    explicit ProbeView(std::string chosen)
+        : m_chosen(std::move(chosen))
+    {
+    }
+    vcl::TPicture& Preview(store::Slot slot) override { return m_previews[static_cast<std::size_t>(slot)]; }
+    std::string ChosenFileName() override { return m_chosen; }
+    void ShowChooser() override {}
+    void HideChooser() override
+    {
+        if (store != nullptr)
+            store->State().ClearChangeFlags();
+    }
+    store::LogoStore* store = nullptr;
+
+private:
+    std::string m_chosen;
+    std::array<vcl::TPicture, 3> m_previews;
+};
+
+void confirm_once(store::LogoStore& logo_store)
+{
+    for (store::Slot slot : { store::Slot::StartUp, store::Slot::Shutting, store::Slot::Off })
+        logo_store.MarkLogo(slot);
+    logo_store.Confirm();
+}
+
+// What a plain tool does to put one file over three others safely.
+void replace_three_times(std::string const& source, std::vector<std::string> const& targets)
+{
+    for (std::string const& target : targets) {
+        std::vector<char> bytes;
+        int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        fstat(in, &info);
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        if (read(in, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            std::abort();
+        close(in);
+        std::string const temporary = target + ".tmp";
+        int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (write(out, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            std::abort();
+        fsync(out);
+        close(out);
+        rename(temporary.c_str(), target.c_str());
+    }
+}
+
+void make_logo_drive(fs::path const& drive, int other_files)
+{
+    auto const logo = vcl::testing::build_bitmap(320, 400, [](int x, int y) { return static_cast<std::uint8_t>(x + y); });
+    write_bytes(drive / "logo.sys", logo);
+    write_bytes(drive / "windows" / "logow.sys", logo);
+    write_bytes(drive / "windows" / "logos.sys", logo);
+    for (int i = 0; i < other_files; ++i)
+        std::ofstream(drive / "windows" / ("other" + std::to_string(i) + ".dll")).put('x');
+}
+
+int confirm(std::string const& root, int other_files, int pairs)
+{
+    fs::path const drive = fs::absolute(root);
+    make_logo_drive(drive, other_files);
+    auto const chosen = vcl::testing::build_bitmap(320, 400, [](int x, int y) { return static_cast<std::uint8_t>(x * y); });
+    write_bytes(drive / "pick" / "new.bmp", chosen);
+    map_drive(root);
+
+    ProbeView view("c:\\pick\\new.bmp");
+    store::LogoStore logo_store(view);
+    view.store = &logo_store;
+    std::vector<std::string> const targets { (drive / "logo.sys").string(), (drive / "windows" / "logow.sys").string(),
+        (drive / "windows" / "logos.sys").string() };
+    std::vector<long long> program;
+    std::vector<long long> baseline;
+    for (int pair = 0; pair < pairs; ++pair) {
+        auto start = Clock::now();
+        confirm_once(logo_store);
+        program.push_back(nanoseconds_since(start));
+        start = Clock::now();
+        replace_three_times((drive / "pick" / "new.bmp").string(), targets);
+        baseline.push_back(nanoseconds_since(start));
+    }
+    std::printf("%lld %lld\n", median(program), median(baseline));
+    return 0;
+}
+
+int load(fs::path const& file)
+{
+    map_drive(file.parent_path().string());
+    vcl::TPicture picture;
+    picture.LoadFromFile("c:\\" + file.filename().string());
+    vcl::PixelImage const* pixels = picture.Pixels();
+    if (pixels == nullptr)
+        return 1;
+    std::vector<unsigned char> const preview = vcl::stretch_to_rgb(*pixels, 161, 161);
+    unsigned sum = 0;
+    for (unsigned char byte : preview)
+        sum = sum * 31 + byte;
+    std::printf("%u\n", sum);
+    return 0;
+}
+
+int confirm_file(std::string const& root, fs::path const& file)
+{
+    fs::path const drive = fs::absolute(root);
+    make_logo_drive(drive, 0);
+    fs::create_directories(drive / "pick");
+    fs::create_symlink(fs::absolute(file), drive / "pick" / "new.bmp");
+    map_drive(root);
+    ProbeView view("c:\\pick\\new.bmp");
+    store::LogoStore logo_store(view);
+    view.store = &logo_store;
+    confirm_once(logo_store);
+    return 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> const args(argv + 1, argv + argc);
+    try {
+        if (args.size() == 3 && args[0] == "make-folder")
+            return make_folder(args[1], std::stoi(args[2]));
+        if (args.size() == 6 && args[0] == "make-bitmap")
+            return make_bitmap(args[1], std::stoi(args[2]), std::stoi(args[3]), std::stoi(args[4]),
+                std::stoul(args[5], nullptr, 16));
+        if (args.size() == 3 && args[0] == "list")
+            return list(args[1], args[2]);
+        if (args.size() == 5 && args[0] == "lookup")
+            return lookup(args[1], args[2], args[3], std::stoi(args[4]));
+        if (args.size() == 4 && args[0] == "confirm")
+            return confirm(args[1], std::stoi(args[2]), std::stoi(args[3]));
+        if (args.size() == 2 && args[0] == "load")
+            return load(args[1]);
+        if (args.size() == 3 && args[0] == "confirm-file")
+            return confirm_file(args[1], args[2]);
+    } catch (std::exception const& error) {
+        std::fprintf(stderr, "quorvane-probe: %s\n", error.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: see the comment at the top of bench/Probe.cpp\n");
+    return 2;
+}
