@@ -1,12 +1,10 @@
 // Quorvane - case-insensitive lookup of host names.
 #include "platform/win32/HostLookup.h"
 
-#include "platform/win32/NameCompare.h"
+#include "platform/win32/NameIndex.h"
 #include "platform/win32/SysCalls.h"
 
 #include <cerrno>
-#include <cstring>
-#include <optional>
 
 namespace win32 {
 
@@ -32,34 +30,43 @@ std::string join_host_path(std::string const& folder, std::string const& name)
     return folder + "/" + name;
 }
 
-HostEntry find_in_folder(std::string const& folder, std::string const& name)
+HostEntry find_in_folder(std::string const& folder, std::string const& name, struct stat const* folder_info)
 {
     HostEntry entry;
-    entry.error_number = stat_entry(join_host_path(folder, name), entry.info);
-    if (entry.error_number != ENOENT) {
-        if (entry.error_number == 0)
-            entry.name = name;
+    std::string const key = name_key(name);
+    IndexedName indexed;
+    IndexAnswer answer = IndexAnswer::Unknown;
+    if (folder_info != nullptr)
+        answer = ask_name_index(folder, *folder_info, key, indexed);
+    if (answer == IndexAnswer::Absent) {
+        entry.error_number = ENOENT;
         return entry;
     }
 
-    DIR* dir = sys_calls().opendir(folder.c_str());
-    if (dir == nullptr) {
-        entry.error_number = errno;
-        return entry;
+    // The spelling given comes first, unless the index already knows it is
+    // the only spelling there is of that name.
+    bool const spelling_decides = answer == IndexAnswer::Unknown || indexed.several;
+    if (spelling_decides) {
+        entry.error_number = stat_entry(join_host_path(folder, name), entry.info);
+        if (entry.error_number != ENOENT) {
+            if (entry.error_number == 0)
+                entry.name = name;
+            return entry;
+        }
     }
-    std::optional<std::string> best;
-    while (dirent const* listed = sys_calls().readdir(dir)) {
-        if (std::strcmp(listed->d_name, ".") == 0 || std::strcmp(listed->d_name, "..") == 0)
-            continue;
-        if (same_name(listed->d_name, name) && (!best || *best > listed->d_name))
-            best = listed->d_name;
+    if (answer == IndexAnswer::Unknown) {
+        if (int const error_number = read_name_index(folder, key, answer, indexed)) {
+            entry.error_number = error_number;
+            return entry;
+        }
+        if (answer == IndexAnswer::Absent) {
+            entry.error_number = ENOENT;
+            return entry;
+        }
     }
-    sys_calls().closedir(dir);
-    if (!best)
-        return entry;
-    entry.error_number = stat_entry(join_host_path(folder, *best), entry.info);
+    entry.error_number = stat_entry(join_host_path(folder, indexed.first), entry.info);
     if (entry.error_number == 0)
-        entry.name = *best;
+        entry.name = indexed.first;
     return entry;
 }
 

@@ -29,6 +29,10 @@ struct HostEntry {
 // tells case apart), the one first in byte order is taken, so that the
 // choice never depends on the order the host lists them. A symbolic link
 // that leads nowhere is found as the link itself.
-HostEntry find_in_folder(std::string const& folder, std::string const& name);
+//
+// A caller that has just taken the folder's own information with stat()
+// passes it as `folder_info`: a folder read before and provably unchanged
+// since (NameIndex.h) then answers from its index, without a scan.
+HostEntry find_in_folder(std::string const& folder, std::string const& name, struct stat const* folder_info = nullptr);
 
 }

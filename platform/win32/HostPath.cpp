@@ -98,7 +98,7 @@ HostPath resolve_host_path(LPCSTR name, NameUse use)
     std::size_t const folders_on_the_way
         = use == NameUse::Pattern && path.trailing_separator ? components.size() : components.size() - 1;
     for (std::size_t i = 0; i < folders_on_the_way; ++i) {
-        HostEntry const entry = volume.find(path.host, utf8_from_code_page(components[i]));
+        HostEntry const entry = volume.find(path.host, path.info, utf8_from_code_page(components[i]));
         if (entry.error_number != 0) {
             path.error = error_on_the_way(entry.error_number);
             return path;
@@ -108,9 +108,11 @@ HostPath resolve_host_path(LPCSTR name, NameUse use)
             return path;
         }
         path.host = volume.join(path.host, entry.name);
+        path.info = entry.info;
     }
 
     path.parent_host = path.host;
+    struct stat const parent_info = path.info;
     path.info = {};
     if (folders_on_the_way == components.size())
         return path;
@@ -118,7 +120,7 @@ HostPath resolve_host_path(LPCSTR name, NameUse use)
     if (use == NameUse::Pattern)
         return path;
 
-    HostEntry const entry = volume.find(path.parent_host, path.given_name);
+    HostEntry const entry = volume.find(path.parent_host, parent_info, path.given_name);
     if (entry.error_number == 0) {
         path.exists = true;
         path.info = entry.info;

@@ -76,6 +76,14 @@ HostEntry HostVolume::find(std::string const& folder, std::string const& name)
     return entry;
 }
 
+HostEntry HostVolume::find(std::string const& folder, struct stat const& folder_info, std::string const& name)
+{
+    HostEntry entry = find_in_folder(folder, name, &folder_info);
+    if (entry.error_number == 0)
+        entry.attributes = attributes_of(entry.info, entry.name);
+    return entry;
+}
+
 int HostVolume::list(std::string const& folder, std::vector<HostEntry>& entries)
 {
     DIR* dir = sys_calls().opendir(folder.c_str());

@@ -17,6 +17,7 @@ public:
     std::string join(std::string const& folder, std::string const& name) const override;
     std::string parent_of(std::string const& path) const override;
     HostEntry find(std::string const& folder, std::string const& name) override;
+    HostEntry find(std::string const& folder, struct stat const& folder_info, std::string const& name) override;
     int list(std::string const& folder, std::vector<HostEntry>& entries) override;
     int open(std::string const& path, int flags, mode_t mode) override;
     int flush(int fd, bool written) override;

@@ -39,6 +39,13 @@ public:
     // Looks a UTF-8 name up in a folder without regard to case, as
     // find_in_folder does, filling the entry's Windows attributes.
     virtual HostEntry find(std::string const& folder, std::string const& name) = 0;
+    // The same, for a folder whose information the caller has just taken
+    // (by root_info() or the find() of the folder itself): a volume that
+    // keeps an index of its folders' names may answer from it.
+    virtual HostEntry find(std::string const& folder, struct stat const& /*folder_info*/, std::string const& name)
+    {
+        return find(folder, name);
+    }
     // Every entry of a folder but "." and ".."; 0 or -1 with errno.
     virtual int list(std::string const& folder, std::vector<HostEntry>& entries) = 0;
 
