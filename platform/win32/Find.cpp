@@ -3,7 +3,9 @@
 // FindFirstFileA reads the whole matching listing at once, sorted as
 // Windows' own file system gives it (by name without regard to case), so
 // that the listing does not depend on the host's order and a folder changed
-// while it is walked does not confuse it.
+// while it is walked does not confuse it. The volume looks only at the
+// entries whose names match, and a search limited to folders lets it skip
+// the entries it knows are something else.
 #include "platform/win32/CodePage.h"
 #include "platform/win32/ErrnoMap.h"
 #include "platform/win32/FileAttributes.h"
@@ -11,8 +13,8 @@
 #include "platform/win32/HostPath.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/NameCompare.h"
+#include "platform/win32/NameIndex.h"
 #include "platform/win32/Paths.h"
-#include "platform/win32/Utf8.h"
 #include "platform/win32/Windows.h"
 
 #include <algorithm>
@@ -30,26 +32,31 @@ HANDLE no_handle(DWORD error)
     return INVALID_HANDLE_VALUE;
 }
 
-struct Entry {
+// An entry with the key it sorts by.
+struct SortedEntry {
+    std::string key;
     std::string host_name;
-    std::u32string sort_key;
-    WIN32_FIND_DATAA data;
+    win32::ListedEntry entry;
 };
 
-Entry entry_of(std::string const& shown_name, DWORD attributes, struct stat const& info)
+SortedEntry entry_of(std::string const& host_name, DWORD attributes, struct stat const& info)
 {
-    Entry entry { shown_name, {}, {} };
-    for (char32_t character : win32::decode_utf8(shown_name))
-        entry.sort_key.push_back(win32::upper_case_of(character));
-    entry.data.dwFileAttributes = attributes;
-    auto const size = S_ISDIR(info.st_mode) ? std::uint64_t { 0 } : static_cast<std::uint64_t>(info.st_size);
-    entry.data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-    entry.data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
-    std::string const name = win32::code_page_from_utf8(shown_name);
-    std::size_t const length = std::min<std::size_t>(name.size(), MAX_PATH - 1);
-    std::memcpy(entry.data.cFileName, name.data(), length);
-    entry.data.cFileName[length] = '\0';
-    return entry;
+    SortedEntry sorted { win32::name_key(host_name), host_name, {} };
+    sorted.entry.name = win32::code_page_from_utf8(host_name);
+    if (sorted.entry.name.size() > MAX_PATH - 1)
+        sorted.entry.name.resize(MAX_PATH - 1);
+    sorted.entry.attributes = attributes;
+    sorted.entry.size = S_ISDIR(info.st_mode) ? std::uint64_t { 0 } : static_cast<std::uint64_t>(info.st_size);
+    return sorted;
+}
+
+void fill(WIN32_FIND_DATAA& data, win32::ListedEntry const& entry)
+{
+    data.dwFileAttributes = entry.attributes;
+    data.nFileSizeHigh = static_cast<DWORD>(entry.size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(entry.size & 0xFFFFFFFFu);
+    std::memcpy(data.cFileName, entry.name.data(), entry.name.size());
+    data.cFileName[entry.name.size()] = '\0';
 }
 
 }
@@ -73,7 +80,16 @@ std::optional<win32::HostEntry> folder_entry(win32::Volume& volume, std::string 
 
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
 {
-    if (data == nullptr)
+    return FindFirstFileExA(pattern, FindExInfoStandard, data, FindExSearchNameMatch, nullptr, 0);
+}
+
+HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS info_level, void* find_data, FINDEX_SEARCH_OPS search_op,
+    void* search_filter, DWORD additional_flags)
+{
+    auto* data = static_cast<WIN32_FIND_DATAA*>(find_data);
+    if (data == nullptr || search_filter != nullptr || additional_flags != 0
+        || (info_level != FindExInfoStandard && info_level != FindExInfoBasic)
+        || (search_op != FindExSearchNameMatch && search_op != FindExSearchLimitToDirectories))
         return no_handle(ERROR_INVALID_PARAMETER);
     auto const path = win32::resolve_host_path(pattern, win32::NameUse::Pattern);
     if (path.error != ERROR_SUCCESS)
@@ -81,7 +97,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     if (path.given_name.empty())
         return no_handle(ERROR_FILE_NOT_FOUND);
 
-    std::vector<Entry> entries;
+    std::vector<SortedEntry> entries;
     win32::Volume& volume = *path.volume;
     std::string const& folder = path.parent_host;
     // "." and ".." stand for the folder and its parent, except in a drive's
@@ -97,22 +113,26 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     std::size_t const dot_entries = entries.size();
 
     std::vector<win32::HostEntry> listed;
-    if (volume.list(folder, listed) != 0)
+    auto const matches = [&path](std::string_view name) { return win32::name_matches(path.given_name, name); };
+    if (volume.list(folder, matches, search_op == FindExSearchLimitToDirectories, listed) != 0)
         return no_handle(win32::error_from_errno(errno));
-    for (win32::HostEntry const& found : listed) {
-        if (win32::name_matches(path.given_name, found.name))
-            entries.push_back(entry_of(found.name, found.attributes, found.info));
-    }
+    entries.reserve(entries.size() + listed.size());
+    for (win32::HostEntry const& found : listed)
+        entries.push_back(entry_of(found.name, found.attributes, found.info));
+    listed = {};
     if (entries.empty())
         return no_handle(ERROR_FILE_NOT_FOUND);
-    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(dot_entries), entries.end(), [](Entry const& a, Entry const& b) {
-        return a.sort_key != b.sort_key ? a.sort_key < b.sort_key : a.host_name < b.host_name;
-    });
+    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(dot_entries), entries.end(),
+        [](SortedEntry const& a, SortedEntry const& b) {
+            int const order = a.key.compare(b.key);
+            return order != 0 ? order < 0 : a.host_name < b.host_name;
+        });
 
     win32::Listing listing;
-    for (Entry const& entry : entries)
-        listing.entries.push_back(entry.data);
-    *data = listing.entries.front();
+    listing.entries.reserve(entries.size());
+    for (SortedEntry& entry : entries)
+        listing.entries.push_back(std::move(entry.entry));
+    fill(*data, listing.entries.front());
     listing.next = 1;
     return win32::add_handle(std::move(listing));
 }
@@ -124,7 +144,7 @@ BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data)
         return fail(ERROR_INVALID_HANDLE);
     if (listing->next >= listing->entries.size())
         return fail(ERROR_NO_MORE_FILES);
-    *data = listing->entries[listing->next++];
+    fill(*data, listing->entries[listing->next++]);
     return TRUE;
 }
 

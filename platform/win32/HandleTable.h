@@ -10,6 +10,8 @@
 #include "platform/win32/Windows.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -26,8 +28,15 @@ struct OpenFile {
     bool written = false;
 };
 
+// One entry of a listing, as FindNextFileA gives it out.
+struct ListedEntry {
+    std::string name; // in the code page
+    DWORD attributes = 0;
+    std::uint64_t size = 0;
+};
+
 struct Listing {
-    std::vector<WIN32_FIND_DATAA> entries;
+    std::vector<ListedEntry> entries;
     std::size_t next = 0;
 };
 

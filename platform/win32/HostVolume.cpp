@@ -86,20 +86,35 @@ HostEntry HostVolume::find(std::string const& folder, struct stat const& folder_
 
 int HostVolume::list(std::string const& folder, std::vector<HostEntry>& entries)
 {
+    return list(folder, [](std::string_view) { return true; }, false, entries);
+}
+
+int HostVolume::list(std::string const& folder, std::function<bool(std::string_view)> const& wanted, bool folders_only,
+    std::vector<HostEntry>& entries)
+{
     DIR* dir = sys_calls().opendir(folder.c_str());
     if (dir == nullptr)
         return -1;
+    // Each entry is looked at relative to the open folder, which spares
+    // walking the folder's path again for every one.
+    int const dir_fd = sys_calls().dirfd(dir);
     while (dirent const* listed = sys_calls().readdir(dir)) {
-        std::string const name = listed->d_name;
-        if (name == "." || name == "..")
+        char const* const name = listed->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        // The folder's own listing tells most entries' kind; a link, or a
+        // file system that does not say, needs a look.
+        bool const surely_not_a_folder
+            = listed->d_type != DT_UNKNOWN && listed->d_type != DT_DIR && listed->d_type != DT_LNK;
+        if ((folders_only && surely_not_a_folder) || !wanted(name))
             continue;
         HostEntry entry;
         entry.name = name;
-        std::string const host = join_host_path(folder, name);
         // An entry that went away while the folder was read is left out.
-        if (sys_calls().stat(host.c_str(), &entry.info) != 0 && sys_calls().lstat(host.c_str(), &entry.info) != 0)
+        if (sys_calls().fstatat(dir_fd, name, &entry.info, 0) != 0
+            && sys_calls().fstatat(dir_fd, name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        entry.attributes = attributes_of(entry.info, name);
+        entry.attributes = attributes_of(entry.info, entry.name);
         entries.push_back(std::move(entry));
     }
     sys_calls().closedir(dir);

@@ -19,6 +19,8 @@ public:
     HostEntry find(std::string const& folder, std::string const& name) override;
     HostEntry find(std::string const& folder, struct stat const& folder_info, std::string const& name) override;
     int list(std::string const& folder, std::vector<HostEntry>& entries) override;
+    int list(std::string const& folder, std::function<bool(std::string_view)> const& wanted, bool folders_only,
+        std::vector<HostEntry>& entries) override;
     int open(std::string const& path, int flags, mode_t mode) override;
     int flush(int fd, bool written) override;
     int close(int fd, bool written) override;

@@ -37,18 +37,42 @@ std::u32string upper_case_name(std::string_view utf8)
     return name;
 }
 
+bool is_ascii(std::string_view text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char upper_ascii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+
+// ASCII text seen in upper case, without a copy.
+struct UpperAscii {
+    std::string_view text;
+    std::size_t size() const { return text.size(); }
+    char operator[](std::size_t i) const { return upper_ascii(text[i]); }
+    UpperAscii substr(std::size_t start, std::size_t length) const { return { text.substr(start, length) }; }
+    bool has_dot() const { return text.find('.') != std::string_view::npos; }
+};
+
 // Iterative wildcard match with one back-tracking point, the last '*'.
-bool wildcard_match(std::u32string_view pattern, std::u32string_view name)
+template<typename Text>
+bool wildcard_match(Text pattern, Text name)
 {
     std::size_t p = 0;
     std::size_t n = 0;
     std::size_t star = std::u32string_view::npos;
     std::size_t star_name = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
             ++p;
             ++n;
-        } else if (p < pattern.size() && pattern[p] == U'*') {
+        } else if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             star_name = n;
         } else if (star != std::u32string_view::npos) {
@@ -58,9 +82,21 @@ bool wildcard_match(std::u32string_view pattern, std::u32string_view name)
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == U'*')
+    while (p < pattern.size() && pattern[p] == '*')
         ++p;
     return p == pattern.size();
+}
+
+// The match, and the match of a pattern ending in ".*" without it against a
+// name that has no dot.
+template<typename Text>
+bool pattern_matches(Text pattern, Text name, bool name_has_dot)
+{
+    if (wildcard_match(pattern, name))
+        return true;
+    std::size_t const size = pattern.size();
+    return size >= 2 && pattern[size - 2] == '.' && pattern[size - 1] == '*' && !name_has_dot
+        && wildcard_match(pattern.substr(0, size - 2), name);
 }
 
 }
@@ -72,15 +108,16 @@ bool same_name(std::string_view utf8_a, std::string_view utf8_b)
 
 bool name_matches(std::string_view utf8_pattern, std::string_view utf8_name)
 {
+    // A listing matches every name of a folder against one pattern, most
+    // often all in ASCII: those need no decoding.
+    if (is_ascii(utf8_pattern) && is_ascii(utf8_name)) {
+        UpperAscii const name { utf8_name };
+        return pattern_matches(UpperAscii { utf8_pattern }, name, name.has_dot());
+    }
     std::u32string const pattern = upper_case_name(utf8_pattern);
     std::u32string const name = upper_case_name(utf8_name);
-    if (wildcard_match(pattern, name))
-        return true;
-    std::u32string_view const dot_star = U".*";
-    if (pattern.size() >= 2 && std::u32string_view(pattern).substr(pattern.size() - 2) == dot_star
-        && name.find(U'.') == std::u32string::npos)
-        return wildcard_match(std::u32string_view(pattern).substr(0, pattern.size() - 2), name);
-    return false;
+    return pattern_matches(std::u32string_view(pattern), std::u32string_view(name),
+        name.find(U'.') != std::u32string::npos);
 }
 
 }

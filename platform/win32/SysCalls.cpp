@@ -28,6 +28,10 @@ SysCalls real_sys_calls()
     calls.readdir = [](DIR* dir) { return ::readdir(dir); };
     calls.closedir = [](DIR* dir) { return ::closedir(dir); };
     calls.fstat = [](int fd, struct stat* result) { return ::fstat(fd, result); };
+    calls.fstatat = [](int dir_fd, char const* name, struct stat* result, int flags) {
+        return ::fstatat(dir_fd, name, result, flags);
+    };
+    calls.dirfd = [](DIR* dir) { return ::dirfd(dir); };
     return calls;
 }
 

@@ -30,6 +30,8 @@ struct SysCalls {
     std::function<struct dirent*(DIR* dir)> readdir;
     std::function<int(DIR* dir)> closedir;
     std::function<int(int fd, struct stat* result)> fstat;
+    std::function<int(int dir_fd, char const* name, struct stat* result, int flags)> fstatat;
+    std::function<int(DIR* dir)> dirfd;
 };
 
 // The live table. Starts out holding the real calls.

@@ -15,8 +15,10 @@
 #include "platform/win32/HostLookup.h"
 #include "platform/win32/Types.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -48,6 +50,23 @@ public:
     }
     // Every entry of a folder but "." and ".."; 0 or -1 with errno.
     virtual int list(std::string const& folder, std::vector<HostEntry>& entries) = 0;
+    // The entries whose names (UTF-8) pass `wanted`. With `folders_only`
+    // the volume may leave out entries it can tell are not folders without
+    // looking at them; the caller still checks what it is given. A volume
+    // that reads each entry's information apart reads it only for the
+    // entries that pass.
+    virtual int list(std::string const& folder, std::function<bool(std::string_view)> const& wanted,
+        bool /*folders_only*/, std::vector<HostEntry>& entries)
+    {
+        std::vector<HostEntry> all;
+        if (list(folder, all) != 0)
+            return -1;
+        for (HostEntry& entry : all) {
+            if (wanted(entry.name))
+                entries.push_back(std::move(entry));
+        }
+        return 0;
+    }
 
     // Opens a file as open(2) does, giving a descriptor that the handle
     // reads and writes with the host's calls. What was written reaches the

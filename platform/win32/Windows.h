@@ -50,6 +50,15 @@ BOOL CloseHandle(HANDLE object);
 // matching is without regard to case. "." and ".." are listed as on Windows
 // for folders other than a drive's root.
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
+// The same, with a search that may leave out what is not a folder
+// (FindExSearchLimitToDirectories): as on Windows a hint, which lets the
+// listing skip files without looking at them, so the caller still checks
+// the attributes. `find_data` is a WIN32_FIND_DATAA; either info level
+// fills it the same.
+enum FINDEX_INFO_LEVELS { FindExInfoStandard, FindExInfoBasic };
+enum FINDEX_SEARCH_OPS { FindExSearchNameMatch, FindExSearchLimitToDirectories };
+HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS info_level, void* find_data, FINDEX_SEARCH_OPS search_op,
+    void* search_filter, DWORD additional_flags);
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);
 

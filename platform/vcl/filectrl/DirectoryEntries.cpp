@@ -16,11 +16,11 @@ namespace {
 // sorted. A listing that finds nothing, or a folder that has gone, gives no
 // names: the controls then show an empty list rather than an error.
 template<typename Wanted>
-std::vector<std::string> read_listing(std::string const& pattern, Wanted wanted)
+std::vector<std::string> read_listing(std::string const& pattern, FINDEX_SEARCH_OPS search, Wanted wanted)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data {};
-    HANDLE const find = FindFirstFileA(pattern.c_str(), &data);
+    HANDLE const find = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, search, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return names;
     do {
@@ -37,14 +37,14 @@ std::vector<std::string> read_listing(std::string const& pattern, Wanted wanted)
 
 std::vector<std::string> read_subfolders(std::string const& directory)
 {
-    return read_listing(path_in(directory, "*.*"), [](DWORD attributes) {
+    return read_listing(path_in(directory, "*.*"), FindExSearchLimitToDirectories, [](DWORD attributes) {
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_HIDDEN) == 0;
     });
 }
 
 std::vector<std::string> read_files(std::string const& directory, std::string const& mask)
 {
-    return read_listing(path_in(directory, mask), [](DWORD attributes) {
+    return read_listing(path_in(directory, mask), FindExSearchNameMatch, [](DWORD attributes) {
         return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
     });
 }

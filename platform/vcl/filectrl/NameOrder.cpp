@@ -3,8 +3,8 @@
 
 #include "platform/win32/CodePage.h"
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
 namespace vcl {
 
@@ -66,9 +66,9 @@ struct Weights {
     std::uint32_t case_weight;
 };
 
-Weights weights_of(char byte)
+Weights weights_of_byte(unsigned char byte)
 {
-    char32_t const c = win32::character_of_code_page_byte(static_cast<unsigned char>(byte));
+    char32_t const c = win32::character_of_code_page_byte(byte);
     char32_t const upper = upper_of(c);
     if (char32_t const base = base_letter(upper); base != 0) {
         std::uint32_t const accent = upper == base ? 0 : static_cast<std::uint32_t>(upper);
@@ -79,21 +79,27 @@ Weights weights_of(char byte)
     return { static_cast<std::uint32_t>(c), 0, 0 };
 }
 
-std::vector<Weights> weights_of(std::string_view name)
+// The weights of every byte, worked out once: a sort compares names many
+// times over.
+Weights const& weights_of(char byte)
 {
-    std::vector<Weights> out;
-    out.reserve(name.size());
-    for (char byte : name)
-        out.push_back(weights_of(byte));
-    return out;
+    static std::array<Weights, 256> const table = [] {
+        std::array<Weights, 256> weights {};
+        for (unsigned byte_value = 0; byte_value < 256; ++byte_value)
+            weights[byte_value] = weights_of_byte(static_cast<unsigned char>(byte_value));
+        return weights;
+    }();
+    return table[static_cast<unsigned char>(byte)];
 }
 
 template<typename Member>
-int compare_level(std::vector<Weights> const& a, std::vector<Weights> const& b, Member member)
+int compare_level(std::string_view a, std::string_view b, Member member)
 {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        if (a[i].*member != b[i].*member)
-            return a[i].*member < b[i].*member ? -1 : 1;
+        std::uint32_t const weight_a = weights_of(a[i]).*member;
+        std::uint32_t const weight_b = weights_of(b[i]).*member;
+        if (weight_a != weight_b)
+            return weight_a < weight_b ? -1 : 1;
     }
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
@@ -104,10 +110,8 @@ int compare_level(std::vector<Weights> const& a, std::vector<Weights> const& b, 
 
 bool name_less(std::string_view a, std::string_view b)
 {
-    std::vector<Weights> const weights_a = weights_of(a);
-    std::vector<Weights> const weights_b = weights_of(b);
     for (auto member : { &Weights::primary, &Weights::accent, &Weights::case_weight }) {
-        if (int const order = compare_level(weights_a, weights_b, member); order != 0)
+        if (int const order = compare_level(a, b, member); order != 0)
             return order < 0;
     }
     return a < b;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -15,11 +16,13 @@ using win32::tests::Outcome;
 using win32::tests::Untouched;
 
 // The listing as "name attributes size" lines, or the error of the first call.
-std::string listing(LPCSTR pattern)
+std::string listing(LPCSTR pattern, FINDEX_SEARCH_OPS search = FindExSearchNameMatch)
 {
     WIN32_FIND_DATAA data {};
     SetLastError(Untouched);
-    HANDLE const find = FindFirstFileA(pattern, &data);
+    HANDLE const find = search == FindExSearchNameMatch
+        ? FindFirstFileA(pattern, &data)
+        : FindFirstFileExA(pattern, FindExInfoBasic, &data, search, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return "error " + std::to_string(GetLastError());
     std::ostringstream out;
@@ -73,6 +76,54 @@ TEST(Find, ListsMatchingNamesSortedWithoutRegardToCase)
     };
     for (Case const& c : cases)
         EXPECT_EQ(listing(c.pattern), c.expected) << c.pattern;
+}
+
+// A search limited to folders gives every folder, links to folders
+// included, with the attributes and in the order of the full listing; what
+// it leaves out is never a folder.
+TEST(Find, ASearchForFoldersGivesEveryFolder)
+{
+    TempDrives drives;
+    std::string const folder = drives.host_path('c', "probe");
+    TempDrives::write_file(folder + "/file.txt", "f");
+    TempDrives::write_file(folder + "/Zfile.bmp", "zz");
+    TempDrives::make_folder(folder + "/b Folder");
+    TempDrives::make_folder(folder + "/A folder");
+    TempDrives::make_folder(folder + "/.hidden");
+    TempDrives::make_folder(drives.host_path('c', "elsewhere"));
+    ASSERT_EQ(symlink(drives.host_path('c', "elsewhere").c_str(), (folder + "/linked").c_str()), 0);
+    ASSERT_EQ(symlink((folder + "/file.txt").c_str(), (folder + "/file link").c_str()), 0);
+    ASSERT_EQ(symlink((folder + "/nowhere").c_str(), (folder + "/dangling").c_str()), 0);
+
+    auto const folders_of = [](std::string const& lines) {
+        std::istringstream in(lines);
+        std::string out;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line.substr(line.rfind(' ', line.rfind(' ') - 1) + 1));
+            DWORD attributes = 0;
+            fields >> std::hex >> attributes;
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                out += line + "\n";
+        }
+        return out;
+    };
+    for (char const* pattern : { "c:\\probe\\*.*", "C:\\PROBE\\*", "c:\\probe\\?*", "c:\\probe\\*folder" }) {
+        std::string const full = listing(pattern);
+        std::string const limited = listing(pattern, FindExSearchLimitToDirectories);
+        EXPECT_EQ(folders_of(limited), folders_of(full)) << pattern;
+        // Whatever else it gives is as the full listing gives it.
+        std::istringstream in(limited);
+        for (std::string line; std::getline(in, line);)
+            EXPECT_NE(full.find(line + "\n"), std::string::npos) << pattern << ": " << line;
+        EXPECT_EQ(limited.find("file.txt"), std::string::npos) << pattern;
+    }
+    EXPECT_EQ(folders_of(listing("c:\\probe\\*")), ". 10 0\n.. 10 0\n.hidden 12 0\nA folder 10 0\nb Folder 10 0\nlinked 10 0\n");
+
+    WIN32_FIND_DATAA data {};
+    SetLastError(Untouched);
+    EXPECT_EQ(FindFirstFileExA("c:\\probe\\*", FindExInfoBasic, &data, FindExSearchLimitToDirectories, &data, 0),
+        INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST(Find, HandlesAreCheckedAndClosedOnce)
