@@ -18,18 +18,25 @@ namespace {
 template<typename Wanted>
 std::vector<std::string> read_listing(std::string const& pattern, FINDEX_SEARCH_OPS search, Wanted wanted)
 {
-    std::vector<std::string> names;
+    // Each name with its sort key.
+    std::vector<std::pair<std::string, std::string>> keyed;
     WIN32_FIND_DATAA data {};
     HANDLE const find = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, search, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
-        return names;
+        return {};
     do {
         std::string name(data.cFileName, strnlen(data.cFileName, sizeof data.cFileName));
-        if (name != "." && name != ".." && wanted(data.dwFileAttributes))
-            names.push_back(std::move(name));
+        if (name != "." && name != ".." && wanted(data.dwFileAttributes)) {
+            std::string key = name_sort_key(name);
+            keyed.emplace_back(std::move(key), std::move(name));
+        }
     } while (FindNextFileA(find, &data));
     FindClose(find);
-    std::sort(names.begin(), names.end(), [](std::string const& a, std::string const& b) { return name_less(a, b); });
+    std::sort(keyed.begin(), keyed.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    names.reserve(keyed.size());
+    for (auto& [key, name] : keyed)
+        names.push_back(std::move(name));
     return names;
 }
 
