@@ -39,8 +39,12 @@ std::vector<std::string> split_path(std::string const& directory)
 
 TDirectoryListBox::TDirectoryListBox(int x, int y, int w, int h)
     : FileCtrlListBox(x, y, w, h)
+    , m_directory(current_directory())
+    , m_path(split_path(m_directory))
 {
-    show_directory(current_directory());
+    // The path shows at once; the subfolders are read when the list is
+    // first needed (refresh()), so a list made hidden costs nothing.
+    set_items(path_lines(), static_cast<int>(m_path.size()) - 1);
 }
 
 void TDirectoryListBox::SetDirectory(std::string const& directory)
@@ -71,16 +75,35 @@ void TDirectoryListBox::open_item(int index)
     SetDirectory(path_of_item(index));
 }
 
+void TDirectoryListBox::refresh()
+{
+    if (!m_subfolders_read)
+        read_subfolders_shown();
+}
+
 void TDirectoryListBox::show_directory(std::string directory)
 {
     m_directory = std::move(directory);
     m_path = split_path(m_directory);
+    read_subfolders_shown();
+}
+
+std::vector<ListItem> TDirectoryListBox::path_lines() const
+{
     std::vector<ListItem> lines;
     int level = 0;
     for (std::string const& folder : m_path)
         lines.push_back(make_list_item(folder, FileIcon::OpenFolder, indent_step * level++));
     // The root shows its letter in lower case, as the drive box does.
     lines.front().shown = win32::utf8_from_code_page(lower_case(lines.front().name));
+    return lines;
+}
+
+void TDirectoryListBox::read_subfolders_shown()
+{
+    m_subfolders_read = true;
+    std::vector<ListItem> lines = path_lines();
+    int const level = static_cast<int>(m_path.size());
     for (std::string& folder : read_subfolders(m_directory))
         lines.push_back(make_list_item(std::move(folder), FileIcon::ClosedFolder, indent_step * level));
     set_items(std::move(lines), static_cast<int>(m_path.size()) - 1);

@@ -40,13 +40,17 @@ public:
 protected:
     void open_item(int index) override;
     bool uses_enter() const override { return true; }
+    void refresh() override;
 
 private:
     void show_directory(std::string directory);
+    std::vector<ListItem> path_lines() const;
+    void read_subfolders_shown();
     std::string path_of_item(int index) const;
 
     std::string m_directory;
     std::vector<std::string> m_path; // the root ("c:\") and each folder below it
+    bool m_subfolders_read = false;
 };
 
 }

@@ -45,6 +45,12 @@ FileCtrlListBox::FileCtrlListBox(int x, int y, int w, int h, Border border)
 
 void FileCtrlListBox::SetItemIndex(int index)
 {
+    refresh();
+    select_index(index);
+}
+
+void FileCtrlListBox::select_index(int index)
+{
     if (index < -1 || index >= static_cast<int>(m_items.size()))
         index = -1;
     m_selected = index;
@@ -55,8 +61,9 @@ void FileCtrlListBox::SetItemIndex(int index)
     redraw();
 }
 
-std::vector<std::string> FileCtrlListBox::Items() const
+std::vector<std::string> FileCtrlListBox::Items()
 {
+    refresh();
     std::vector<std::string> shown;
     for (ListItem const& item : m_items)
         shown.push_back(item.shown);
@@ -71,7 +78,7 @@ void FileCtrlListBox::set_items(std::vector<ListItem> items, int selected)
     m_selected = -1;
     m_selecting = false;
     update_scrollbar();
-    SetItemIndex(selected);
+    select_index(selected);
 }
 
 int FileCtrlListBox::list_x() const { return x() + m_border_width; }
@@ -176,7 +183,7 @@ void FileCtrlListBox::select_by_user(int index)
 {
     if (m_items.empty())
         return;
-    SetItemIndex(std::clamp(index, 0, static_cast<int>(m_items.size()) - 1));
+    select_index(std::clamp(index, 0, static_cast<int>(m_items.size()) - 1));
 }
 
 void FileCtrlListBox::open_by_user(int index)
@@ -191,7 +198,7 @@ void FileCtrlListBox::select_by_letter(char typed)
     for (int step = 1; step <= count; ++step) {
         int const index = (m_caret + step) % count;
         if (starts_with_letter(m_items[static_cast<std::size_t>(index)].name, typed)) {
-            SetItemIndex(index);
+            select_index(index);
             return;
         }
     }
@@ -275,6 +282,7 @@ int FileCtrlListBox::handle(int event)
         return 1;
     }
     case FL_DRAG:
+        refresh();
         if (m_selecting && !m_items.empty()) {
             int const row = Fl::event_y() < list_y() ? -1 : (Fl::event_y() - list_y()) / std::max(1, ItemHeight);
             select_by_user(m_top + std::min(row, full_rows()));
@@ -284,6 +292,7 @@ int FileCtrlListBox::handle(int event)
         m_selecting = false;
         return 1;
     case FL_MOUSEWHEEL:
+        refresh();
         if (Fl::event_dy() == 0)
             return 0;
         set_top(m_top + Fl::event_dy() * wheel_lines);

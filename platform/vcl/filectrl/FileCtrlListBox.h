@@ -29,8 +29,9 @@ public:
     int ItemIndex() const { return m_selected; }
     void SetItemIndex(int index);
 
-    // The lines as the screen shows them, in UTF-8.
-    std::vector<std::string> Items() const;
+    // The lines as the screen shows them, in UTF-8, brought up to date first
+    // (refresh() below).
+    std::vector<std::string> Items();
 
     int handle(int event) override;
 
@@ -52,14 +53,18 @@ protected:
     virtual void open_item(int /*index*/) {}
     virtual bool uses_enter() const { return false; }
 
-    // Called before the lines are drawn or the user acts on them, so that a
-    // list can bring them up to date with a setting changed in the meantime.
+    // Called before the lines are drawn, asked for, or acted on by the user
+    // or a call, so that a list can bring them up to date with a setting
+    // changed in the meantime, or read them for the first time: a list that
+    // is made hidden reads nothing until it is needed.
     virtual void refresh() {}
 
     // The line under a window y, or -1 below the last line.
     int item_at(int event_y) const;
     // Selects a line, clamped to the lines there are, scrolling it into view.
     void select_by_user(int index);
+    // SetItemIndex without the refresh, for the lines as they are.
+    void select_index(int index);
     // The keys of the list box; whether the list used the key.
     bool handle_key();
     bool on_scrollbar() const;

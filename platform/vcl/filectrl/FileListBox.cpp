@@ -16,7 +16,6 @@ TFileListBox::TFileListBox(int x, int y, int w, int h)
 {
     // A plain list box's line is as high as the window font's.
     ItemHeight = 13;
-    read_entries();
 }
 
 void TFileListBox::SetFileName(std::string const& path)
@@ -55,7 +54,7 @@ std::string TFileListBox::FileName() const
 
 void TFileListBox::refresh()
 {
-    if (Mask != m_read_mask)
+    if (m_read_mask != Mask)
         read_entries();
 }
 
@@ -65,7 +64,7 @@ void TFileListBox::change_directory(std::string const& path)
     // The same directory spelled in another case is no change.
     bool const same = win32::same_name(win32::utf8_from_code_page(entered), win32::utf8_from_code_page(m_directory));
     m_directory = std::move(entered);
-    if (!same)
+    if (!same || !m_read_mask)
         read_entries();
 }
 

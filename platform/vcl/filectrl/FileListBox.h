@@ -10,6 +10,7 @@
 
 #include "platform/vcl/filectrl/FileCtrlListBox.h"
 
+#include <optional>
 #include <string>
 
 namespace vcl {
@@ -19,7 +20,7 @@ public:
     TFileListBox(int x, int y, int w, int h);
 
     // The names shown; a changed mask is read the next time the list is
-    // drawn or used.
+    // drawn or used. The entries of the first directory are read then too.
     std::string Mask = "*.bmp";
 
     // A path that names a directory becomes the list's directory, and the
@@ -46,7 +47,7 @@ private:
     void read_entries();
 
     std::string m_directory;
-    std::string m_read_mask; // the mask the entries were read with
+    std::optional<std::string> m_read_mask; // the mask the entries were read with, once read
 };
 
 }

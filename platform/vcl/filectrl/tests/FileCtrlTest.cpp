@@ -9,6 +9,7 @@
 #include "platform/vcl/filectrl/DirectoryListBox.h"
 #include "platform/vcl/filectrl/DriveComboBox.h"
 #include "platform/vcl/filectrl/FileListBox.h"
+#include "platform/win32/SysCalls.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
 
@@ -382,6 +383,47 @@ TEST(FileControls, FileListReadsOnlyWhenItsDirectoryChangesAndKeepsItsSelection)
         EXPECT_EQ(error.ErrorCode(), ERROR_FILE_NOT_FOUND);
     }
     EXPECT_EQ(form.files->Directory(), "c:\\pictures");
+}
+
+// Lists made hidden, as the chooser's are, read no folder until they are
+// first drawn or asked for; they then show their first directory as it is.
+TEST(FileControls, HiddenListsReadNothingUntilNeeded)
+{
+    Drives drives;
+    SetCurrentDirectoryA("c:\\pictures");
+    vcl::testing::open_display();
+    vcl::TForm window(528, 384, "hidden lists");
+    int folders_read = 0;
+    vcl::TDirectoryListBox* directories = nullptr;
+    vcl::TFileListBox* files = nullptr;
+    {
+        win32::ScopedSysCalls calls;
+        calls->opendir = [&folders_read, real = calls->opendir](char const* path) {
+            ++folders_read;
+            return real(path);
+        };
+        directories = new vcl::TDirectoryListBox(96, 32, 177, 121);
+        files = new vcl::TFileListBox(272, 16, 169, 137);
+        directories->hide();
+        files->hide();
+        window.end();
+        window.show();
+        vcl::testing::settle();
+        EXPECT_EQ(folders_read, 0);
+        EXPECT_EQ(directories->ItemIndex(), 1);
+        EXPECT_EQ(files->FileName(), "");
+    }
+    drives.write_file(drives.host_path('c', "pictures/banana.bmp"), "b");
+    SetCurrentDirectoryA("c:\\");
+    directories->show();
+    files->show();
+    vcl::testing::settle();
+    EXPECT_EQ(joined(directories->Items()), "\"c:\\\" \"pictures\" \"new\" \"Old\" \"x.bmp\" ");
+    EXPECT_EQ(directories->ItemIndex(), 1);
+    EXPECT_EQ(joined(files->Items()), "\"apple.bmp\" \"banana.bmp\" \"caf\xC3\xA9.bmp\" \"picture.BMP\" \"Zebra.bmp\" ");
+    EXPECT_EQ(files->Directory(), "c:\\pictures");
+    window.hide();
+    vcl::testing::settle();
 }
 
 }
