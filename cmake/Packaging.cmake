@@ -21,7 +21,10 @@ directory and file browser, and keeps a backup of the logos, made the first
 time it runs, that it can put back.
 .
 Drive c: is whatever folder it is mapped to: a mounted Windows partition or
-disk image, or a folder shared with a virtual machine.")
+disk image, or a folder shared with a virtual machine.
+.
+The companion command quorvane-logo makes a logo file from a picture,
+checks logo files and previews a logo with its palette cycling.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/COPYING)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -60,6 +60,15 @@ in_root sh -c "apt-get update -qq && cd /root && DEBIAN_FRONTEND=noninteractive 
 grep -E "newly installed" "$scratch/apt.log"
 in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends dex' >/dev/null 2>&1 ||
     fail "installing dex, which starts desktop entries"
+# Every program of the package finds its libraries and answers with the
+# package's version (less its Debian revision).
+version=$(dpkg-deb -f "$package" Version)
+version=${version%-*}
+for program in quorvane quorvane-logo; do
+    answer=$(in_root "$program" --version) || fail "$program --version"
+    [ "$answer" = "$program $version" ] || fail "$program --version said: $answer"
+    echo "$answer"
+done
 in_root useradd -m tester
 
 echo "== start from the desktop entry, c: a demo drive"
