@@ -7,19 +7,34 @@
 // read-only files are refused to root as to anyone (these tests run as root
 // in CI). Share modes are not enforced, so the rows that hold a file open
 // without sharing are left out.
+//
+// Every row runs on each kind of drive: a host folder, and c: as a FAT disk
+// image (a FAT12 floppy, and a partitioned FAT32 disk, which keeps the long
+// mixed-case names in long-name entries). The results and error codes are
+// the same on all of them. Where FAT itself differs the layout says so: a
+// hidden file is hidden by FAT's attribute rather than by a leading dot.
+#include "platform/win32/CurrentDirectory.h"
+#include "platform/win32/DriveMap.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 using win32::TempDrives;
+using win32::testing::DiskImage;
+using win32::testing::ImageKind;
 using win32::tests::Outcome;
 using win32::tests::outcome;
 using win32::tests::Untouched;
@@ -51,15 +66,16 @@ struct Row {
     std::vector<OnDisk> after;
 };
 
+struct Entry {
+    char const* path;
+    char const* content; // null for a folder
+    bool read_only;
+};
+
 // The measurement's folders and files under c:\probe.
-void lay_out_probe(TempDrives& drives)
+std::vector<Entry> const& probe_entries()
 {
-    struct Entry {
-        char const* path;
-        char const* content; // null for a folder
-        bool read_only;
-    };
-    std::vector<Entry> const entries = {
+    static std::vector<Entry> const entries = {
         { "probe/cp/src.txt", "SRC", false },
         { "probe/cp/dst_exists.txt", "OLD", false },
         { "probe/cp/dst_exists2.txt", "OLD", false },
@@ -101,7 +117,12 @@ void lay_out_probe(TempDrives& drives)
         { "probe/cf/adir", nullptr, false },
         { "probe/MixedCase.txt", "MC", false },
     };
-    for (auto const& entry : entries) {
+    return entries;
+}
+
+void lay_out_probe(TempDrives& drives)
+{
+    for (auto const& entry : probe_entries()) {
         std::string const path = drives.host_path('c', entry.path);
         if (entry.content == nullptr)
             TempDrives::make_folder(path);
@@ -129,7 +150,116 @@ std::string describe(TempDrives const& drives, OnDisk const& expected)
     return std::string(read_only ? "read-only " : "") + "file '" + content + "'";
 }
 
-TEST(MeasuredResults, EachCallReturnsAndLeavesWhatWin32Does)
+// The same layout in a FAT image, made once for each kind and copied for
+// each row.
+DiskImage const& probe_image(ImageKind kind)
+{
+    struct Models {
+        std::string folder;
+        std::map<ImageKind, std::unique_ptr<DiskImage>> images;
+        Models()
+        {
+            std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-probe-images-XXXXXX").string();
+            folder = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp");
+        }
+        ~Models()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    };
+    static Models models;
+    auto& image = models.images[kind];
+    if (!image) {
+        image = std::make_unique<DiskImage>(models.folder + "/" + win32::testing::name_of(kind) + ".img", kind);
+        for (auto const& entry : probe_entries()) {
+            if (entry.content == nullptr)
+                image->make_folder(entry.path);
+            else
+                image->write_file(entry.path, entry.content);
+            if (entry.read_only)
+                image->set_attribute(entry.path, "+r");
+        }
+        // FAT hides a file by its attribute, not by a leading dot.
+        image->set_attribute("probe/cf/.hidden.txt", "+h");
+    }
+    return *image;
+}
+
+enum class DriveKind { Folder, Floppy, Fat32Disk };
+
+std::string name_of(DriveKind kind)
+{
+    switch (kind) {
+    case DriveKind::Folder: return "Folder";
+    case DriveKind::Floppy: return "Floppy";
+    case DriveKind::Fat32Disk: return "Fat32Disk";
+    }
+    return "?";
+}
+
+// A fresh drive c: of one kind laid out as the measurement's was.
+class ProbeDrive {
+public:
+    explicit ProbeDrive(DriveKind kind)
+    {
+        if (kind == DriveKind::Folder) {
+            lay_out_probe(m_drives);
+            return;
+        }
+        m_image.emplace(probe_image(kind == DriveKind::Floppy ? ImageKind::Floppy : ImageKind::PartitionedFat32),
+            m_drives.base() + "/c.img");
+        win32::use_drive_map({ { 'c', m_image->path() } });
+        win32::reset_current_directories();
+        SetCurrentDirectoryA("C:\\");
+    }
+
+    // "" when the path is what the row expects, else what it is.
+    std::string describe(OnDisk const& expected) const
+    {
+        if (!m_image)
+            return ::describe(m_drives, expected);
+        auto const entries = m_image->entries();
+        auto const found = entries.find(expected.path);
+        if (found == entries.end())
+            return expected.kind == Kind::Missing ? "" : "missing";
+        if (found->second.find('D') != std::string::npos)
+            return expected.kind == Kind::Folder ? "" : "a folder";
+        bool const read_only = found->second.find('R') != std::string::npos;
+        std::string const content = m_image->read_file(expected.path);
+        bool const kind_ok = (expected.kind == Kind::ReadOnlyFile) == read_only
+            && (expected.kind == Kind::File || expected.kind == Kind::ReadOnlyFile);
+        if (kind_ok && content == expected.content)
+            return "";
+        return std::string(read_only ? "read-only " : "") + "file '" + content + "'";
+    }
+
+    // The names in a folder of c:, sorted.
+    std::vector<std::string> list(std::string const& folder) const
+    {
+        if (!m_image)
+            return TempDrives::list_folder(m_drives.host_path('c', folder));
+        std::vector<std::string> names;
+        for (auto const& [path, letters] : m_image->entries()) {
+            if (path.rfind(folder + "/", 0) == 0 && path.find('/', folder.size() + 1) == std::string::npos)
+                names.push_back(path.substr(folder.size() + 1));
+        }
+        return names;
+    }
+
+    // What fsck.fat says of an image: "0" when all is well, and always for
+    // a folder.
+    std::string check() const { return m_image ? m_image->check() : "0"; }
+
+private:
+    TempDrives m_drives;
+    std::optional<DiskImage> m_image;
+};
+
+class MeasuredResults : public ::testing::TestWithParam<DriveKind> {
+};
+
+TEST_P(MeasuredResults, EachCallReturnsAndLeavesWhatWin32Does)
 {
     using K = Kind;
     std::vector<Row> const rows = {
@@ -297,29 +427,32 @@ TEST(MeasuredResults, EachCallReturnsAndLeavesWhatWin32Does)
     };
 
     for (Row const& row : rows) {
-        TempDrives drives;
-        lay_out_probe(drives);
+        ProbeDrive drive(GetParam());
         SetLastError(Untouched);
         Outcome const got = row.call();
         EXPECT_EQ(got, (Outcome { row.ret, row.error })) << row.name;
         for (OnDisk const& expected : row.after) {
-            std::string const found = describe(drives, expected);
+            std::string const found = drive.describe(expected);
             EXPECT_EQ(found, "") << row.name << ": " << expected.path << " is " << found;
         }
+        EXPECT_EQ(drive.check(), "0") << row.name;
     }
 }
 
 // What the callers rely on beyond the measured rows: every copy and every
 // refusal leaves no temporary file behind.
-TEST(MeasuredResults, CopiesLeaveNothingBesideTheTarget)
+TEST_P(MeasuredResults, CopiesLeaveNothingBesideTheTarget)
 {
-    TempDrives drives;
-    lay_out_probe(drives);
-    std::vector<std::string> const before = TempDrives::list_folder(drives.host_path('c', "probe/cp"));
+    ProbeDrive drive(GetParam());
+    std::vector<std::string> const before = drive.list("probe/cp");
     EXPECT_TRUE(CopyFileA("C:\\probe\\cp\\src.txt", "C:\\probe\\cp\\dst_exists.txt", FALSE));
     EXPECT_FALSE(CopyFileA("C:\\probe\\cp\\src.txt", "C:\\probe\\cp\\dst_ro.txt", FALSE));
     EXPECT_FALSE(CopyFileA("C:\\probe\\cp\\src.txt", "c:\\probe\\CP\\src.TXT", FALSE));
-    EXPECT_EQ(TempDrives::list_folder(drives.host_path('c', "probe/cp")), before);
+    EXPECT_EQ(drive.list("probe/cp"), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfDrive, MeasuredResults,
+    ::testing::Values(DriveKind::Folder, DriveKind::Floppy, DriveKind::Fat32Disk),
+    [](::testing::TestParamInfo<DriveKind> const& param) { return name_of(param.param); });
 
 }

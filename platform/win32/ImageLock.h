@@ -1,0 +1,28 @@
+// Quorvane - whether another program holds a disk image.
+//
+// A running virtual machine keeps its disk image open and usually locked
+// (QEMU takes open-file-description locks on it, others flock it); writing
+// the FAT under it would corrupt the drive. The layer asks before each
+// write.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace win32 {
+
+struct ImageUser {
+    // The process, when it could be found (0 otherwise), and its name.
+    pid_t pid = 0;
+    std::string program;
+    // "holds a lock on it" or "has it open for writing".
+    std::string how;
+};
+
+// Who else holds the image open on `fd`: a process with a lock on it (an
+// open-file-description, POSIX or flock lock), or one that has it open for
+// writing. Nothing when nobody does.
+std::optional<ImageUser> image_user(int fd);
+
+}

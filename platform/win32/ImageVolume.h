@@ -1,0 +1,99 @@
+// Quorvane - a drive that is a FAT file system inside a disk image file.
+//
+// Read and written in place with GNU mtools (Mtools.h), without mounting
+// and without root; where the file system lies in the file is found by
+// ImageProbe.h. Names are compared without regard to case, as FAT does;
+// the read-only, hidden, system and archive attributes are FAT's own.
+//
+// Folder listings are kept until the image changes, so that looking names
+// up does not start a program each time; any change to the image file, by
+// this layer or by anyone else, drops them.
+//
+// Before every write the layer makes sure that no other program holds the
+// image (ImageLock.h), and writes nothing if one does; after a write the
+// image file is flushed to the disk. A file written through a handle goes
+// into the image when the handle is flushed or closed, first under a
+// temporary name beside it, then renamed over the old one, so that a logo
+// is never left half written.
+#pragma once
+
+#include "platform/win32/ImageProbe.h"
+#include "platform/win32/Mtools.h"
+#include "platform/win32/Volume.h"
+
+#include <map>
+#include <unordered_map>
+
+namespace win32 {
+
+class ImageVolume final : public Volume {
+public:
+    explicit ImageVolume(std::string image_path);
+    ~ImageVolume() override;
+    ImageVolume(ImageVolume const&) = delete;
+    ImageVolume& operator=(ImageVolume const&) = delete;
+
+    int root_info(struct stat& info) override;
+    std::string root() const override { return "/"; }
+    std::string join(std::string const& folder, std::string const& name) const override;
+    std::string parent_of(std::string const& path) const override;
+    HostEntry find(std::string const& folder, std::string const& name) override;
+    int list(std::string const& folder, std::vector<HostEntry>& entries) override;
+    int open(std::string const& path, int flags, mode_t mode) override;
+    int flush(int fd, bool written) override;
+    int close(int fd, bool written) override;
+    int rename(std::string const& from, std::string const& to) override;
+    int unlink(std::string const& path) override;
+    int mkdir(std::string const& path) override;
+    int rmdir(std::string const& path) override;
+    int read_all(std::string const& path, std::string& bytes) override;
+    int write_into_place(std::string const& path, std::string const& bytes, bool read_only) override;
+    std::string identity() const override { return "image:" + m_path; }
+    UINT drive_type() override { return DRIVE_FIXED; }
+    std::string label() override;
+    DWORD serial_number() override;
+    std::string file_system_name() override;
+
+private:
+    struct Listing {
+        std::vector<HostEntry> entries;
+        // The upper-case form of each name, for finding it without regard
+        // to case.
+        std::unordered_map<std::u32string, std::size_t> by_key;
+    };
+    struct OpenImageFile {
+        std::string path;
+        bool dirty = false;
+        bool read_only = false;
+    };
+
+    // Looks at the image file again: a file changed since the last look
+    // drops the listings, and one of another size or another file is
+    // recognised anew. True when the drive can be used.
+    bool look_at_image();
+    bool length_holds_the_file_system();
+    MtoolsImage image() const { return { m_fd, m_layout.offset }; }
+    // 0 when the image may be written now; else -1 with errno ETXTBSY (in
+    // use by another program) or EROFS, and a notice for the user.
+    int writable();
+    // Runs a program that changes the image: 0, or -1 with errno.
+    int change(std::vector<std::string> const& arguments, int input_fd = -1);
+    // After the image was changed: the listings go, the file is flushed.
+    void changed();
+    Listing const* listing(std::string const& folder);
+    // A free short name in `folder` whose base and extension are in the case
+    // of those of `like`, since a rename keeps the case a short name was
+    // made with.
+    std::string temporary_name(std::string const& folder, std::string const& like);
+    int put_file(std::string const& path, int content_fd, bool read_only);
+    std::string name_for_messages() const;
+
+    std::string m_path;
+    int m_fd = -1;
+    struct stat m_seen {};
+    ImageLayout m_layout;
+    std::map<std::string, Listing> m_listings;
+    std::map<int, OpenImageFile> m_open;
+};
+
+}

@@ -1,0 +1,47 @@
+// Quorvane - running the GNU mtools programs on a disk image.
+//
+// Each program runs as the separate program it is: started with an
+// argument vector (never through a shell), with a configuration of the
+// layer's own and nothing of the user's environment, so that neither a file
+// name nor a setting can change what it does. Its exit status and what it
+// wrote are the only answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace win32 {
+
+// The image a program works on: a descriptor open on the image file and the
+// byte offset of the FAT file system inside it. The programs see it as
+// drive "q:" ("q:/windows/logow.sys").
+struct MtoolsImage {
+    int fd = -1;
+    std::uint64_t offset = 0;
+};
+
+struct MtoolsRun {
+    // The exit status; -1 when the program could not be started or did not
+    // end by itself.
+    int status = -1;
+    std::string output;
+    std::string errors;
+    bool ok() const { return status == 0; }
+};
+
+// The descriptor a program may read as "/dev/fd/5": `input_fd` below.
+inline constexpr char const* mtools_input = "/dev/fd/5";
+
+// Runs `arguments` (the program's name first). The program reads
+// `input_fd`, when given, as mtools_input, and writes its standard output
+// to `output_fd` when given, else into MtoolsRun::output.
+MtoolsRun run_mtools(MtoolsImage const& image, std::vector<std::string> const& arguments, int input_fd = -1,
+    int output_fd = -1);
+
+// The errno that best names why a program failed, from its messages: ENOENT
+// for a name not found, ENOTEMPTY, EEXIST, ENOSPC, EACCES, EROFS; EIO for
+// anything else.
+int errno_of_mtools_failure(MtoolsRun const& run);
+
+}

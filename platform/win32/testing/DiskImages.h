@@ -1,0 +1,82 @@
+// Quorvane - disk images made by the standard tools, for tests.
+//
+// mkfs.fat makes the file systems and sfdisk the partition tables; mcopy,
+// mattrib and mdir (with "-i image@@offset", never the layer's own
+// configuration) put files in and take them out again, and fsck.fat checks
+// the file system, so that a test judges the layer by tools that do not
+// share its code. Every program is run with an argument vector, never
+// through a shell.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace win32::testing {
+
+// Runs a program; gives its exit status, with what it wrote to its standard
+// output and error in `output` when asked. It reads the file `input` as its
+// standard input, or nothing.
+int run_program(std::vector<std::string> const& arguments, std::string* output = nullptr, std::string const& input = {});
+
+enum class ImageKind {
+    // A 1.44 MB floppy: FAT12, no partition table.
+    Floppy,
+    // A hard disk with an MBR table, its active partition FAT16.
+    PartitionedFat16,
+    // A hard disk with an MBR table, its first partition FAT32.
+    PartitionedFat32,
+    // The FAT16 disk followed by a fixed VHD footer.
+    FixedVhd,
+};
+
+char const* name_of(ImageKind kind);
+
+class DiskImage {
+public:
+    // Makes an image of `kind` at `path` with the volume label `label`.
+    DiskImage(std::string path, ImageKind kind, std::string const& label = "QUORVANE");
+    // A copy of `model` at `path`, written sparse: only up to the model's
+    // last byte that is not zero, so that a large empty disk copies fast.
+    DiskImage(DiskImage const& model, std::string path);
+
+    std::string const& path() const { return m_path; }
+    // Where its FAT file system starts, in bytes.
+    std::uint64_t offset() const { return m_offset; }
+
+    // Puts bytes at a path inside ("windows/logow.sys"), making its folders.
+    void write_file(std::string const& inside, std::string const& bytes) const;
+    void make_folder(std::string const& inside) const;
+    // Sets FAT attributes: "+r", "+h", "-r", ...
+    void set_attribute(std::string const& inside, std::string const& change) const;
+    // The bytes of a file inside, copied out with mcopy; fails the calling
+    // test when there is none.
+    std::string read_file(std::string const& inside) const;
+    bool exists(std::string const& inside) const;
+    // Every entry inside, by path from the root ("windows/logow.sys"), with
+    // its attribute letters as mattrib shows them and 'D' for a folder.
+    std::map<std::string, std::string> entries() const;
+    // What "fsck.fat -n" says of the file system, with its exit status
+    // first: "0" and nothing else when it finds nothing wrong.
+    std::string check() const;
+    // The whole file, to tell that nothing changed.
+    std::string bytes() const;
+
+private:
+    std::string image_argument() const;
+
+    std::string m_path;
+    std::uint64_t m_offset = 0;
+    std::uint64_t m_length = 0;
+};
+
+// Writes `length` bytes of `from` starting at `offset` into a new file
+// `to`, leaving holes where `from` has them.
+void copy_sparse(std::string const& from, std::uint64_t offset, std::uint64_t length, std::string const& to);
+
+// The bytes of a host file, and writing one.
+std::string read_host_file(std::string const& path);
+void write_host_file(std::string const& path, std::string const& bytes);
+
+}
