@@ -1,0 +1,372 @@
+// Quorvane - drives that are disk images: each kind the layer reads, the
+// kinds it refuses with a message, and images another program holds.
+#include "platform/win32/CurrentDirectory.h"
+#include "platform/win32/DriveMap.h"
+#include "platform/win32/DriveNotice.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/testing/DiskImages.h"
+#include "platform/win32/testing/TempDrives.h"
+#include "platform/win32/tests/Outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using win32::TempDrives;
+using win32::testing::DiskImage;
+using win32::testing::ImageKind;
+using win32::tests::Outcome;
+using win32::tests::outcome;
+using win32::tests::Untouched;
+
+// c: is the image at `image`, d: a host folder.
+void map_image(TempDrives& drives, std::string const& image)
+{
+    win32::use_drive_map({ { 'c', image }, { 'd', drives.root('d') } });
+    win32::reset_current_directories();
+    SetCurrentDirectoryA("D:\\");
+}
+
+std::string read_through_layer(LPCSTR name)
+{
+    HANDLE const file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<cannot open: " + std::to_string(GetLastError()) + ">";
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD got = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(file);
+    return bytes.substr(0, got);
+}
+
+class EveryImageKind : public ::testing::TestWithParam<ImageKind> {
+};
+
+TEST_P(EveryImageKind, IsAFixedDriveWithItsLabelAndItsFiles)
+{
+    TempDrives drives({ 'd' });
+    DiskImage const image(drives.base() + "/disk.img", GetParam(), "WIN98 DISK");
+    image.write_file("windows/logow.sys", "SHUTTING");
+    image.write_file("Program Files/Long Mixed Name.bmp", "LONG");
+    map_image(drives, image.path());
+
+    EXPECT_EQ(GetDriveTypeA("c:\\"), DRIVE_FIXED);
+    std::array<char, MAX_PATH> label {};
+    std::array<char, MAX_PATH> file_system {};
+    ASSERT_TRUE(GetVolumeInformationA("c:\\", label.data(), MAX_PATH, nullptr, nullptr, nullptr, file_system.data(), MAX_PATH));
+    EXPECT_STREQ(label.data(), "WIN98 DISK");
+    EXPECT_STREQ(file_system.data(), GetParam() == ImageKind::PartitionedFat32 ? "FAT32" : "FAT");
+
+    // Names are found without regard to case and listed as they are spelt.
+    EXPECT_EQ(read_through_layer("C:\\WINDOWS\\LOGOW.SYS"), "SHUTTING");
+    EXPECT_EQ(read_through_layer("c:\\program files\\LONG MIXED NAME.BMP"), "LONG");
+    WIN32_FIND_DATAA found {};
+    HANDLE const find = FindFirstFileA("c:\\PROGRAM FILES\\*.bmp", &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(found.cFileName, "Long Mixed Name.bmp");
+    EXPECT_EQ(found.nFileSizeLow, 4u);
+    FindClose(find);
+
+    // A copy out to the host, and one in, byte for byte.
+    EXPECT_TRUE(CopyFileA("c:\\windows\\logow.sys", "d:\\saved.sys", FALSE));
+    EXPECT_EQ(TempDrives::read_file(drives.host_path('d', "saved.sys")), "SHUTTING");
+    TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW LOGO");
+    EXPECT_TRUE(CopyFileA("d:\\new.bmp", "C:\\Windows\\LOGOW.SYS", FALSE));
+    EXPECT_EQ(image.read_file("windows/logow.sys"), "NEW LOGO");
+    EXPECT_EQ(image.check(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, EveryImageKind,
+    ::testing::Values(ImageKind::Floppy, ImageKind::PartitionedFat16, ImageKind::PartitionedFat32, ImageKind::FixedVhd),
+    [](::testing::TestParamInfo<ImageKind> const& param) { return win32::testing::name_of(param.param); });
+
+// Windows-1252 names at the boundary, UTF-16 long names in the image: a
+// name made through the layer reads back the same and is the same
+// character in the image.
+TEST(ImageDrive, NamesCrossInTheCodePage)
+{
+    TempDrives drives({ 'd' });
+    DiskImage const image(drives.base() + "/disk.img", ImageKind::PartitionedFat32);
+    image.make_folder("windows");
+    map_image(drives, image.path());
+
+    char const name[] = "c:\\windows\\\xDCn\xEF" "code na\xEF" "ve \x80.bmp";
+    HANDLE const file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, "BM", 2, &written, nullptr));
+    EXPECT_TRUE(CloseHandle(file));
+
+    EXPECT_EQ(image.read_file("windows/\xC3\x9Cn\xC3\xAF" "code na\xC3\xAF" "ve \xE2\x82\xAC.bmp"), "BM");
+    WIN32_FIND_DATAA found {};
+    HANDLE const find = FindFirstFileA("c:\\windows\\*.bmp", &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(found.cFileName, name + std::strlen("c:\\windows\\"));
+    FindClose(find);
+    // Without regard to case in the code page's letters too.
+    EXPECT_EQ(read_through_layer("C:\\WINDOWS\\\xDCN\xCF" "CODE NA\xCF" "VE \x80.BMP"), "BM");
+    EXPECT_EQ(image.check(), "0");
+}
+
+// A file written through a handle reaches the image whole when the handle
+// is closed, under a temporary name first: nothing else is left beside it.
+TEST(ImageDrive, WritesThroughAHandleLeaveOnlyTheFile)
+{
+    TempDrives drives({ 'd' });
+    DiskImage const image(drives.base() + "/disk.img", ImageKind::PartitionedFat16);
+    image.write_file("logo.sys", "OLD");
+    map_image(drives, image.path());
+
+    HANDLE const file = CreateFileA("c:\\LOGO.SYS", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, "NEW ", 4, &written, nullptr));
+    EXPECT_TRUE(WriteFile(file, "LOGO", 4, &written, nullptr));
+    EXPECT_TRUE(FlushFileBuffers(file));
+    EXPECT_EQ(image.read_file("logo.sys"), "NEW LOGO");
+    EXPECT_TRUE(WriteFile(file, "!", 1, &written, nullptr));
+    EXPECT_TRUE(CloseHandle(file));
+
+    EXPECT_EQ(image.read_file("logo.sys"), "NEW LOGO!");
+    std::map<std::string, std::string> const entries = image.entries();
+    EXPECT_EQ(entries.size(), 1u) << "beside logo.sys: " << (entries.size() > 1 ? std::next(entries.begin())->first : "");
+    EXPECT_TRUE(entries.contains("logo.sys"));
+    EXPECT_EQ(image.check(), "0");
+}
+
+// Files that are not disk images the layer reads: each is a drive with no
+// medium, every call on it fails with 21, the user is told what the file is
+// and what to do, and the file is not changed.
+TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
+{
+    TempDrives drives({ 'd' });
+    std::string const path = drives.base() + "/disk.img";
+
+    auto raw_with = [&](std::size_t size, std::size_t at, std::string const& bytes) {
+        std::string file(size, '\0');
+        file.replace(at, bytes.size(), bytes);
+        win32::testing::write_host_file(path, file);
+    };
+    auto vhd_footer = [](std::uint32_t type) {
+        std::string footer(512, '\0');
+        footer.replace(0, 8, "conectix");
+        footer[63] = static_cast<char>(type);
+        std::uint32_t sum = 0;
+        for (unsigned char byte : footer)
+            sum += byte;
+        sum = ~sum;
+        for (int i = 0; i < 4; ++i)
+            footer[static_cast<std::size_t>(64 + i)] = static_cast<char>(sum >> (24 - 8 * i));
+        return footer;
+    };
+    struct Case {
+        char const* name;
+        std::function<void()> make;
+        // Words the message must hold.
+        std::vector<char const*> told;
+    };
+    std::vector<Case> const cases = {
+        { "qcow2", [&] { raw_with(1 << 20, 0, "QFI\xfb\0\0\0\x03"); }, { "qcow2", "qemu-img convert", "-O raw" } },
+        { "dynamic VHD", [&] { raw_with(1 << 20, 0, vhd_footer(3)); std::ofstream(path, std::ios::app | std::ios::binary) << vhd_footer(3); },
+            { "dynamic", "VHD", "qemu-img convert" } },
+        { "VDI", [&] { raw_with(1 << 20, 0x40, "\x7f\x10\xda\xbe"); }, { "VDI", "qemu-img convert" } },
+        { "VMDK", [&] { raw_with(1 << 20, 0, "KDMV"); }, { "VMDK", "qemu-img convert" } },
+        { "no file system", [&] { raw_with(1 << 20, 0, ""); }, { "neither a FAT file system nor a partition table" } },
+        { "ext2 file system", [&] {
+             raw_with(4 << 20, 0, "");
+             win32::testing::run_program({ "mkfs.ext2", "-q", "-F", path });
+         },
+            { "ext2", "mount" } },
+        { "no FAT partition", [&] {
+             raw_with(4 << 20, 0, "");
+             win32::testing::write_host_file(path + ".table", "start=2048, type=83\n");
+             win32::testing::run_program({ "sfdisk", "-q", path }, nullptr, path + ".table");
+         },
+            { "no primary FAT partition" } },
+        { "partitioned disk cut short", [&] {
+             DiskImage const image(path, ImageKind::PartitionedFat16);
+             std::filesystem::resize_file(path, 8 << 20);
+         },
+            { "cut short" } },
+        { "floppy cut short", [&] {
+             DiskImage const image(path, ImageKind::Floppy);
+             std::filesystem::resize_file(path, 512 * 1024);
+         },
+            { "cut short" } },
+    };
+    for (Case const& c : cases) {
+        c.make();
+        TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
+        map_image(drives, path);
+        std::string const before = win32::testing::read_host_file(path);
+        win32::take_drive_notice();
+
+        EXPECT_EQ(GetDriveTypeA("c:\\"), DRIVE_REMOVABLE) << c.name;
+        SetLastError(Untouched);
+        EXPECT_EQ(outcome(GetFileAttributesA("c:\\logo.sys")), (Outcome { INVALID_FILE_ATTRIBUTES, ERROR_NOT_READY })) << c.name;
+        SetLastError(Untouched);
+        EXPECT_EQ(outcome(CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE)), (Outcome { FALSE, ERROR_NOT_READY })) << c.name;
+        SetLastError(Untouched);
+        EXPECT_EQ(outcome(CreateDirectoryA("c:\\temp", nullptr)), (Outcome { FALSE, ERROR_NOT_READY })) << c.name;
+        auto const notice = win32::take_drive_notice();
+        ASSERT_TRUE(notice.has_value()) << c.name;
+        EXPECT_NE(notice->find(path), std::string::npos) << c.name << ": " << *notice;
+        for (char const* words : c.told)
+            EXPECT_NE(notice->find(words), std::string::npos) << c.name << ": " << *notice;
+        EXPECT_TRUE(win32::testing::read_host_file(path) == before) << c.name << ": the file changed";
+        std::filesystem::remove(path);
+    }
+}
+
+// What a running virtual machine does to its disk image, in another
+// process: QEMU's open-file-description locks on bytes of the file, an
+// flock, or the file simply held open for writing.
+enum class Holder { QemuLocks, Flock, OpenForWriting };
+
+char const* name_of(Holder holder)
+{
+    switch (holder) {
+    case Holder::QemuLocks: return "QemuLocks";
+    case Holder::Flock: return "Flock";
+    case Holder::OpenForWriting: return "OpenForWriting";
+    }
+    return "?";
+}
+
+// A child process that holds the image until the object goes.
+class HeldImage {
+public:
+    HeldImage(std::string const& path, Holder holder)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            throw std::runtime_error("pipe");
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            int const fd = ::open(path.c_str(), holder == Holder::Flock ? O_RDONLY : O_RDWR);
+            bool held = fd >= 0;
+            if (held && holder == Holder::QemuLocks) {
+                // Shared locks on single bytes, as QEMU takes them for the
+                // permissions it uses and shares.
+                for (off_t const byte : { 100, 101, 200, 201 }) {
+                    struct flock lock {};
+                    lock.l_type = F_RDLCK;
+                    lock.l_whence = SEEK_SET;
+                    lock.l_start = byte;
+                    lock.l_len = 1;
+                    held = held && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+                }
+            }
+            if (held && holder == Holder::Flock)
+                held = ::flock(fd, LOCK_EX) == 0;
+            char const answer = held ? 'y' : 'n';
+            [[maybe_unused]] auto const put = ::write(ready[1], &answer, 1);
+            char ignored;
+            [[maybe_unused]] auto const got = ::read(release[0], &ignored, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char answer = 'n';
+        [[maybe_unused]] auto const got = ::read(ready[0], &answer, 1);
+        ::close(ready[0]);
+        m_held = answer == 'y';
+    }
+    ~HeldImage()
+    {
+        ::close(m_release);
+        int status = 0;
+        ::waitpid(m_child, &status, 0);
+    }
+    HeldImage(HeldImage const&) = delete;
+    HeldImage& operator=(HeldImage const&) = delete;
+    bool held() const { return m_held; }
+    pid_t pid() const { return m_child; }
+
+private:
+    pid_t m_child = -1;
+    int m_release = -1;
+    bool m_held = false;
+};
+
+class HeldImageTest : public ::testing::TestWithParam<Holder> {
+};
+
+// Every write is refused with 32 and changes nothing; reading goes on; the
+// user is told which image and to shut the virtual machine down. Once the
+// holder lets go, the same write goes through.
+TEST_P(HeldImageTest, RefusesEveryWriteAndChangesNothing)
+{
+    TempDrives drives({ 'd' });
+    DiskImage const image(drives.base() + "/win98.img", ImageKind::PartitionedFat16);
+    image.write_file("logo.sys", "START");
+    image.write_file("windows/logow.sys", "SHUTTING");
+    image.make_folder("temp");
+    TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
+    map_image(drives, image.path());
+    std::string const before = image.bytes();
+
+    auto create = [](LPCSTR name, DWORD disposition) {
+        HANDLE const file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file == INVALID_HANDLE_VALUE ? FALSE : CloseHandle(file);
+    };
+    struct Write {
+        char const* name;
+        std::function<BOOL()> call;
+    };
+    std::vector<Write> const writes = {
+        { "CopyFileA in", [] { return CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE); } },
+        { "CopyFileA within", [] { return CopyFileA("c:\\logo.sys", "c:\\windows\\logos.sys", FALSE); } },
+        { "MoveFileExA in", [] { return MoveFileExA("d:\\new.bmp", "c:\\logo.sys", MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED); } },
+        { "MoveFileA within", [] { return MoveFileA("c:\\logo.sys", "c:\\logo.old"); } },
+        { "DeleteFileA", [] { return DeleteFileA("c:\\windows\\logow.sys"); } },
+        { "CreateDirectoryA", [] { return CreateDirectoryA("c:\\new", nullptr); } },
+        { "RemoveDirectoryA", [] { return RemoveDirectoryA("c:\\temp"); } },
+        { "CreateFileA CREATE_NEW", [create] { return create("c:\\new.txt", CREATE_NEW); } },
+        { "CreateFileA CREATE_ALWAYS", [create] { return create("c:\\logo.sys", CREATE_ALWAYS); } },
+    };
+
+    {
+        HeldImage const held(image.path(), GetParam());
+        ASSERT_TRUE(held.held());
+        for (Write const& write : writes) {
+            win32::take_drive_notice();
+            SetLastError(Untouched);
+            EXPECT_EQ(outcome(static_cast<DWORD>(write.call())), (Outcome { FALSE, ERROR_SHARING_VIOLATION })) << write.name;
+            auto const notice = win32::take_drive_notice();
+            ASSERT_TRUE(notice.has_value()) << write.name;
+            EXPECT_NE(notice->find(image.path()), std::string::npos) << *notice;
+            EXPECT_NE(notice->find("Shut the virtual machine down first"), std::string::npos) << *notice;
+            // A lock names no process; the holder is found by its open
+            // descriptor.
+            EXPECT_NE(notice->find("process " + std::to_string(held.pid())), std::string::npos) << *notice;
+        }
+        EXPECT_EQ(read_through_layer("c:\\windows\\logow.sys"), "SHUTTING");
+        EXPECT_TRUE(image.bytes() == before) << "the image changed while it was held";
+    }
+
+    EXPECT_TRUE(CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE));
+    EXPECT_EQ(image.read_file("logo.sys"), "NEW");
+    EXPECT_EQ(image.check(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldImageTest,
+    ::testing::Values(Holder::QemuLocks, Holder::Flock, Holder::OpenForWriting),
+    [](::testing::TestParamInfo<Holder> const& param) { return name_of(param.param); });
+
+}
