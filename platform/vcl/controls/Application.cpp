@@ -8,6 +8,7 @@
 #include "platform/vcl/controls/Look.h"
 #include "platform/vcl/controls/ReportBox.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/DriveNotice.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Image.H>
@@ -79,7 +80,10 @@ void TApplication::SetIcon(PixelImage const& icon)
 void TApplication::HandleException(rtl::Exception const& error)
 {
     // A period always follows the message, even one that ends in a period.
-    TReportBox box(win32::utf8_from_code_page(error.Message() + "."), win32::utf8_from_code_page(Title));
+    // What the file layer knows of why a drive failed stands below it.
+    std::string const detail = win32::take_drive_notice().value_or("");
+    TReportBox box(win32::utf8_from_code_page(error.Message() + "."), win32::utf8_from_code_page(Title),
+        win32::utf8_from_code_page(detail));
     box.ShowModal();
 }
 

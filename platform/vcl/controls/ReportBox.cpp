@@ -35,14 +35,57 @@ int text_height()
     return fl_height();
 }
 
-int client_width(std::string const& text)
+constexpr int DetailWidth = 440;
+
+// The detail's lines: words put on a line while it stays within the width.
+std::vector<std::string> lines_of(std::string const& detail)
 {
-    return std::max({ TextLeft + text_width(text) + Margin, MinimumWidth, 2 * Margin + ButtonWidth });
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < detail.size()) {
+        std::size_t end = detail.find(' ', start);
+        if (end == std::string::npos)
+            end = detail.size();
+        std::string const word = detail.substr(start, end - start);
+        start = end + 1;
+        std::string const longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && text_width(longer) > DetailWidth) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
 }
 
-int client_height()
+int client_width(std::string const& text, std::vector<std::string> const& detail)
 {
-    return Margin + std::max(IconSize, text_height()) + Margin + ButtonHeight + Margin;
+    int widest = text_width(text);
+    for (std::string const& line : detail)
+        widest = std::max(widest, text_width(line));
+    return std::max({ TextLeft + widest + Margin, MinimumWidth, 2 * Margin + ButtonWidth });
+}
+
+// Where the detail starts, and where the button row starts below it.
+int detail_top()
+{
+    return Margin + std::max(IconSize, text_height()) + Margin / 2;
+}
+
+int button_top(std::size_t detail_lines)
+{
+    if (detail_lines == 0)
+        return Margin + IconSize + Margin;
+    return detail_top() + static_cast<int>(detail_lines) * text_height() + Margin;
+}
+
+int client_height(std::size_t detail_lines)
+{
+    return std::max(Margin + std::max(IconSize, text_height()) + Margin, button_top(detail_lines)) + ButtonHeight + Margin;
 }
 
 }
@@ -56,12 +99,19 @@ public:
     void draw() override { draw_pixels(stop_icon(), x(), y(), colors::BtnFace); }
 };
 
-TReportBox::TReportBox(std::string const& text, std::string const& caption)
-    : TForm(client_width(text), client_height(), caption)
+TReportBox::TReportBox(std::string const& text, std::string const& caption, std::string const& detail)
+    : TForm(client_width(text, lines_of(detail)), client_height(lines_of(detail).size()), caption)
     , m_sign(std::make_unique<StopSign>(Margin, Margin))
     , m_text(TextLeft, Margin + (IconSize - text_height()) / 2, text_width(text), text_height(), text)
-    , m_ok((client_width(text) - ButtonWidth) / 2, Margin + IconSize + Margin, ButtonWidth, ButtonHeight, "OK")
+    , m_detail(detail)
+    , m_ok((client_width(text, lines_of(detail)) - ButtonWidth) / 2, button_top(lines_of(detail).size()), ButtonWidth,
+          ButtonHeight, "OK")
 {
+    int top = detail_top();
+    for (std::string const& line : lines_of(detail)) {
+        m_detail_lines.push_back(std::make_unique<TLabel>(TextLeft, top, text_width(line), text_height(), line));
+        top += text_height();
+    }
     end();
     // With OK alone, both Enter and Esc dismiss the box, as on Windows.
     DefaultButton = &m_ok;
@@ -70,5 +120,13 @@ TReportBox::TReportBox(std::string const& text, std::string const& caption)
 }
 
 TReportBox::~TReportBox() = default;
+
+std::vector<std::string> TReportBox::DetailLines() const
+{
+    std::vector<std::string> lines;
+    for (auto const& line : m_detail_lines)
+        lines.push_back(line->Caption());
+    return lines;
+}
 
 }

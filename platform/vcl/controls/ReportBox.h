@@ -8,16 +8,22 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vcl {
 
 class TReportBox : public TForm {
 public:
-    // Text and caption in UTF-8. The box sizes itself to its text.
-    TReportBox(std::string const& text, std::string const& caption);
+    // Text, caption and detail in UTF-8. The box sizes itself to its text.
+    // A detail, when given, stands below the text in lines no wider than a
+    // message box of the system's is, broken between words.
+    TReportBox(std::string const& text, std::string const& caption, std::string const& detail = {});
     ~TReportBox() override;
 
     std::string const& Text() const { return m_text.Caption(); }
+    std::string const& Detail() const { return m_detail; }
+    // The detail as it is broken into lines.
+    std::vector<std::string> DetailLines() const;
     TButton& OKButton() { return m_ok; }
 
 private:
@@ -25,6 +31,8 @@ private:
 
     std::unique_ptr<StopSign> m_sign;
     TLabel m_text;
+    std::string m_detail;
+    std::vector<std::unique_ptr<TLabel>> m_detail_lines;
     TButton m_ok;
 };
 

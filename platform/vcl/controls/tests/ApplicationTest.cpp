@@ -12,6 +12,7 @@
 #include "platform/vcl/controls/Form.h"
 #include "platform/vcl/controls/ReportBox.h"
 #include "platform/vcl/controls/testing/WindowEvents.h"
+#include "platform/win32/DriveNotice.h"
 
 #include <FL/Fl.H>
 
@@ -65,6 +66,10 @@ struct Report {
     bool ok_focused = false;
     std::string caption;
     std::string text;
+    std::vector<std::string> detail;
+    int width = 0;
+    int button_bottom = 0;
+    int height = 0;
 };
 std::unique_ptr<InsideModal> dismiss_next_report(Report& report, int key = FL_Enter)
 {
@@ -74,6 +79,10 @@ std::unique_ptr<InsideModal> dismiss_next_report(Report& report, int key = FL_En
         report.shown = true;
         report.caption = box->label();
         report.text = box->Text();
+        report.detail = box->DetailLines();
+        report.width = box->w();
+        report.button_bottom = box->OKButton().y() + box->OKButton().h();
+        report.height = box->h();
         report.ok_focused = Fl::focus() == &box->OKButton();
         press_key(*box, key);
     });
@@ -107,6 +116,35 @@ TEST_F(Application, ReportShowsTheMessageWithAPeriodCaptionedWithTheTitle)
         EXPECT_EQ(report.text, c.text);
         EXPECT_EQ(Fl::modal(), nullptr) << "the box stays after " << (c.dismiss_key == FL_Escape ? "Esc" : "Enter");
     }
+}
+
+// What the file layer noted of a drive it could not use is shown below the
+// message, in lines of a message box's width, once.
+TEST_F(Application, ReportShowsWhyADriveFailedBelowTheMessageOnce)
+{
+    std::string const why = "The disk image /home/user/vms/win98.img is in use: another program (qemu-system-i386, process 4242) holds a lock on it. Shut the virtual machine down first, then try again.";
+    win32::note_drive_notice(why);
+    Report report;
+    {
+        auto inside = dismiss_next_report(report);
+        application.HandleException(rtl::EFCreateError("c:\\logo.sys"));
+    }
+    EXPECT_EQ(report.text, "Cannot create file c:\\logo.sys.");
+    ASSERT_GE(report.detail.size(), 2u) << "a long detail is broken into lines";
+    std::string joined;
+    for (std::string const& line : report.detail)
+        joined += (joined.empty() ? "" : " ") + line;
+    EXPECT_EQ(joined, why);
+    EXPECT_LE(report.width, 520) << "the box grows no wider than a message box";
+    EXPECT_LE(report.button_bottom, report.height) << "OK lies inside the box";
+
+    Report next;
+    {
+        auto inside = dismiss_next_report(next);
+        application.HandleException(rtl::EInOutError(2));
+    }
+    EXPECT_EQ(next.text, "File not found.");
+    EXPECT_TRUE(next.detail.empty()) << "the detail was shown again";
 }
 
 TEST_F(Application, ReportBoxHasTheStopSignAndOKAlone)
