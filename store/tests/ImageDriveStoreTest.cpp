@@ -1,0 +1,128 @@
+// The logo store with c: a FAT disk image of each kind the file layer reads
+// and the program's home on a host folder, h:\home, as a user has it who
+// points c: at a virtual machine's disk. After every step that writes, the
+// image's files are copied out with mcopy and compared byte for byte, and
+// fsck.fat must find nothing wrong in its file system.
+
+#include "store/LogoStore.h"
+
+#include "platform/vcl/graphics/Picture.h"
+#include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/win32/CurrentDirectory.h"
+#include "platform/win32/DriveMap.h"
+#include "platform/win32/Windows.h"
+#include "platform/win32/testing/DiskImages.h"
+#include "platform/win32/testing/TempDrives.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using store::Slot;
+using win32::TempDrives;
+using win32::testing::DiskImage;
+using win32::testing::ImageKind;
+
+namespace {
+
+std::string bitmap(int variant)
+{
+    auto const bytes = vcl::testing::build_bitmap(
+        8, 10, [variant](int x, int y) { return static_cast<std::uint8_t>((x * 5 + y * 11 + variant * 37) % 256); });
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class FakeView : public store::LogoView {
+public:
+    vcl::TPicture& Preview(Slot slot) override { return previews[static_cast<std::size_t>(slot)]; }
+    std::string ChosenFileName() override { return chosen_file; }
+    void ShowChooser() override {}
+    void HideChooser() override { logo_store->State().ClearChangeFlags(); }
+
+    std::array<vcl::TPicture, 3> previews;
+    std::string chosen_file;
+    store::LogoStore* logo_store = nullptr;
+};
+
+char const* const system_files[] = { "logo.sys", "windows/logow.sys", "windows/logos.sys" };
+constexpr Slot AllSlots[] = { Slot::StartUp, Slot::Shutting, Slot::Off };
+
+class ImageDriveStore : public ::testing::TestWithParam<ImageKind> {
+public:
+    ImageDriveStore()
+        : drives({ 'h' })
+        , image(drives.base() + "/win98.img", GetParam(), "WIN98")
+    {
+        for (int i = 0; i < 3; ++i)
+            image.write_file(system_files[i], original(i));
+        TempDrives::write_file(drives.host_path('h', "home/logo.dat"), "");
+        TempDrives::write_file(drives.host_path('h', "bitmaps/one.bmp"), bitmap(10));
+        TempDrives::write_file(drives.host_path('h', "bitmaps/three.bmp"), bitmap(30));
+        win32::use_drive_map({ { 'c', image.path() }, { 'h', drives.root('h') } });
+        win32::reset_current_directories();
+        EXPECT_TRUE(SetCurrentDirectoryA("H:\\home"));
+        view.logo_store = &logo_store;
+    }
+
+    static std::string original(int slot) { return bitmap(slot + 1); }
+
+    // The three logos as the image holds them.
+    std::array<std::string, 3> logos() const
+    {
+        return { image.read_file(system_files[0]), image.read_file(system_files[1]), image.read_file(system_files[2]) };
+    }
+
+    TempDrives drives;
+    DiskImage image;
+    FakeView view;
+    store::LogoStore logo_store { view };
+};
+
+TEST_P(ImageDriveStore, BackupReplaceOneReplaceThreeAndRestore)
+{
+    using Logos = std::array<std::string, 3>;
+    Logos const originals = { original(0), original(1), original(2) };
+
+    logo_store.StartUpRefresh();
+    char const* const backups[] = { "logo.sys", "logow.sys", "logos.sys" };
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(TempDrives::read_file(drives.host_path('h', std::string("home/original/") + backups[i])), originals[i])
+            << "backup of " << system_files[i];
+    }
+    EXPECT_EQ(logos(), originals);
+    EXPECT_EQ(image.read_file("temp/logow.bmp"), original(1)) << "the staging copy in the image";
+    auto const loaded = view.previews[1].Image();
+    EXPECT_FALSE(loaded.empty()) << "the shutting-down preview did not load";
+    EXPECT_EQ(image.check(), "0") << "after the start-up refresh";
+
+    logo_store.MarkLogo(Slot::Shutting);
+    view.chosen_file = "H:\\bitmaps\\one.bmp";
+    logo_store.Confirm();
+    EXPECT_EQ(logos(), (Logos { original(0), bitmap(10), original(2) }));
+    EXPECT_EQ(image.check(), "0") << "after replacing one logo";
+
+    for (Slot slot : AllSlots)
+        logo_store.MarkLogo(slot);
+    view.chosen_file = "h:\\BITMAPS\\THREE.BMP";
+    logo_store.Confirm();
+    EXPECT_EQ(logos(), (Logos { bitmap(30), bitmap(30), bitmap(30) }));
+    EXPECT_EQ(image.check(), "0") << "after replacing three logos";
+
+    logo_store.RestoreBackups();
+    EXPECT_EQ(logos(), originals);
+    EXPECT_EQ(image.check(), "0") << "after the restore";
+
+    logo_store.CloseDown();
+    EXPECT_FALSE(image.exists("temp")) << "the staging folder this run made is gone";
+    EXPECT_EQ(logos(), originals);
+    EXPECT_EQ(image.check(), "0") << "after the close-down";
+    // Nothing of the program's own temporary files is left in the image.
+    for (auto const& [path, letters] : image.entries())
+        EXPECT_EQ(path.find("~"), std::string::npos) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ImageDriveStore,
+    ::testing::Values(ImageKind::Floppy, ImageKind::PartitionedFat16, ImageKind::PartitionedFat32, ImageKind::FixedVhd),
+    [](::testing::TestParamInfo<ImageKind> const& param) { return win32::testing::name_of(param.param); });
+
+}
