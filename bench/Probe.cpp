@@ -270,10 +270,10 @@ int load(fs::path const& file)
     map_drive(file.parent_path().string());
     vcl::TPicture picture;
     picture.LoadFromFile("c:\\" + file.filename().string());
-    vcl::PixelImage const* pixels = picture.Pixels();
-    if (pixels == nullptr)
+    // What the preview draws.
+    std::vector<unsigned char> const preview = picture.Stretched(161, 161);
+    if (preview.empty())
         return 1;
-    std::vector<unsigned char> const preview = vcl::stretch_to_rgb(*pixels, 161, 161);
     unsigned sum = 0;
     for (unsigned char byte : preview)
         sum = sum * 31 + byte;

@@ -7,6 +7,7 @@
 
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/vcl/graphics/PixelImage.h"
+#include "platform/vcl/graphics/Stretch.h"
 
 #include <FL/Fl_Widget.H>
 
@@ -30,11 +31,5 @@ private:
     std::vector<unsigned char> m_stretched; // RGB, w() by h()
     bool m_stretched_valid = false;
 };
-
-// The pixels stretched (or squeezed) to width by height, three bytes a
-// pixel, top row first. Each target pixel takes the source pixel its
-// top-left corner falls on, so rows and columns are dropped or repeated
-// whole, as Windows stretches a colour bitmap.
-std::vector<unsigned char> stretch_to_rgb(PixelImage const& source, int width, int height);
 
 }

@@ -1,10 +1,12 @@
 #include "platform/vcl/graphics/BitmapDecoder.h"
 
 #include "platform/vcl/graphics/BitmapInfo.h"
+#include "platform/vcl/graphics/Stretch.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 namespace vcl {
@@ -63,20 +65,19 @@ class Palette {
 public:
     Palette(Bytes table, std::size_t entry_size, std::uint64_t entries)
     {
+        m_colours.fill(opaque_black);
         std::uint64_t const usable = entries < 256 ? entries : 256;
         for (std::uint64_t i = 0; i < usable; ++i) {
             std::size_t const at = static_cast<std::size_t>(i) * entry_size;
-            m_colours.push_back({ table[at + 2], table[at + 1], table[at], 255 });
+            m_colours[static_cast<std::size_t>(i)] = { table[at + 2], table[at + 1], table[at], 255 };
         }
     }
 
-    Rgba operator[](unsigned index) const
-    {
-        return index < m_colours.size() ? m_colours[index] : opaque_black;
-    }
+    // Every index a pixel of 8 bits or fewer can hold has an entry.
+    Rgba const& operator[](unsigned index) const { return m_colours[index & 0xFFu]; }
 
 private:
-    std::vector<Rgba> m_colours;
+    std::array<Rgba, 256> m_colours;
 };
 
 // One colour channel of a 16- or 32-bit pixel, given by its mask.
@@ -168,37 +169,50 @@ bool bit_count_fits(BitmapInfo const& info)
     }
 }
 
-void decode_uncompressed(Bytes pixels, std::uint64_t stride, int bits, Palette const& palette, Masks const& masks,
-    Canvas& canvas)
+// One pixel of a stored row of an uncompressed bitmap.
+Rgba pixel_at(std::uint8_t const* line, std::size_t x, int bits, Palette const& palette, Masks const& masks)
 {
-    for (std::int64_t row = 0; row < canvas.height(); ++row) {
-        Bytes const line = pixels.subspan(static_cast<std::size_t>(static_cast<std::uint64_t>(row) * stride),
-            static_cast<std::size_t>(stride));
-        for (std::int64_t x = 0; x < canvas.width(); ++x) {
-            std::size_t const ux = static_cast<std::size_t>(x);
-            Rgba colour;
-            switch (bits) {
-            case 1:
-                colour = palette[(line[ux / 8] >> (7 - ux % 8)) & 1u];
-                break;
-            case 4:
-                colour = palette[(line[ux / 2] >> (ux % 2 == 0 ? 4 : 0)) & 0xFu];
-                break;
-            case 8:
-                colour = palette[line[ux]];
-                break;
-            case 16:
-                colour = masks.colour(std::uint32_t { line[2 * ux] } | std::uint32_t { line[2 * ux + 1] } << 8);
-                break;
-            case 24:
-                colour = { line[3 * ux + 2], line[3 * ux + 1], line[3 * ux], 255 };
-                break;
-            default:
-                colour = masks.colour(read_u32(line, 4 * ux));
-                break;
-            }
-            canvas.set(x, row, colour);
+    switch (bits) {
+    case 1:
+        return palette[(line[x / 8] >> (7 - x % 8)) & 1u];
+    case 4:
+        return palette[(line[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xFu];
+    case 8:
+        return palette[line[x]];
+    case 16:
+        return masks.colour(std::uint32_t { line[2 * x] } | std::uint32_t { line[2 * x + 1] } << 8);
+    case 24:
+        return { line[3 * x + 2], line[3 * x + 1], line[3 * x], 255 };
+    default: {
+        std::uint8_t const* const at = line + 4 * x;
+        return masks.colour(std::uint32_t { at[0] } | std::uint32_t { at[1] } << 8 | std::uint32_t { at[2] } << 16
+            | std::uint32_t { at[3] } << 24);
+    }
+    }
+}
+
+// A whole stored row into `out`, four bytes a pixel. The common depths go
+// byte by byte without asking the depth again for every pixel.
+void decode_row(std::uint8_t const* line, std::size_t width, int bits, Palette const& palette, Masks const& masks,
+    std::uint8_t* out)
+{
+    switch (bits) {
+    case 8:
+        for (std::size_t x = 0; x < width; ++x, out += 4)
+            std::memcpy(out, palette[line[x]].data(), 4);
+        return;
+    case 24:
+        for (std::size_t x = 0; x < width; ++x, out += 4, line += 3) {
+            out[0] = line[2];
+            out[1] = line[1];
+            out[2] = line[0];
+            out[3] = 255;
         }
+        return;
+    default:
+        for (std::size_t x = 0; x < width; ++x, out += 4)
+            std::memcpy(out, pixel_at(line, x, bits, palette, masks).data(), 4);
+        return;
     }
 }
 
@@ -253,9 +267,22 @@ void decode_run_length(Bytes stream, bool four_bit, Palette const& palette, Canv
     }
 }
 
-}
 
-std::optional<PixelImage> decode_bitmap(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset)
+// Everything a decode needs, found once the checks have passed.
+struct Plan {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    bool top_down = false;
+    bool run_length = false;
+    bool four_bit = false;
+    int bits = 0;
+    Palette palette { {}, 0, 0 };
+    Masks masks;
+    Bytes pixels;
+    std::uint64_t stride = 0;
+};
+
+std::optional<Plan> plan_of(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset)
 {
     if (held_image.size() > max_bitmap_file_size - BITMAPFILEHEADER_SIZE)
         return std::nullopt;
@@ -263,58 +290,119 @@ std::optional<PixelImage> decode_bitmap(Bytes held_image, std::optional<std::uin
     if (!info || !info->complete || !bit_count_fits(*info))
         return std::nullopt;
 
-    bool const top_down = info->height < 0;
-    std::int64_t const width = info->width;
-    std::int64_t const height = top_down ? -info->height : info->height;
-    if (width <= 0 || width > max_bitmap_side || height <= 0 || height > max_bitmap_side
-        || width * height > max_bitmap_pixels)
+    Plan plan;
+    plan.top_down = info->height < 0;
+    plan.width = info->width;
+    plan.height = plan.top_down ? -std::int64_t { info->height } : info->height;
+    if (plan.width <= 0 || plan.width > max_bitmap_side || plan.height <= 0 || plan.height > max_bitmap_side
+        || plan.width * plan.height > max_bitmap_pixels)
         return std::nullopt;
 
-    bool const run_length = info->compression == BI_RLE8 || info->compression == BI_RLE4;
-    if (run_length && top_down)
+    plan.run_length = info->compression == BI_RLE8 || info->compression == BI_RLE4;
+    plan.four_bit = info->compression == BI_RLE4;
+    if (plan.run_length && plan.top_down)
         return std::nullopt;
 
     std::uint64_t const offset = pixels_start(*info, held_image.size(), file_pixel_offset);
     if (offset > held_image.size())
         return std::nullopt;
 
-    int const bits = info->bit_count;
-    Palette const palette = [&] {
-        if (bits > 8)
-            return Palette({}, 0, 0);
+    plan.bits = info->bit_count;
+    if (plan.bits <= 8) {
         bool const core = info->header_size == BITMAPCOREHEADER_SIZE;
         std::size_t const entry_size = core ? 3 : 4;
         // Only the entries that lie before the pixels belong to the table.
         std::uint64_t const room = offset - info->header_size;
         std::uint64_t const entries = std::min(colour_table_size(*info), room) / entry_size;
-        return Palette(held_image.subspan(info->header_size), entry_size, entries);
-    }();
+        plan.palette = Palette(held_image.subspan(info->header_size), entry_size, entries);
+    }
 
     std::optional<Masks> masks;
     if (info->compression == BI_BITFIELDS) {
         std::size_t const at = info->header_size;
-        masks = Masks::from(read_u32(held_image, at), read_u32(held_image, at + 4), read_u32(held_image, at + 8), bits);
-    } else if (bits == 16) {
-        masks = Masks::from(0x7C00, 0x03E0, 0x001F, bits);
+        masks = Masks::from(read_u32(held_image, at), read_u32(held_image, at + 4), read_u32(held_image, at + 8),
+            plan.bits);
+    } else if (plan.bits == 16) {
+        masks = Masks::from(0x7C00, 0x03E0, 0x001F, plan.bits);
     } else {
-        masks = Masks::from(0xFF0000, 0x00FF00, 0x0000FF, bits);
+        masks = Masks::from(0xFF0000, 0x00FF00, 0x0000FF, plan.bits);
     }
     if (!masks)
         return std::nullopt;
+    plan.masks = *masks;
 
-    Bytes const pixels = held_image.subspan(static_cast<std::size_t>(offset));
-    if (run_length) {
-        Canvas canvas(width, height, false);
-        decode_run_length(pixels, info->compression == BI_RLE4, palette, canvas);
+    plan.pixels = held_image.subspan(static_cast<std::size_t>(offset));
+    if (plan.run_length)
+        return plan;
+    plan.stride = (static_cast<std::uint64_t>(plan.width) * static_cast<std::uint64_t>(plan.bits) + 31) / 32 * 4;
+    if (plan.stride * static_cast<std::uint64_t>(plan.height) > plan.pixels.size())
+        return std::nullopt;
+    return plan;
+}
+
+PixelImage decode_planned(Plan const& plan)
+{
+    if (plan.run_length) {
+        Canvas canvas(plan.width, plan.height, false);
+        decode_run_length(plan.pixels, plan.four_bit, plan.palette, canvas);
         return canvas.take();
     }
+    PixelImage image;
+    image.width = static_cast<int>(plan.width);
+    image.height = static_cast<int>(plan.height);
+    auto const width = static_cast<std::size_t>(plan.width);
+    image.rgba.resize(width * static_cast<std::size_t>(plan.height) * 4);
+    for (std::int64_t row = 0; row < plan.height; ++row) {
+        std::int64_t const top_row = plan.top_down ? row : plan.height - 1 - row;
+        decode_row(plan.pixels.data() + static_cast<std::size_t>(static_cast<std::uint64_t>(row) * plan.stride), width,
+            plan.bits, plan.palette, plan.masks, image.rgba.data() + static_cast<std::size_t>(top_row) * width * 4);
+    }
+    return image;
+}
 
-    std::uint64_t const stride = (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
-    if (stride * static_cast<std::uint64_t>(height) > pixels.size())
+}
+
+std::optional<PixelImage> decode_bitmap(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset)
+{
+    auto const plan = plan_of(held_image, file_pixel_offset);
+    if (!plan)
         return std::nullopt;
-    Canvas canvas(width, height, top_down);
-    decode_uncompressed(pixels, stride, bits, palette, *masks, canvas);
-    return canvas.take();
+    return decode_planned(*plan);
+}
+
+bool bitmap_decodes(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset)
+{
+    return plan_of(held_image, file_pixel_offset).has_value();
+}
+
+std::vector<std::uint8_t> decode_bitmap_for_box(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset,
+    int box_width, int box_height)
+{
+    auto const plan = plan_of(held_image, file_pixel_offset);
+    if (!plan || box_width <= 0 || box_height <= 0)
+        return {};
+    // A run-length stream can only be read from its start.
+    if (plan->run_length)
+        return stretch_to_rgb(decode_planned(*plan), box_width, box_height);
+
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(box_width) * static_cast<std::size_t>(box_height) * 3);
+    std::vector<std::size_t> columns(static_cast<std::size_t>(box_width));
+    for (int x = 0; x < box_width; ++x)
+        columns[static_cast<std::size_t>(x)] = static_cast<std::size_t>(stretched_source(x, box_width, plan->width));
+    std::uint8_t* out = rgb.data();
+    for (int y = 0; y < box_height; ++y) {
+        std::int64_t const top_row = stretched_source(y, box_height, plan->height);
+        std::int64_t const stored_row = plan->top_down ? top_row : plan->height - 1 - top_row;
+        std::uint8_t const* const line
+            = plan->pixels.data() + static_cast<std::size_t>(static_cast<std::uint64_t>(stored_row) * plan->stride);
+        for (std::size_t column : columns) {
+            Rgba const colour = pixel_at(line, column, plan->bits, plan->palette, plan->masks);
+            *out++ = colour[0];
+            *out++ = colour[1];
+            *out++ = colour[2];
+        }
+    }
+    return rgb;
 }
 
 }

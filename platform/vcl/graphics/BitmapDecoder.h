@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace vcl {
 
@@ -51,5 +52,17 @@ inline constexpr std::uint64_t max_bitmap_file_size = std::uint64_t { max_bitmap
 // headers.
 std::optional<PixelImage> decode_bitmap(std::span<std::uint8_t const> held_image,
     std::optional<std::uint32_t> file_pixel_offset = std::nullopt);
+
+// Whether decode_bitmap gives pixels, found without decoding them.
+bool bitmap_decodes(std::span<std::uint8_t const> held_image,
+    std::optional<std::uint32_t> file_pixel_offset = std::nullopt);
+
+// The bitmap as a box of `box_width` by `box_height` pixels shows it:
+// exactly stretch_to_rgb (Stretch.h) of what decode_bitmap gives, but of an
+// uncompressed bitmap only the pixels the box shows are decoded, so a large
+// bitmap costs no more than a small one. Empty when decode_bitmap gives
+// nothing.
+std::vector<std::uint8_t> decode_bitmap_for_box(std::span<std::uint8_t const> held_image,
+    std::optional<std::uint32_t> file_pixel_offset, int box_width, int box_height);
 
 }

@@ -5,8 +5,12 @@
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/BitmapInfo.h"
 #include "platform/vcl/graphics/SafeFileWrite.h"
+#include "platform/vcl/graphics/Stretch.h"
 
 #include <array>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace vcl {
 
@@ -60,9 +64,28 @@ GraphicKind kind_for(std::string const& extension)
     throw rtl::EInvalidGraphic("Unknown picture file extension (." + extension + ")");
 }
 
+// Room for a large file's bytes in pages of 2 MiB where the system has
+// them: a bitmap of hundreds of megabytes then takes a few hundred page
+// faults to fill instead of tens of thousands.
+void reserve_large(std::vector<std::uint8_t>& bytes, std::size_t length)
+{
+    constexpr std::size_t large = std::size_t { 8 } << 20;
+    bytes.reserve(length);
+    if (length < large)
+        return;
+    auto const start = reinterpret_cast<std::uintptr_t>(bytes.data());
+    std::uintptr_t const page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::uintptr_t const first = (start + page - 1) / page * page;
+    std::uintptr_t const end = (start + length) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 std::vector<std::uint8_t> read_rest(rtl::TFileStream& stream, std::uint64_t length)
 {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    std::vector<std::uint8_t> bytes;
+    reserve_large(bytes, static_cast<std::size_t>(length));
+    bytes.resize(static_cast<std::size_t>(length));
     stream.ReadBuffer(bytes.data(), bytes.size());
     return bytes;
 }
@@ -101,23 +124,37 @@ void TPicture::LoadFromFile(std::string const& file_name)
 {
     GraphicKind const kind = kind_for(extension_of(file_name));
     BitmapFile file;
-    std::shared_ptr<PixelImage const> pixels;
     {
         rtl::TFileStream stream(file_name, rtl::FileMode::OpenRead);
-        if (kind == GraphicKind::Bitmap) {
+        if (kind == GraphicKind::Bitmap)
             file = read_bitmap(stream);
-            if (auto decoded = decode_bitmap(file.image, file.pixel_offset))
-                pixels = std::make_shared<PixelImage const>(std::move(*decoded));
-        } else {
+        else
             file.image = read_rest(stream, stream.Size());
-        }
     }
     m_kind = kind;
     m_image = std::make_shared<std::vector<std::uint8_t> const>(std::move(file.image));
     m_pixel_offset = file.pixel_offset;
-    m_pixels = std::move(pixels);
+    // Decoded when first drawn, and then only what the preview shows.
+    m_pixels = std::make_shared<DecodedPixels>(DecodedPixels { kind != GraphicKind::Bitmap, nullptr });
     if (OnChange)
         OnChange();
+}
+
+PixelImage const* TPicture::Pixels() const
+{
+    if (!m_pixels->known) {
+        if (auto decoded = decode_bitmap(Image(), m_pixel_offset))
+            m_pixels->pixels = std::make_shared<PixelImage const>(std::move(*decoded));
+        m_pixels->known = true;
+    }
+    return m_pixels->pixels.get();
+}
+
+std::vector<unsigned char> TPicture::Stretched(int width, int height) const
+{
+    if (m_pixels->known)
+        return m_pixels->pixels ? stretch_to_rgb(*m_pixels->pixels, width, height) : std::vector<unsigned char> {};
+    return decode_bitmap_for_box(Image(), m_pixel_offset, width, height);
 }
 
 std::vector<std::uint8_t> const& TPicture::Image() const

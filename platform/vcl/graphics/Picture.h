@@ -64,7 +64,13 @@ public:
     // other kinds, the whole file.
     std::vector<std::uint8_t> const& Image() const;
     // The decoded pixels, or null when there is nothing that can be drawn.
-    PixelImage const* Pixels() const { return m_pixels.get(); }
+    // A bitmap is decoded on the first call, not when it is loaded.
+    PixelImage const* Pixels() const;
+    // The picture as a box of `width` by `height` pixels shows it, three
+    // bytes a pixel (stretch_to_rgb of Pixels(), Stretch.h), or empty when
+    // there is nothing that can be drawn. Only the pixels the box shows are
+    // decoded when the whole has not been.
+    std::vector<unsigned char> Stretched(int width, int height) const;
 
     // Called after every change of the held picture.
     std::function<void()> OnChange;
@@ -75,7 +81,13 @@ private:
     // A bitmap file header's pixel-data offset, written back on save so
     // that a saved bitmap is its source byte for byte.
     std::uint32_t m_pixel_offset = 0;
-    std::shared_ptr<PixelImage const> m_pixels;
+    // The decoded pixels, worked out when first asked for. Assigned
+    // pictures share them, as they share the bytes, whichever decodes first.
+    struct DecodedPixels {
+        bool known = true;
+        std::shared_ptr<PixelImage const> pixels;
+    };
+    std::shared_ptr<DecodedPixels> m_pixels = std::make_shared<DecodedPixels>();
 };
 
 }

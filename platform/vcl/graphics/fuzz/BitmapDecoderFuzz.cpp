@@ -4,10 +4,12 @@
 // header).
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/BitmapInfo.h"
+#include "platform/vcl/graphics/Stretch.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
@@ -19,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (auto const info = vcl::read_bitmap_info(held_image))
         (void)vcl::pixel_data_offset(*info);
     auto const image = vcl::decode_bitmap(held_image, offset);
+    // What a preview box shows is the whole decode stretched, or nothing
+    // when there is no whole decode.
+    std::vector<std::uint8_t> const box = vcl::decode_bitmap_for_box(held_image, offset, 7, 5);
+    if (vcl::bitmap_decodes(held_image, offset) != image.has_value() || box.empty() == image.has_value()
+        || (image && box != vcl::stretch_to_rgb(*image, 7, 5)))
+        std::abort();
     if (!image)
         return 0;
     bool const sane = image->width > 0 && image->height > 0 && image->width <= vcl::max_bitmap_side

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/BitmapDecoder.h"
+#include "platform/vcl/graphics/Stretch.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/SysCalls.h"
 #include "platform/win32/testing/TempDrives.h"
@@ -272,6 +273,35 @@ TEST_F(PictureTest, AssignedPicturesShareOneCopyOfTheBytes)
     EXPECT_EQ(other.Image(), picture.Image());
     EXPECT_EQ(other.Image().data(), picture.Image().data());
     EXPECT_EQ(other.Pixels(), picture.Pixels());
+}
+
+// What a box shows of a loaded picture is its whole decode stretched,
+// whether or not the whole was decoded first, and a picture with nothing to
+// draw shows nothing.
+TEST_F(PictureTest, StretchedIsTheWholeDecodeStretched)
+{
+    Bytes const bitmap = vcl::testing::build_direct_bitmap({ .width = 300, .height = 211, .bit_count = 24 },
+        [](int x, int y) { return vcl::testing::Colour { static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7 }; });
+    put("big.bmp", bitmap);
+    for (bool whole_first : { false, true }) {
+        TPicture picture;
+        picture.LoadFromFile("c:\\big.bmp");
+        TPicture other;
+        other.Assign(picture);
+        if (whole_first) {
+            ASSERT_NE(picture.Pixels(), nullptr);
+        }
+        std::vector<unsigned char> const shown = other.Stretched(161, 153);
+        ASSERT_NE(picture.Pixels(), nullptr);
+        EXPECT_EQ(shown, vcl::stretch_to_rgb(*picture.Pixels(), 161, 153)) << (whole_first ? "decoded first" : "box first");
+        EXPECT_EQ(other.Pixels(), picture.Pixels());
+    }
+    put("cut.bmp", Bytes(bitmap.begin(), bitmap.end() - 1));
+    TPicture cut;
+    cut.LoadFromFile("c:\\cut.bmp");
+    EXPECT_TRUE(cut.Stretched(161, 161).empty());
+    EXPECT_EQ(cut.Pixels(), nullptr);
+    EXPECT_TRUE(TPicture().Stretched(161, 161).empty());
 }
 
 TEST_F(PictureTest, ZeroByteBitmapLoadsAsAnEmptyPictureAndWillNotBeSaved)
