@@ -4,10 +4,11 @@
 # starts it from its desktop entry: a minimal Debian 12 made by debootstrap
 # in a scratch folder, the package installed there with `apt install`, the
 # program started as a new user by the desktop entry (through dex) on an
-# Xvfb display, with a demo drive as c:. Checks that the window shows, that
-# the backup equals the logos byte for byte, that Exit ends the program and
-# takes its staging folder away, and that purging the package leaves none of
-# its files. Needs root (chroot) and Debian's mirror.
+# Xvfb display: first with no drive map, where the launcher's advice is
+# followed to link c: to a demo drive, then again. Checks that the window
+# shows, that the backup equals the logos byte for byte, that Exit ends the
+# program and takes its staging folder away, and that purging the package
+# leaves none of its files. Needs root (chroot) and Debian's mirror.
 #
 #     scripts/clean-install.sh [PACKAGE.deb [SCREENSHOT.png]]
 #
@@ -78,13 +79,36 @@ bind /tmp/.X11-unix /tmp/.X11-unix --bind
 home=$root/home/tester
 "$demo_tool" "$home/demo" >/dev/null
 in_root chown -R tester:tester /home/tester/demo
-as_tester 'mkdir -p ~/.config/quorvane/dosdevices && ln -s / ~/.config/quorvane/dosdevices/z: &&
-    ln -s ~/demo/drive_c ~/.config/quorvane/dosdevices/c:'
+map=$home/.config/quorvane/dosdevices
+mkdir -p "$(dirname "$screenshot")"
+
+# The first start finds no drive map: the launcher makes it with z: and
+# says, in a dialog, the one command that links c:.
+as_tester 'dex /usr/share/applications/quorvane.desktop' >"$scratch/first.log" 2>&1 &
+first=$!
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvane$' | head -n 1) ||
+    { cat "$scratch/first.log"; fail "no dialog from the launcher"; }
+sleep 1
+xwd -root -silent | convert xwd:- "${screenshot%.png}-first-start.png"
+echo "screenshot: ${screenshot%.png}-first-start.png"
+[ "$(readlink "$map/z:")" = / ] || fail "the launcher made no z: for the host's root"
+[ -e "$map/c:" ] && fail "c: mapped before the user linked it"
+xdotool windowfocus --sync "$dialog" key Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Quorvane$' >/dev/null || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name '^Quorvane$' >/dev/null && fail "the dialog did not close on Return"
+wait "$first" || true
+link=$(grep -E '^ +ln -s ' "$scratch/first.log" | sed 's#/path/to/windows-drive#~/demo/drive_c#') ||
+    { cat "$scratch/first.log"; fail "the launcher gave no ln -s command"; }
+echo "the launcher's advice, followed:$link"
+
+as_tester "$link"
 as_tester 'dex /usr/share/applications/quorvane.desktop' >"$scratch/run.log" 2>&1 &
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvane \(v' | head -n 1) ||
     { cat "$scratch/run.log"; fail "no Quorvane window"; }
 sleep 1
-mkdir -p "$(dirname "$screenshot")"
 xwd -root -silent | convert xwd:- "$screenshot"
 echo "screenshot: $screenshot"
 
