@@ -28,6 +28,8 @@ checks logo files and previews a logo with its palette cycling.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/COPYING)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStrip.cmake)
+set(CPACK_QUORVANE_OBJCOPY ${CMAKE_OBJCOPY})
 # Everything installed, and the change log and lintian's overrides, which
 # only the package has.
 set(CPACK_INSTALL_CMAKE_PROJECTS
