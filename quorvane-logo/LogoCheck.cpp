@@ -131,7 +131,7 @@ CheckResult check_logo(Bytes file)
         problem(Fault::Truncated,
             "the pixel data stops " + std::to_string(logo_file_size - file.size()) + " bytes short");
 
-    if (result.problems.empty() && !vcl::decode_bitmap(file.subspan(file_header_size)))
+    if (result.problems.empty() && !vcl::decode_bitmap(file.subspan(file_header_size), offset))
         problem(Fault::Pixels, "the pixel data cannot be drawn");
 
     if (!core && bit_count == logo_bit_count && important != 0 && important < table_entries)

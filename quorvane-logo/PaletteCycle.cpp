@@ -22,7 +22,7 @@ std::span<std::uint8_t const> held_image(std::vector<std::uint8_t> const& file)
 
 std::optional<vcl::PixelImage> decode_file(std::vector<std::uint8_t> const& file)
 {
-    return vcl::decode_bitmap(held_image(file));
+    return vcl::decode_bitmap(held_image(file), read_u32(file, 10));
 }
 
 }
@@ -53,7 +53,13 @@ std::optional<CyclingLogo> CyclingLogo::from_file(std::vector<std::uint8_t> file
     if (info && info->header_size == vcl::BITMAPINFOHEADER_SIZE && info->bit_count == 8
         && info->compression != vcl::BI_BITFIELDS) {
         std::uint32_t const first = read_u32(file, cycle_field_offset);
-        std::uint64_t const table_entries = std::min<std::uint64_t>(vcl::colour_table_size(*info) / 4, palette_entries);
+        std::uint64_t table_entries = std::min<std::uint64_t>(vcl::colour_table_size(*info) / 4, palette_entries);
+        // As the decoder reads it: pixel data that starts early cuts the
+        // table short, and those bytes are pixels, which must not cycle.
+        std::uint64_t const table_start = file_header_size + info->header_size;
+        std::uint64_t const pixels = read_u32(file, 10);
+        if (pixels >= table_start && pixels < file.size())
+            table_entries = std::min(table_entries, (pixels - table_start) / 4);
         if (first != 0 && first < table_entries) {
             logo.m_first = first;
             logo.m_cycle_entries = static_cast<std::uint32_t>(table_entries - first);

@@ -56,8 +56,12 @@ vcl::PixelImage from_fltk(Fl_RGB_Image const& image, std::string const& path)
 
 vcl::PixelImage from_bitmap(Bytes const& bytes, std::string const& path)
 {
-    auto decoded = bytes.size() > 14 ? vcl::decode_bitmap(std::span<std::uint8_t const>(bytes).subspan(14))
-                                     : std::nullopt;
+    std::optional<vcl::PixelImage> decoded;
+    if (bytes.size() > 14) {
+        std::uint32_t const offset = std::uint32_t { bytes[10] } | std::uint32_t { bytes[11] } << 8
+            | std::uint32_t { bytes[12] } << 16 | std::uint32_t { bytes[13] } << 24;
+        decoded = vcl::decode_bitmap(std::span<std::uint8_t const>(bytes).subspan(14), offset);
+    }
     if (!decoded)
         throw PictureError("cannot decode the bitmap " + path);
     // Pixels that a run-length stream leaves unset are transparent.

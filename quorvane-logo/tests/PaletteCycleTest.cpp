@@ -141,6 +141,33 @@ TEST(PaletteCycle, CyclesOnlyTheEntriesAShortColourTableHolds)
     EXPECT_FALSE(still->animates());
 }
 
+TEST(PaletteCycle, PixelDataThatStartsEarlyCutsTheCyclingTableShort)
+{
+    // The header implies 256 colours, but the pixels start after 16: only
+    // entries 8 to 15 are colours, and the bytes after them are pixels.
+    std::vector<vcl::testing::Colour> palette;
+    for (int i = 0; i < 16; ++i)
+        palette.push_back({ 0, static_cast<std::uint8_t>(i * 16), 0 });
+    vcl::testing::BitmapLayout layout;
+    layout.width = 16;
+    layout.height = 1;
+    Bytes file = vcl::testing::build_indexed_bitmap(layout, palette, [](int x, int) { return static_cast<std::uint8_t>(x); });
+    logo::testing::put_u32_at(file, 46, 0);
+    logo::testing::put_u32_at(file, cycle_field_offset, 8);
+    auto const cycling = CyclingLogo::from_file(file);
+    ASSERT_TRUE(cycling.has_value());
+    EXPECT_EQ(cycling->last_entry(), 15u);
+    for (std::uint64_t steps : { 0ull, 1ull, 3ull, 9ull }) {
+        vcl::PixelImage const frame = cycling->frame(steps);
+        ASSERT_EQ(frame.width, 16);
+        for (int x = 0; x < 16; ++x) {
+            int const shown = x < 8 ? x : 8 + static_cast<int>((x - 8 + steps) % 8);
+            EXPECT_EQ(frame.rgba[static_cast<std::size_t>(x) * 4 + 1], shown * 16)
+                << "column " << x << " after " << steps << " steps";
+        }
+    }
+}
+
 TEST(PaletteCycle, RefusesWhatTheDecoderCannotDraw)
 {
     Bytes logo = encode_logo(striped_logo(236));
