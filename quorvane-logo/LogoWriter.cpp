@@ -67,6 +67,14 @@ std::vector<std::uint8_t> encode_logo(Logo const& logo)
 
 void write_file_atomically(std::string const& path, std::vector<std::uint8_t> const& bytes)
 {
+    // The rename below would replace a file that nobody may write to, which
+    // writing in place never does; keep that refusal, as the main program
+    // keeps it for a read-only logo.
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && (status.st_mode & 0222) == 0) {
+        errno = EACCES;
+        fail("will not replace the read-only file", path);
+    }
     std::string temporary = path + ".XXXXXX";
     int const fd = mkstemp(temporary.data());
     if (fd < 0)

@@ -13,8 +13,9 @@ std::vector<std::uint8_t> encode_logo(Logo const& logo);
 
 // Writes the bytes to a file beside `path`, flushes it to the disk and
 // renames it over `path`, so that a failed write leaves what was there.
-// A new file gets the permissions the user's umask allows. Throws
-// std::system_error naming the path when any step fails.
+// A new file gets the permissions the user's umask allows. A file that no
+// one may write to is not replaced. Throws std::system_error naming the
+// path when any step fails.
 void write_file_atomically(std::string const& path, std::vector<std::uint8_t> const& bytes);
 
 }

@@ -65,6 +65,37 @@ double grain(int x, int y)
     return static_cast<double>(h >> 24) / 255.0 - 0.5;
 }
 
+int png_colour_type(PngColours colours)
+{
+    switch (colours) {
+    case PngColours::Rgb:
+        return PNG_COLOR_TYPE_RGB;
+    case PngColours::Rgba:
+        return PNG_COLOR_TYPE_RGB_ALPHA;
+    case PngColours::Grey:
+        return PNG_COLOR_TYPE_GRAY;
+    case PngColours::GreyAlpha:
+        return PNG_COLOR_TYPE_GRAY_ALPHA;
+    }
+    return PNG_COLOR_TYPE_RGB;
+}
+
+// The channels of the RGBA pixel that each PNG pixel keeps.
+std::vector<int> png_channels(PngColours colours)
+{
+    switch (colours) {
+    case PngColours::Rgb:
+        return { 0, 1, 2 };
+    case PngColours::Rgba:
+        return { 0, 1, 2, 3 };
+    case PngColours::Grey:
+        return { 0 };
+    case PngColours::GreyAlpha:
+        return { 0, 3 };
+    }
+    return {};
+}
+
 }
 
 vcl::PixelImage draw_photo(int width, int height)
@@ -126,7 +157,7 @@ vcl::PixelImage draw_photo(int width, int height)
     return image;
 }
 
-void write_png(std::string const& path, vcl::PixelImage const& image, bool with_alpha)
+void write_png(std::string const& path, vcl::PixelImage const& image, PngColours colours)
 {
     File file = open_for_writing(path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -135,26 +166,95 @@ void write_png(std::string const& path, vcl::PixelImage const& image, bool with_
         png_destroy_write_struct(&png, nullptr);
         throw std::runtime_error("cannot start a PNG");
     }
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * (with_alpha ? 4 : 3));
+    std::vector<int> const channels = png_channels(colours);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * channels.size());
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         throw std::runtime_error("cannot write " + path);
     }
     png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-        with_alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-        PNG_FILTER_TYPE_DEFAULT);
+        png_colour_type(colours), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y) {
         std::uint8_t const* from = image.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 4;
         std::size_t to = 0;
         for (int x = 0; x < image.width; ++x, from += 4)
-            for (int channel = 0; channel < (with_alpha ? 4 : 3); ++channel)
+            for (int channel : channels)
                 row[to++] = from[channel];
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+}
+
+void write_gif(std::string const& path, vcl::PixelImage const& image)
+{
+    std::vector<std::uint8_t> out = { 'G', 'I', 'F', '8', '9', 'a' };
+    auto put_u16 = [&](int value) {
+        out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(value >> 8));
+    };
+    put_u16(image.width);
+    put_u16(image.height);
+    out.push_back(0xF7); // a global table of 256 colours, 8 bits a channel
+    out.push_back(0);    // background
+    out.push_back(0);    // square pixels
+    for (int i = 0; i < 256; ++i) {
+        int const cube = i < 216 ? i : 0;
+        out.push_back(static_cast<std::uint8_t>(cube / 36 * 51));
+        out.push_back(static_cast<std::uint8_t>(cube / 6 % 6 * 51));
+        out.push_back(static_cast<std::uint8_t>(cube % 6 * 51));
+    }
+    out.push_back(0x2C);
+    put_u16(0);
+    put_u16(0);
+    put_u16(image.width);
+    put_u16(image.height);
+    out.push_back(0); // no local table, not interlaced
+
+    // LZW codes of 9 bits: the clear code before the table would grow past
+    // 9 bits, so that every pixel can go as its own literal code.
+    int const clear = 256, end = 257;
+    std::vector<std::uint8_t> data;
+    std::uint32_t bits = 0;
+    int bit_count = 0;
+    auto put_code = [&](int code) {
+        bits |= static_cast<std::uint32_t>(code) << bit_count;
+        bit_count += 9;
+        while (bit_count >= 8) {
+            data.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+            bits >>= 8;
+            bit_count -= 8;
+        }
+    };
+    int since_clear = 0;
+    put_code(clear);
+    for (std::size_t at = 0; at < image.rgba.size(); at += 4) {
+        if (since_clear == 250) {
+            put_code(clear);
+            since_clear = 0;
+        }
+        auto level = [&](std::size_t channel) { return (image.rgba[at + channel] + 25) / 51; };
+        put_code(static_cast<int>(level(0) * 36 + level(1) * 6 + level(2)));
+        ++since_clear;
+    }
+    put_code(end);
+    if (bit_count > 0)
+        data.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+
+    out.push_back(8); // the smallest code size
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        std::size_t const length = std::min<std::size_t>(255, data.size() - at);
+        out.push_back(static_cast<std::uint8_t>(length));
+        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + length));
+    }
+    out.push_back(0);
+    out.push_back(0x3B);
+
+    File file = open_for_writing(path);
+    if (std::fwrite(out.data(), 1, out.size(), file.get()) != out.size())
+        throw std::runtime_error("cannot write " + path);
 }
 
 void write_jpeg(std::string const& path, vcl::PixelImage const& image, int quality)

@@ -14,8 +14,24 @@ namespace logo::testing {
 // grain. The alpha channel is opaque.
 vcl::PixelImage draw_photo(int width, int height);
 
-// Writes 8-bit RGBA (with_alpha) or RGB PNG; throws std::runtime_error.
-void write_png(std::string const& path, vcl::PixelImage const& image, bool with_alpha);
+enum class PngColours {
+    Rgb,
+    Rgba,
+    Grey,      // the red channel only
+    GreyAlpha, // the red channel and alpha
+};
+
+// Writes an 8-bit PNG; throws std::runtime_error.
+void write_png(std::string const& path, vcl::PixelImage const& image, PngColours colours);
+inline void write_png(std::string const& path, vcl::PixelImage const& image, bool with_alpha)
+{
+    write_png(path, image, with_alpha ? PngColours::Rgba : PngColours::Rgb);
+}
+
+// Writes a GIF of the colours, each rounded to the nearest of a 6 x 6 x 6
+// colour cube (alpha ignored), without compression: every pixel is a code
+// of its own; throws std::runtime_error.
+void write_gif(std::string const& path, vcl::PixelImage const& image);
 
 // Writes a baseline JPEG of the colours (alpha ignored); throws
 // std::runtime_error.

@@ -27,7 +27,7 @@ using logo::testing::ScratchFolder;
 using logo::testing::u16_at;
 using logo::testing::u32_at;
 
-enum class Format { Png, PngAlpha, Jpeg, Bitmap };
+enum class Format { Png, PngAlpha, PngGrey, PngGreyAlpha, Jpeg, Gif, Bitmap };
 
 char const* format_name(Format format)
 {
@@ -36,8 +36,14 @@ char const* format_name(Format format)
         return "PNG";
     case Format::PngAlpha:
         return "PNG with alpha";
+    case Format::PngGrey:
+        return "grey PNG";
+    case Format::PngGreyAlpha:
+        return "grey PNG with alpha";
     case Format::Jpeg:
         return "JPEG";
+    case Format::Gif:
+        return "GIF";
     case Format::Bitmap:
         return "24-bit BMP";
     }
@@ -62,9 +68,21 @@ std::string write_picture(ScratchFolder const& folder, vcl::PixelImage const& im
 {
     switch (format) {
     case Format::Png:
-    case Format::PngAlpha: {
+    case Format::PngAlpha:
+    case Format::PngGrey:
+    case Format::PngGreyAlpha: {
+        using logo::testing::PngColours;
         std::string const path = folder.file("picture.png");
-        logo::testing::write_png(path, image, format == Format::PngAlpha);
+        PngColours const colours = format == Format::Png ? PngColours::Rgb
+            : format == Format::PngAlpha                 ? PngColours::Rgba
+            : format == Format::PngGrey                  ? PngColours::Grey
+                                                         : PngColours::GreyAlpha;
+        logo::testing::write_png(path, image, colours);
+        return path;
+    }
+    case Format::Gif: {
+        std::string const path = folder.file("picture.gif");
+        logo::testing::write_gif(path, image);
         return path;
     }
     case Format::Jpeg: {
@@ -163,13 +181,18 @@ TEST(MakeLogo, WritesA320By400LogoOf256ColoursFromPicturesOfEveryKindAndShape)
         { Format::PngAlpha, 640, 200, Framing::Fill, false },
         { Format::Jpeg, 1024, 768, Framing::Fit, true },
         { Format::Jpeg, 37, 61, Framing::Fill, false },
+        { Format::PngGrey, 150, 150, Framing::Fit, true },
+        { Format::PngGreyAlpha, 400, 100, Framing::Fill, true },
+        { Format::Gif, 130, 70, Framing::Fit, true },
+        { Format::Gif, 64, 200, Framing::Fill, false },
         { Format::Bitmap, 320, 400, Framing::Fit, false },
         { Format::Bitmap, 500, 120, Framing::Fit, true },
     };
     for (MakeCase const& c : cases) {
         SCOPED_TRACE(describe(c));
         ScratchFolder folder;
-        std::string const picture = write_picture(folder, paint(c.width, c.height, corners(c.format == Format::PngAlpha)), c.format);
+        bool const alpha = c.format == Format::PngAlpha || c.format == Format::PngGreyAlpha;
+        std::string const picture = write_picture(folder, paint(c.width, c.height, corners(alpha)), c.format);
         Bytes const file = make_logo_file(folder, picture, { c.framing, c.band });
         expect_logo_form(file, c.band ? 236u : 0u);
         if (::testing::Test::HasFailure())
@@ -393,6 +416,65 @@ TEST(MakeLogo, ColoursStayCloseToThePictureAndTransparencyTurnsBlack)
     }
 }
 
+// Each reader gives the picture's own pixels: exactly for the lossless
+// kinds, closely for JPEG; grey as three equal channels; what is partly
+// transparent laid over black.
+TEST(MakeLogo, ReadsEachKindOfPictureAsItsPixels)
+{
+    // Colours of the 6 x 6 x 6 cube, so that a GIF holds them exactly, in
+    // blocks of 8 x 8, so that JPEG keeps them well; alpha by column.
+    int const width = 48, height = 32;
+    Painter const painter = [](int x, int y) -> std::array<std::uint8_t, 4> {
+        int const block = x / 8 + y / 8 * 6;
+        return { static_cast<std::uint8_t>(block % 6 * 51), static_cast<std::uint8_t>(block / 6 % 6 * 51),
+            static_cast<std::uint8_t>((5 - block % 6) * 51), static_cast<std::uint8_t>(x < 24 ? 255 : 102) };
+    };
+    vcl::PixelImage const picture = paint(width, height, painter);
+    struct ReadCase {
+        Format format;
+        int tolerance;
+        bool grey;
+        bool alpha;
+    };
+    ReadCase const cases[] = {
+        { Format::Png, 0, false, false },
+        { Format::PngAlpha, 1, false, true },
+        { Format::PngGrey, 0, true, false },
+        { Format::PngGreyAlpha, 1, true, true },
+        { Format::Gif, 0, false, false },
+        { Format::Bitmap, 0, false, false },
+        { Format::Jpeg, 12, false, false },
+    };
+    for (ReadCase const& c : cases) {
+        SCOPED_TRACE(format_name(c.format));
+        ScratchFolder folder;
+        vcl::PixelImage const read = read_picture(write_picture(folder, picture, c.format));
+        ASSERT_EQ(read.width, width);
+        ASSERT_EQ(read.height, height);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                // Inside a block, away from the edges JPEG blurs.
+                if (c.format == Format::Jpeg && (x % 8 == 0 || x % 8 == 7 || y % 8 == 0 || y % 8 == 7))
+                    continue;
+                auto const source = painter(x, y);
+                std::size_t const at = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4;
+                for (std::size_t channel = 0; channel < 3; ++channel) {
+                    int want = c.grey ? source[0] : source[channel];
+                    if (c.alpha)
+                        want = want * source[3] / 255;
+                    if (std::abs(read.rgba[at + channel] - want) > c.tolerance && ++wrong <= 3)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << channel << ": "
+                                      << int { read.rgba[at + channel] } << ", not " << want;
+                }
+                if (read.rgba[at + 3] != 255 && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is not opaque";
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(MakeLogo, RefusesWhatIsNotAPicture)
 {
     ScratchFolder folder;
@@ -416,6 +498,41 @@ TEST(MakeLogo, RefusesWhatIsNotAPicture)
     EXPECT_THROW(read_picture(folder.file("")), PictureError) << "a folder";
 }
 
+// A few bytes may claim a picture that would need gigabytes; the reader
+// refuses it from its header, before the library makes room for it.
+TEST(MakeLogo, RefusesAPictureThatClaimsAHugeSize)
+{
+    struct Claim {
+        char const* name;
+        Bytes bytes;
+    };
+    Claim const claims[] = {
+        { "PNG of 100000 x 100000",
+            { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 1, 0x86, 0xA0, 0, 1,
+                0x86, 0xA0, 8, 6, 0, 0, 0, 0, 0, 0, 0 } },
+        { "PNG of 40000 x 10",
+            { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0x9C, 0x40, 0, 0, 0,
+                10, 8, 2, 0, 0, 0, 0, 0, 0, 0 } },
+        { "JPEG of 60000 x 60000, behind an APP0 segment",
+            { 0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 'J', 'F', 0xFF, 0xC0, 0, 11, 8, 0xEA, 0x60, 0xEA, 0x60, 1, 1, 0x11, 0 } },
+        { "GIF of 65535 x 65535, behind an extension",
+            { 'G', 'I', 'F', '8', '9', 'a', 10, 0, 10, 0, 0, 0, 0, 0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0xFF,
+                0xFF, 0xFF, 0xFF, 0 } },
+    };
+    for (Claim const& claim : claims) {
+        SCOPED_TRACE(claim.name);
+        ScratchFolder folder;
+        std::string const path = folder.file("huge");
+        logo::testing::write_bytes(path, claim.bytes);
+        try {
+            read_picture(path);
+            ADD_FAILURE() << "read";
+        } catch (PictureError const& error) {
+            EXPECT_NE(std::string(error.what()).find("too large a picture"), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST(MakeLogo, WritingReplacesTheTargetWholeWithTheUsualPermissions)
 {
     ScratchFolder folder;
@@ -434,6 +551,17 @@ TEST(MakeLogo, WritingReplacesTheTargetWholeWithTheUsualPermissions)
     EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
 
     EXPECT_THROW(write_file_atomically(folder.file("no-such-folder/logo.sys"), written), std::system_error);
+
+    // A read-only logo stays as it is, and no temporary file is left.
+    std::string const kept = folder.file("kept.sys");
+    logo::testing::write_bytes(kept, Bytes(10, 0xAA));
+    ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+    EXPECT_THROW(write_file_atomically(kept, written), std::system_error);
+    EXPECT_EQ(logo::testing::read_bytes(kept), Bytes(10, 0xAA));
+    int files = 0;
+    for ([[maybe_unused]] auto const& entry : std::filesystem::directory_iterator(folder.file("")))
+        ++files;
+    EXPECT_EQ(files, 2) << "logo.sys and kept.sys only";
 }
 
 }
