@@ -2,6 +2,7 @@
 #include "platform/win32/CopyIntoPlace.h"
 
 #include "platform/win32/SysCalls.h"
+#include "platform/win32/TemporaryNames.h"
 
 #include <array>
 #include <cerrno>
@@ -52,10 +53,8 @@ std::string folder_of(std::string const& path)
 // Makes a new temporary file in `folder`, giving its descriptor and name.
 int make_temporary(std::string const& folder, mode_t mode, std::string& name)
 {
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + (folder == "/" ? "" : "/") + ".quorvane-copy-" + std::to_string(::getpid()) + "-"
-            + std::to_string(++counter);
+        name = folder + (folder == "/" ? "" : "/") + temporary_name();
         int const fd = sys_calls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;

@@ -6,12 +6,12 @@
 
 namespace win32 {
 
-// Copies the host file `source` to `target`: the bytes go to a hidden
-// temporary file in the target's folder, which is flushed to the disk and
-// then renamed over the target. The copy gets the source's permission bits,
-// so a read-only source gives a read-only copy. On any failure the temporary
-// file is removed and the target stays as it was. Gives 0 or the errno of
-// the call that failed.
+// Copies the host file `source` to `target`: the bytes go to a temporary
+// file in the target's folder (TemporaryNames.h), which is flushed to the
+// disk and then renamed over the target. The copy gets the source's
+// permission bits, so a read-only source gives a read-only copy. On any
+// failure the temporary file is removed and the target stays as it was.
+// Gives 0 or the errno of the call that failed.
 int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target);
 
 // The same for bytes held in memory: `bytes` become the host file `target`

@@ -118,10 +118,20 @@ BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags)
     else if (target.exists && (target.is_folder() || source.is_folder()))
         return fail(ERROR_ACCESS_DENIED);
 
-    // Two drives are one volume only when they share its name space.
+    // Two drives are one volume only when they share its name space. A
+    // write-through move of a folder flushes the folder first, so that its
+    // files are on the disk before it takes the new name.
     bool const same_volume = source.volume->identity() == target.volume->identity();
-    if (same_volume && source.volume->rename(source.host, destination) == 0)
+    bool const write_through = (flags & MOVEFILE_WRITE_THROUGH) != 0;
+    if (same_volume && write_through && source.is_folder() && source.volume->flush_folder(source.host) != 0)
+        return fail_errno(errno);
+    if (same_volume && source.volume->rename(source.host, destination) == 0) {
+        // The rename is done whatever the flush gives: reporting a failure
+        // now would tell the caller the name had not moved.
+        if (write_through)
+            target.volume->flush_folder(target.parent_host);
         return TRUE;
+    }
     if (same_volume && errno != EXDEV)
         return fail_errno(errno);
 
@@ -132,6 +142,18 @@ BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags)
     if (int const error_number = copy_file_into_place(source, target, destination))
         return fail_errno(error_number);
     if (source.volume->unlink(source.host) != 0)
+        return fail_errno(errno);
+    return TRUE;
+}
+
+BOOL SetFileAttributesA(LPCSTR name, DWORD attributes)
+{
+    auto const path = resolve_host_path(name, NameUse::Folder);
+    if (path.error != ERROR_SUCCESS)
+        return fail(path.error);
+    if (!path.exists)
+        return fail(ERROR_FILE_NOT_FOUND);
+    if (path.volume->set_read_only(path.host, path.info, (attributes & FILE_ATTRIBUTE_READONLY) != 0) != 0)
         return fail_errno(errno);
     return TRUE;
 }

@@ -136,6 +136,30 @@ int HostVolume::close(int fd, bool /*written*/)
     return sys_calls().close(fd);
 }
 
+int HostVolume::set_read_only(std::string const& path, struct stat const& info, bool read_only)
+{
+    // Read-only on Windows is no write permission for anyone here; made
+    // writable again, the owner may write.
+    mode_t mode = info.st_mode & 07777;
+    if (read_only)
+        mode &= static_cast<mode_t>(~0222);
+    else
+        mode |= S_IWUSR;
+    return sys_calls().chmod(path.c_str(), mode);
+}
+
+int HostVolume::flush_folder(std::string const& path)
+{
+    int const fd = sys_calls().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int const flushed = sys_calls().fsync(fd);
+    int const error_number = errno;
+    sys_calls().close(fd);
+    errno = error_number;
+    return flushed;
+}
+
 int HostVolume::rename(std::string const& from, std::string const& to)
 {
     return sys_calls().rename(from.c_str(), to.c_str());

@@ -28,6 +28,8 @@ public:
     int unlink(std::string const& path) override;
     int mkdir(std::string const& path) override;
     int rmdir(std::string const& path) override;
+    int set_read_only(std::string const& path, struct stat const& info, bool read_only) override;
+    int flush_folder(std::string const& path) override;
     int read_all(std::string const& path, std::string& bytes) override;
     int write_into_place(std::string const& path, std::string const& bytes, bool read_only) override;
     std::string identity() const override { return {}; }

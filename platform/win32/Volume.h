@@ -15,6 +15,7 @@
 #include "platform/win32/HostLookup.h"
 #include "platform/win32/Types.h"
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,6 +80,17 @@ public:
     virtual int unlink(std::string const& path) = 0;
     virtual int mkdir(std::string const& path) = 0;
     virtual int rmdir(std::string const& path) = 0;
+    // Makes an entry read-only or writable; `info` is its information as
+    // just found. A volume that keeps no such bit refuses.
+    virtual int set_read_only(std::string const& /*path*/, struct stat const& /*info*/, bool /*read_only*/)
+    {
+        errno = ENOTSUP;
+        return -1;
+    }
+    // Writes a folder's entries through to the disk, so that a rename in it
+    // outlives a crash. A volume that writes every change through already
+    // has nothing to do.
+    virtual int flush_folder(std::string const& /*path*/) { return 0; }
 
     // The whole of a file.
     virtual int read_all(std::string const& path, std::string& bytes) = 0;

@@ -23,8 +23,13 @@ void SetLastError(DWORD code);
 BOOL CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists);
 BOOL DeleteFileA(LPCSTR name);
 BOOL MoveFileA(LPCSTR existing_name, LPCSTR new_name);
+// With MOVEFILE_WRITE_THROUGH the rename is on the disk when the call
+// returns: a folder moved is flushed first, the target's folder after.
 BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags);
 DWORD GetFileAttributesA(LPCSTR name);
+// Only FILE_ATTRIBUTE_READONLY has an effect: it takes away or gives back
+// the owner's write permission. The other attributes are accepted.
+BOOL SetFileAttributesA(LPCSTR name, DWORD attributes);
 
 // Directories.
 BOOL CreateDirectoryA(LPCSTR name, void* security_attributes);

@@ -2,10 +2,10 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileStream.h"
+#include "platform/win32/TemporaryNames.h"
 #include "platform/win32/Windows.h"
 
 #include <memory>
-#include <random>
 
 namespace vcl {
 
@@ -22,23 +22,12 @@ std::string folder_part(std::string const& file_name)
     return end == std::string::npos ? std::string() : file_name.substr(0, end + 1);
 }
 
-std::string temporary_name(std::string const& folder)
-{
-    static std::mt19937 random { std::random_device {}() };
-    static char const digits[] = "0123456789abcdef";
-    std::uint32_t const value = random() & 0xFFFFF;
-    std::string name = folder + "~qv";
-    for (int shift = 16; shift >= 0; shift -= 4)
-        name += digits[(value >> shift) & 0xF];
-    return name + ".tmp";
-}
-
 // A new, empty temporary file beside the target, or nothing when the
 // folder refuses one for any reason but a taken name.
 std::unique_ptr<rtl::TFileStream> create_temporary(std::string const& folder, std::string& temporary)
 {
     for (int attempt = 0; attempt < tries_for_a_free_name; ++attempt) {
-        temporary = temporary_name(folder);
+        temporary = folder + win32::temporary_name();
         try {
             return std::make_unique<rtl::TFileStream>(temporary, rtl::FileMode::CreateNew);
         } catch (rtl::EFCreateError const&) {

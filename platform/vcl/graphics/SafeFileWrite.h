@@ -14,8 +14,8 @@
 namespace vcl {
 
 // Writes `head` followed by `body` as the file `file_name`. The temporary
-// file is named "~qv", five hexadecimal digits and ".tmp", an 8.3 name that
-// no file of the program's uses. Raises EFCreateError with `file_name` as
+// file has the program's pattern of temporary names
+// (platform/win32/TemporaryNames.h). Raises EFCreateError with `file_name` as
 // passed when the target cannot be created or written: it is read-only or a
 // folder, its folder is missing or refuses a new file, or the rename fails.
 // Raises EWriteError when writing stops short, as on a full disk.

@@ -1,6 +1,7 @@
 // Quorvane - failures the host gives, driven through the system-call seam:
 // a full disk, a refused open, a rename across file systems.
 #include "platform/win32/SysCalls.h"
+#include "platform/win32/TemporaryNames.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
@@ -175,7 +176,8 @@ TEST(SysCalls, MoveAcrossFileSystemsCopiesTheFile)
     auto const real_rename = scoped->rename;
     scoped->rename = [real_rename](char const* from, char const* to) {
         // Only the copy's own rename, inside the target folder, may happen.
-        if (std::string(from).find("/.quorvane-copy-") == std::string::npos) {
+        std::string const source = from;
+        if (!win32::is_temporary_name(source.substr(source.rfind('/') + 1))) {
             errno = EXDEV;
             return -1;
         }

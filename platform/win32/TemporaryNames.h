@@ -1,0 +1,23 @@
+// Quorvane - the one pattern of the program's temporary files and folders.
+//
+// A file is written, or a folder filled, under a temporary name beside its
+// final place and renamed there when whole, so a run that is killed part way
+// leaves only names of this pattern behind, which the next start removes.
+// The names are "~qv", five hexadecimal digits and ".tmp": 8.3 names that no
+// file of the program's or of the system uses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace win32 {
+
+// A new name of the pattern, chosen at random; the caller creates it
+// exclusively and tries another when the name is taken.
+std::string temporary_name();
+
+// Whether `name` (a last component, Windows or host spelling) has the
+// pattern, without regard to case.
+bool is_temporary_name(std::string_view name);
+
+}
