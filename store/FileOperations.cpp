@@ -1,14 +1,75 @@
 #include "store/FileOperations.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/win32/TemporaryNames.h"
 #include "platform/win32/Windows.h"
 
+#include <cstring>
+
 namespace store {
+
+namespace {
+
+constexpr int tries_for_a_free_name = 64;
+
+// A name inside `folder`, which may be empty (the current directory) or end
+// in a separator already.
+std::string inside(std::string const& folder, std::string const& name)
+{
+    if (folder.empty())
+        return name;
+    char const last = folder.back();
+    return last == '\\' || last == ':' ? folder + name : folder + "\\" + name;
+}
+
+[[noreturn]] void raise_last_error()
+{
+    throw rtl::EInOutError(GetLastError());
+}
+
+// A file handle closed on every way out.
+class Handle {
+public:
+    explicit Handle(HANDLE handle)
+        : m_handle(handle)
+    {
+    }
+    ~Handle()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+    }
+    Handle(Handle const&) = delete;
+    Handle& operator=(Handle const&) = delete;
+    HANDLE get() const { return m_handle; }
+    // Closes now, raising when the close fails: it can be where a delayed
+    // write fails.
+    void close_checked()
+    {
+        HANDLE const handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        if (!CloseHandle(handle))
+            raise_last_error();
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+}
 
 bool directory_exists(std::string const& name)
 {
     DWORD attributes = GetFileAttributesA(name.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool file_missing(std::string const& name)
+{
+    if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    DWORD const error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 std::string current_directory()
@@ -28,7 +89,62 @@ std::string current_directory()
 void make_directory_checked(std::string const& name)
 {
     if (!CreateDirectoryA(name.c_str(), nullptr))
-        throw rtl::EInOutError(GetLastError());
+        raise_last_error();
+}
+
+void copy_file_checked(std::string const& from, std::string const& to)
+{
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
+        raise_last_error();
+}
+
+void rename_checked(std::string const& from, std::string const& to)
+{
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+        raise_last_error();
+}
+
+void write_file_checked(std::string const& name, std::string const& text)
+{
+    Handle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE)
+        raise_last_error();
+    DWORD written = 0;
+    if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+        raise_last_error();
+    if (!FlushFileBuffers(file.get()))
+        raise_last_error();
+    file.close_checked();
+}
+
+std::optional<std::string> read_file_if_there(std::string const& name)
+{
+    Handle file(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
+            return std::nullopt;
+        raise_last_error();
+    }
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    do {
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
+            raise_last_error();
+        text.append(buffer, got);
+    } while (got > 0);
+    return text;
+}
+
+DWORD copy_file_result(std::string const& from, std::string const& to)
+{
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) ? ERROR_SUCCESS : GetLastError();
+}
+
+DWORD delete_file_result(std::string const& name)
+{
+    return DeleteFileA(name.c_str()) ? ERROR_SUCCESS : GetLastError();
 }
 
 void copy_file(std::string const& from, std::string const& to)
@@ -41,9 +157,15 @@ void delete_file(std::string const& name)
     DeleteFileA(name.c_str());
 }
 
-void rename_file(std::string const& from, std::string const& to)
+void delete_file_even_read_only(std::string const& name)
 {
-    MoveFileA(from.c_str(), to.c_str());
+    SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(name.c_str());
+}
+
+void replace_file(std::string const& from, std::string const& to)
+{
+    MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 void create_directory(std::string const& name)
@@ -56,9 +178,47 @@ void remove_directory(std::string const& name)
     RemoveDirectoryA(name.c_str());
 }
 
-void set_current_directory(std::string const& name)
+bool set_current_directory(std::string const& name)
 {
-    SetCurrentDirectoryA(name.c_str());
+    return SetCurrentDirectoryA(name.c_str()) != FALSE;
+}
+
+std::string make_temporary_folder(std::string const& folder)
+{
+    for (int attempt = 0; attempt < tries_for_a_free_name; ++attempt) {
+        std::string const name = inside(folder, win32::temporary_name());
+        if (CreateDirectoryA(name.c_str(), nullptr))
+            return name;
+        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
+            raise_last_error();
+    }
+    throw rtl::EInOutError(ERROR_ALREADY_EXISTS);
+}
+
+void remove_folder_and_files(std::string const& name)
+{
+    for (FolderEntry const& entry : folder_entries(name)) {
+        if (entry.is_folder)
+            continue;
+        // A copy of a read-only logo is read-only.
+        delete_file_even_read_only(inside(name, entry.name));
+    }
+    RemoveDirectoryA(name.c_str());
+}
+
+std::vector<FolderEntry> folder_entries(std::string const& folder)
+{
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAA data {};
+    HANDLE const find = FindFirstFileA(inside(folder.empty() ? "." : folder, "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        if (std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0)
+            entries.push_back({ data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 });
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return entries;
 }
 
 }

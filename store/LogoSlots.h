@@ -37,6 +37,10 @@ inline constexpr LogoSlot const& slot_of(Slot slot) { return LogoSlots[static_ca
 inline constexpr char const* HomeRecordName = "logo.dat";
 inline constexpr char const* HomeRecordScratchName = "logotemp.dat";
 inline constexpr char const* BackupFolderName = "original";
+// Inside the backup folder: the backup names of the logos that did not exist
+// when it was made, one a line. A backup folder without it was made before
+// the program kept it.
+inline constexpr char const* AbsentRecordName = "absent.dat";
 inline constexpr char const* StagingFolder = "c:\\temp";
 
 }

@@ -12,6 +12,9 @@
 #include "store/LogoView.h"
 #include "store/RunState.h"
 
+#include <exception>
+#include <string>
+
 namespace store {
 
 class LogoStore {
@@ -21,9 +24,11 @@ public:
     {
     }
 
-    // On the main window's first activation: records the home directory in
-    // "logo.dat", makes the one-time backup in "original", stages the
-    // preview copies in "c:\temp" and loads the previews.
+    // On the main window's first activation: removes what a killed run left,
+    // records the home directory in "logo.dat", makes the one-time backup in
+    // "original" (Backup.h), stages the preview copies in "c:\temp" and
+    // loads the previews, each on its own: a failed load is reported after
+    // the others have loaded.
     void StartUpRefresh();
     // When the main window closes: removes the preview copies and, when this
     // run made it, the staging folder.
@@ -31,21 +36,33 @@ public:
     // A double-click on a slot's preview: marks it and shows the chooser.
     void MarkLogo(Slot slot);
     // OK in the chooser: the chosen bitmap over every marked logo, then idle.
+    // Writes nothing, and says why, until this run's start-up has passed
+    // its backup step.
     void Confirm();
     // Cancel in the chooser: idle, nothing written.
     void Cancel();
-    // "Restore Back-Ups": the backups over the system logos, previews reloaded.
+    // "Restore Back-Ups": the backups over the system logos, previews
+    // reloaded; a copy that fails is reported once every slot is done.
+    // Writes nothing until this run's start-up has passed its backup step.
     void RestoreBackups();
 
     RunState& State() { return m_state; }
     RunState const& State() const { return m_state; }
 
 private:
+    void refresh_home_record();
+    void require_backup() const;
     void copy_preview_copies();
-    void load_previews();
+    // The first failure, kept while the other previews load.
+    std::exception_ptr load_previews();
 
     LogoView& m_view;
     RunState m_state;
+    // Whether this run's start-up has passed its backup step: the backup
+    // exists and is whole, or there was no logo to back up.
+    bool m_backup_ready = false;
+    // The message of the start-up's failure before that step, for the report.
+    std::string m_backup_failure;
 };
 
 }

@@ -21,6 +21,8 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using store::Slot;
@@ -262,18 +264,51 @@ TEST_F(LogoStoreTest, ScratchFileThatCannotBeCreatedStopsTheRefresh)
     EXPECT_FALSE(fs::exists(host("home/original")));
 }
 
-TEST_F(LogoStoreTest, HomeRecordThatCannotBeReplacedKeepsItsContentAndTheScratchFile)
+// The record is replaced by one rename that overwrites it, so it is always
+// the old record or the new one: when the rename fails the old one stays,
+// with the scratch file beside it for the next run to write again.
+TEST_F(LogoStoreTest, HomeRecordIsReplacedInOneRenameOrKeptAsItWas)
 {
-    write_text(host("home/logo.dat"), "C:\\before\r\n");
-    fs::permissions(host("home/logo.dat"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-        fs::perm_options::remove);
-
-    logo_store.StartUpRefresh();
-
-    EXPECT_EQ(read_text(host("home/logo.dat")), "C:\\before\r\n");
-    EXPECT_EQ(read_text(host("home/logotemp.dat")), "C:\\home\r\n");
-    EXPECT_EQ(logo_store.State().HomeDir, "C:\\home");
-    EXPECT_EQ(preview(Slot::StartUp), held(original(Slot::StartUp)));
+    struct Case {
+        char const* name;
+        bool rename_fails;
+        bool read_only;
+        char const* record;
+        char const* scratch;
+    };
+    Case const cases[] = {
+        { "rename fails", true, false, "C:\\before\r\n", "C:\\home\r\n" },
+        // As on Windows, the rename replaces a read-only record.
+        { "read-only record", false, true, "C:\\home\r\n", "<missing>" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(host("home/logotemp.dat"));
+        if (fs::exists(host("home/logo.dat")))
+            fs::permissions(host("home/logo.dat"), fs::perms::owner_write, fs::perm_options::add);
+        write_text(host("home/logo.dat"), "C:\\before\r\n");
+        if (c.read_only)
+            fs::permissions(host("home/logo.dat"),
+                fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+        FreshRun run;
+        {
+            win32::ScopedSysCalls calls;
+            if (c.rename_fails) {
+                calls->rename = [real = calls->rename](char const* from, char const* to) {
+                    if (std::string(to).ends_with("/logo.dat")) {
+                        errno = EACCES;
+                        return -1;
+                    }
+                    return real(from, to);
+                };
+            }
+            run.logo_store.StartUpRefresh();
+        }
+        EXPECT_EQ(read_text(host("home/logo.dat")), c.record);
+        EXPECT_EQ(read_text(host("home/logotemp.dat")), c.scratch);
+        EXPECT_EQ(run.logo_store.State().HomeDir, "C:\\home");
+        EXPECT_EQ(run.view.previews[0].Image(), held(original(Slot::StartUp)));
+    }
 }
 
 TEST_F(LogoStoreTest, RefreshFailures)
@@ -289,12 +324,23 @@ TEST_F(LogoStoreTest, RefreshFailures)
         { "original is a plain file",
             [](LogoStoreTest& t) { write_text(t.host("home/original"), "x"); },
             "I/O error 183", { false, false, false } },
+        // A logo that does not exist shows an empty preview without a
+        // report; the others still load.
         { "shutting-down logo missing",
             [](LogoStoreTest& t) { fs::remove(t.host("windows/logow.sys")); },
-            "Cannot open file C:\\temp\\logow.bmp", { true, false, false } },
+            "<none>", { true, false, true } },
+        { "start-up logo missing, as on most systems",
+            [](LogoStoreTest& t) { fs::remove(t.host("logo.sys")); },
+            "<none>", { false, true, true } },
         { "start-up logo not a bitmap",
             [](LogoStoreTest& t) { write_text(t.host("logo.sys"), "not a bitmap at all"); },
-            "Bitmap image is not valid", { false, false, false } },
+            "Bitmap image is not valid", { false, true, true } },
+        { "two previews fail, the first is reported",
+            [](LogoStoreTest& t) {
+                write_text(t.host("windows/logow.sys"), "BM but nothing after");
+                write_text(t.host("windows/logos.sys"), "not a bitmap at all");
+            },
+            "Bitmap image is not valid", { true, false, false } },
         { "staging folder cannot be made",
             [](LogoStoreTest& t) { write_text(t.host("temp"), "x"); },
             "Cannot open file C:\\temp\\logo.bmp", { false, false, false } },
@@ -303,8 +349,8 @@ TEST_F(LogoStoreTest, RefreshFailures)
         LogoStoreTest& t = *this;
         fs::remove_all(host("home/original"));
         fs::remove_all(host("temp"));
-        write(host("logo.sys"), original(Slot::StartUp));
-        write(host("windows/logow.sys"), original(Slot::Shutting));
+        for (Slot slot : AllSlots)
+            write(host(system_file(slot)), original(slot));
         FreshRun run;
         test_case.arrange(t);
 
@@ -318,17 +364,20 @@ TEST_F(LogoStoreTest, RefreshFailures)
     }
 }
 
-TEST_F(LogoStoreTest, MissingLogoWithAnOlderPreviewCopyShowsThatCopy)
+// A preview shows what its logo file holds: nothing for a logo that does
+// not exist, whatever an older run left in the staging folder.
+TEST_F(LogoStoreTest, MissingLogoShowsAnEmptyPreviewEvenBesideAnOlderCopy)
 {
     fs::remove(host("windows/logos.sys"));
     fs::create_directory(host("temp"));
     write(host("temp/logos.bmp"), bitmap(7));
 
-    logo_store.StartUpRefresh();
+    EXPECT_EQ(error_of([&] { logo_store.StartUpRefresh(); }), "<none>");
 
     EXPECT_FALSE(fs::exists(host("home/original/logos.sys")));
     EXPECT_TRUE(fs::exists(host("home/original/logo.sys")));
-    EXPECT_EQ(preview(Slot::Off), held(bitmap(7)));
+    EXPECT_TRUE(view.previews[2].Empty());
+    EXPECT_EQ(preview(Slot::Shutting), held(original(Slot::Shutting)));
 }
 
 TEST_F(LogoStoreTest, ConfirmWritesTheChosenBitmapOverEveryMarkedLogo)
@@ -388,6 +437,24 @@ TEST_F(LogoStoreTest, FailedConfirmKeepsThePanelAndTheMarks)
 {
     write_text(host("bitmaps/text.bmp"), "plain text, no bitmap");
     write(host("bitmaps/empty.bmp"), {});
+    // Bitmaps the picture object cannot draw.
+    Bytes truncated = chosen_bitmap();
+    truncated.resize(truncated.size() - 20);
+    write(host("bitmaps/truncated.bmp"), truncated);
+    Bytes huge = chosen_bitmap(); // 1 KB claiming 100000 x 100000 pixels
+    huge.resize(1024);
+    for (std::size_t at : { 18u, 22u }) {
+        huge[at] = 0xA0;
+        huge[at + 1] = 0x86;
+        huge[at + 2] = 0x01;
+    }
+    write(host("bitmaps/huge.bmp"), huge);
+    Bytes compressed = chosen_bitmap();
+    compressed[30] = 4; // a compression nothing here draws
+    write(host("bitmaps/compressed.bmp"), compressed);
+    Bytes odd_depth = chosen_bitmap();
+    odd_depth[28] = 7; // bits a pixel
+    write(host("bitmaps/depth.bmp"), odd_depth);
     struct Case {
         char const* name;
         std::string chosen;
@@ -405,9 +472,17 @@ TEST_F(LogoStoreTest, FailedConfirmKeepsThePanelAndTheMarks)
         { "missing file", "c:\\bitmaps\\gone.bmp", {}, "Cannot open file c:\\bitmaps\\gone.bmp", false, false, false },
         // An empty file would write an empty logo: refused before anything is written.
         { "empty file", "c:\\bitmaps\\empty.bmp", {}, "Bitmap image is not valid", false, false, false },
+        // So is any bitmap that cannot be drawn.
+        { "truncated bitmap", "c:\\bitmaps\\truncated.bmp", {}, "Bitmap image is not valid", false, false, false },
+        { "header claiming 100000 x 100000", "c:\\bitmaps\\huge.bmp", {}, "Bitmap image is not valid", false, false,
+            false },
+        { "unknown compression", "c:\\bitmaps\\compressed.bmp", {}, "Bitmap image is not valid", false, false,
+            false },
+        { "unknown depth", "c:\\bitmaps\\depth.bmp", {}, "Bitmap image is not valid", false, false, false },
+        // The preview takes the new picture only once its logo holds it.
         { "start-up logo read-only", "c:\\bitmaps\\new.bmp",
             [](LogoStoreTest& t) { fs::permissions(t.host("logo.sys"), fs::perms::owner_read | fs::perms::group_read); },
-            "Cannot create file c:\\logo.sys", false, false, true },
+            "Cannot create file c:\\logo.sys", false, false, false },
         { "switch-off logo read-only", "c:\\bitmaps\\new.bmp",
             [](LogoStoreTest& t) {
                 fs::permissions(t.host("windows/logos.sys"), fs::perms::owner_read | fs::perms::group_read);
@@ -441,6 +516,8 @@ TEST_F(LogoStoreTest, FailedConfirmKeepsThePanelAndTheMarks)
         EXPECT_EQ(run.view.previews[0].Image(),
             held(test_case.start_up_preview_replaced ? chosen_bitmap() : original(Slot::StartUp)))
             << test_case.name;
+        EXPECT_EQ(run.view.previews[2].Image(), held(original(Slot::Off))) << test_case.name;
+        EXPECT_EQ(run.view.previews[1].Image(), held(original(Slot::Shutting))) << test_case.name;
     }
 }
 
@@ -458,6 +535,7 @@ TEST_F(LogoStoreTest, SaveOnAFullDiskLeavesTheOldLogo)
         EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "Stream write error");
     }
     EXPECT_EQ(system_logo(Slot::StartUp), original(Slot::StartUp));
+    EXPECT_EQ(preview(Slot::StartUp), held(original(Slot::StartUp))) << "the preview shows what the logo holds";
     std::vector<std::string> names;
     for (auto const& entry : fs::directory_iterator(host("")))
         names.push_back(entry.path().filename().string());
@@ -527,17 +605,21 @@ TEST_F(LogoStoreTest, RestoreWithoutSomeBackupsKeepsThoseLogos)
     EXPECT_EQ(preview(Slot::Off), held(original(Slot::Off)));
 }
 
-TEST_F(LogoStoreTest, RestoreAfterARefreshThatStoppedEarlyReportsTheMissingStagingCopy)
+TEST_F(LogoStoreTest, RestoreAfterARefreshThatStoppedEarlyWritesNothing)
 {
     fs::remove(host("home/logo.dat"));
     EXPECT_EQ(error_of([&] { logo_store.StartUpRefresh(); }), "File not found");
+    // A backup folder that some other run left at the root, where an empty
+    // home would look for it.
+    fs::create_directories(host("original"));
+    write(host("original/logo.sys"), chosen_bitmap());
 
-    EXPECT_EQ(error_of([&] { logo_store.RestoreBackups(); }), "Cannot open file C:\\temp\\logo.bmp");
+    EXPECT_EQ(error_of([&] { logo_store.RestoreBackups(); }),
+        "The logos have no back-up yet, so they are not changed: File not found");
 
-    // With an empty home the backup folder looked for is "\original" on the
-    // current drive; there is none, so the logos stay.
     for (Slot slot : AllSlots)
         EXPECT_EQ(system_logo(slot), original(slot));
+    EXPECT_FALSE(fs::exists(host("temp")));
 }
 
 TEST_F(LogoStoreTest, CloseDownRemovesTheStagingCopiesAndTheFolderItMade)
@@ -571,4 +653,338 @@ TEST_F(LogoStoreTest, CloseDownRemovesTheStagingCopiesAndTheFolderItMade)
     }
 }
 
+// The host calls that fail with `error` once `room` bytes have been written,
+// as on a disk that fills part way.
+std::function<ssize_t(int, void const*, size_t)> write_filling_after(std::size_t room, int error)
+{
+    return [real = win32::sys_calls().write, room, error](int fd, void const* buffer, size_t count) mutable -> ssize_t {
+        if (room == 0) {
+            errno = error;
+            return -1;
+        }
+        ssize_t const written = real(fd, buffer, count < room ? count : room);
+        if (written > 0)
+            room -= std::size_t(written);
+        return written;
+    };
 }
+
+std::vector<std::string> names_in(fs::path const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The backup folder appears whole or not at all. A copy that fails leaves
+// no backup folder and no scratch folder, reports the system's error, and
+// the next start makes the backup whole.
+TEST_F(LogoStoreTest, BackupIsWholeOrNotThere)
+{
+    struct Case {
+        char const* name;
+        std::function<void(win32::SysCalls&)> fault;
+        char const* message;
+    };
+    Case const cases[] = {
+        { "disk full during the second copy",
+            [](win32::SysCalls& calls) { calls.write = write_filling_after(original(Slot::StartUp).size() + 100, ENOSPC); },
+            "I/O error 112" },
+        { "disk full at once", [](win32::SysCalls& calls) { calls.write = write_filling_after(0, ENOSPC); },
+            "I/O error 112" },
+        { "flush fails",
+            [](win32::SysCalls& calls) {
+                calls.fsync = [](int) {
+                    errno = EIO;
+                    return -1;
+                };
+            },
+            "I/O error 31" },
+        { "rename to original fails",
+            [](win32::SysCalls& calls) {
+                calls.rename = [real = calls.rename](char const* from, char const* to) {
+                    if (std::string(to).ends_with("/original")) {
+                        errno = EACCES;
+                        return -1;
+                    }
+                    return real(from, to);
+                };
+            },
+            "File access denied" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(host("home/original"));
+        {
+            FreshRun run;
+            win32::ScopedSysCalls calls;
+            c.fault(*calls);
+            EXPECT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), c.message);
+        }
+        EXPECT_EQ(names_in(host("home")), (std::vector<std::string> { "logo.dat" }));
+
+        FreshRun next;
+        EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "<none>");
+        EXPECT_EQ(names_in(host("home/original")),
+            (std::vector<std::string> { "absent.dat", "logo.sys", "logos.sys", "logow.sys" }));
+        for (Slot slot : AllSlots)
+            EXPECT_EQ(read(host("home/original") / fs::path(system_file(slot)).filename()), original(slot));
+        EXPECT_EQ(read_text(host("home/original/absent.dat")), "");
+    }
+}
+
+// With no logo at all, as with c: mapped to a folder that holds none yet,
+// there is nothing to back up and no backup folder is made, so that the
+// logos found later are backed up then. A logo that does not exist is
+// recorded as absent.
+TEST_F(LogoStoreTest, BackupOfNoLogoIsNoFolderAndAbsentLogosAreRecorded)
+{
+    for (Slot slot : AllSlots)
+        fs::remove(host(system_file(slot)));
+    EXPECT_EQ(error_of([&] { logo_store.StartUpRefresh(); }), "<none>");
+    EXPECT_FALSE(fs::exists(host("home/original")));
+    for (auto const& picture : view.previews)
+        EXPECT_TRUE(picture.Empty());
+
+    write(host("windows/logow.sys"), original(Slot::Shutting));
+    FreshRun next;
+    EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "<none>");
+    EXPECT_EQ(names_in(host("home/original")), (std::vector<std::string> { "absent.dat", "logow.sys" }));
+    EXPECT_EQ(read_text(host("home/original/absent.dat")), "logo.sys\r\nlogos.sys\r\n");
+    EXPECT_EQ(next.view.previews[1].Image(), held(original(Slot::Shutting)));
+}
+
+// Until the start-up has passed its backup step, a confirm and a restore
+// write nothing and say why; the panel and the marks stay.
+TEST_F(LogoStoreTest, NoLogoIsWrittenWithoutABackup)
+{
+    struct Case {
+        char const* name;
+        std::function<void(LogoStoreTest&)> arrange;
+        std::function<void(win32::SysCalls&)> fault;
+        char const* reason;
+    };
+    Case const cases[] = {
+        { "no home record", [](LogoStoreTest& t) { fs::remove(t.host("home/logo.dat")); }, nullptr,
+            "File not found" },
+        { "home folder refuses the scratch record",
+            [](LogoStoreTest& t) { write_text(t.host("home/logo.dat"), "C:\\elsewhere\r\n"); },
+            [](win32::SysCalls& calls) { calls.open = FailingCall::open_failing("logotemp.dat", EACCES); },
+            "File access denied" },
+        { "disk full during the backup", nullptr,
+            [](win32::SysCalls& calls) { calls.write = write_filling_after(0, ENOSPC); }, "I/O error 112" },
+        { "backup folder name taken by a file",
+            [](LogoStoreTest& t) { write_text(t.host("home/original"), "x"); }, nullptr, "I/O error 183" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(host("home/original"));
+        write_text(host("home/logo.dat"), "");
+        if (c.arrange)
+            c.arrange(*this);
+        FreshRun run;
+        {
+            win32::ScopedSysCalls calls;
+            if (c.fault)
+                c.fault(*calls);
+            EXPECT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), c.reason);
+        }
+        std::string const expected = std::string("The logos have no back-up yet, so they are not changed: ") + c.reason;
+        run.logo_store.MarkLogo(Slot::StartUp);
+        run.logo_store.MarkLogo(Slot::Shutting);
+        run.view.chosen_file = "c:\\bitmaps\\new.bmp";
+        EXPECT_EQ(error_of([&] { run.logo_store.Confirm(); }), expected);
+        EXPECT_TRUE(run.view.choosing);
+        EXPECT_TRUE(run.logo_store.State().ChangeStartUp);
+        EXPECT_TRUE(run.view.previews[0].Empty());
+        run.logo_store.Cancel();
+        EXPECT_EQ(error_of([&] { run.logo_store.RestoreBackups(); }), expected);
+        for (Slot slot : AllSlots)
+            EXPECT_EQ(system_logo(slot), original(slot));
+        if (fs::is_regular_file(host("home/original")))
+            fs::remove(host("home/original"));
+    }
+}
+
+// A backup already there, whole or not, made before or by this run, lets
+// the logos be written.
+TEST_F(LogoStoreTest, ABackupMadeBeforeLetsTheLogosBeWritten)
+{
+    write_text(host("home/logo.dat"), "C:\\home\r\n");
+    fs::create_directory(host("home/original"));
+    logo_store.StartUpRefresh();
+    logo_store.MarkLogo(Slot::Off);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+    EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "<none>");
+    EXPECT_EQ(system_logo(Slot::Off), chosen_bitmap());
+}
+
+// Each slot is restored whatever becomes of the others; a copy that fails
+// for any reason but a missing backup is reported, and the previews show
+// what the files hold.
+TEST_F(LogoStoreTest, RestoreReportsAFailedCopyAndRestoresTheOthers)
+{
+    logo_store.StartUpRefresh();
+    for (Slot slot : AllSlots)
+        logo_store.MarkLogo(slot);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+    logo_store.Confirm();
+    fs::permissions(host("logo.sys"), fs::perms::owner_read | fs::perms::group_read);
+
+    EXPECT_EQ(error_of([&] { logo_store.RestoreBackups(); }), "File access denied");
+
+    EXPECT_EQ(system_logo(Slot::StartUp), chosen_bitmap());
+    EXPECT_EQ(preview(Slot::StartUp), held(chosen_bitmap()));
+    for (Slot slot : { Slot::Shutting, Slot::Off }) {
+        EXPECT_EQ(system_logo(slot), original(slot));
+        EXPECT_EQ(preview(slot), held(original(slot)));
+    }
+    char directory[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, directory);
+    EXPECT_STREQ(directory, "C:\\home");
+}
+
+// A start-up logo that did not exist when the backup was made is taken away
+// by the restore, so that the system's own start-up screen comes back; a
+// backup made before the record was kept restores as it always did.
+TEST_F(LogoStoreTest, RestoreTakesAwayALogoThatWasAbsentFromTheBackup)
+{
+    struct Case {
+        char const* name;
+        bool record_kept;
+    };
+    Case const cases[] = { { "with the record", true }, { "backup made before the record", false } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(host("home/original"));
+        fs::remove(host("logo.sys"));
+        for (Slot slot : { Slot::Shutting, Slot::Off })
+            write(host(system_file(slot)), original(slot));
+        FreshRun run;
+        run.logo_store.StartUpRefresh();
+        if (!c.record_kept)
+            fs::remove(host("home/original/absent.dat"));
+        run.logo_store.MarkLogo(Slot::StartUp);
+        run.logo_store.MarkLogo(Slot::Off);
+        run.view.chosen_file = "c:\\bitmaps\\new.bmp";
+        run.logo_store.Confirm();
+        ASSERT_EQ(system_logo(Slot::StartUp), chosen_bitmap());
+
+        EXPECT_EQ(error_of([&] { run.logo_store.RestoreBackups(); }), "<none>");
+
+        EXPECT_EQ(fs::exists(host("logo.sys")), !c.record_kept);
+        EXPECT_EQ(run.view.previews[0].Empty(), c.record_kept);
+        EXPECT_EQ(system_logo(Slot::Off), original(Slot::Off));
+        EXPECT_EQ(run.view.previews[2].Image(), held(original(Slot::Off)));
+    }
+}
+
+// The chosen file is written byte for byte, its pixel-data offset included,
+// and read once for all the marked slots.
+TEST_F(LogoStoreTest, ConfirmWritesTheChosenFileAsItIsAndReadsItOnce)
+{
+    Bytes const gap = vcl::testing::with_gap_before_pixels(chosen_bitmap(), 6);
+    Bytes const short_table = vcl::testing::with_colour_table_cut_to(
+        vcl::testing::build_indexed_bitmap({ .width = 4, .height = 3, .core_header = true },
+            vcl::testing::standard_palette(), [](int x, int y) { return std::uint8_t(x * 3 + y); }),
+        12);
+    for (Bytes const& file : { gap, short_table }) {
+        write(host("bitmaps/moved.bmp"), file);
+        logo_store.StartUpRefresh();
+        for (Slot slot : AllSlots)
+            logo_store.MarkLogo(slot);
+        view.chosen_file = "c:\\bitmaps\\moved.bmp";
+        int opens = 0;
+        {
+            win32::ScopedSysCalls calls;
+            calls->open = [&opens, real = calls->open](char const* path, int flags, mode_t mode) {
+                if (std::string(path).ends_with("/moved.bmp"))
+                    ++opens;
+                return real(path, flags, mode);
+            };
+            EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "<none>");
+        }
+        EXPECT_EQ(opens, 1);
+        for (Slot slot : AllSlots) {
+            EXPECT_EQ(system_logo(slot), file);
+            EXPECT_EQ(preview(slot), held(file));
+        }
+        ASSERT_NE(view.previews[0].Pixels(), nullptr);
+    }
+}
+
+// A chosen file larger than any bitmap that can be drawn is refused before
+// it is read, and nothing changes.
+TEST_F(LogoStoreTest, ConfirmRefusesAHugeFileBeforeReadingIt)
+{
+    write(host("bitmaps/huge.bmp"), chosen_bitmap());
+    fs::resize_file(host("bitmaps/huge.bmp"), std::uintmax_t { 5 } << 30); // sparse
+    logo_store.StartUpRefresh();
+    logo_store.MarkLogo(Slot::StartUp);
+    logo_store.MarkLogo(Slot::Shutting);
+    view.chosen_file = "c:\\bitmaps\\huge.bmp";
+
+    EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "Bitmap image is not valid");
+
+    for (Slot slot : AllSlots) {
+        EXPECT_EQ(system_logo(slot), original(slot));
+        EXPECT_EQ(preview(slot), held(original(slot)));
+    }
+}
+
+// A FIFO where a bitmap or a logo should be ends the step at once with a
+// report, instead of waiting in the open for ever.
+TEST_F(LogoStoreTest, AFifoNeverHangsTheStartUpOrTheConfirm)
+{
+    ASSERT_EQ(::mkfifo(host("bitmaps/pipe.bmp").c_str(), 0600), 0);
+    ::alarm(20);
+    logo_store.StartUpRefresh();
+    logo_store.MarkLogo(Slot::Off);
+    view.chosen_file = "c:\\bitmaps\\pipe.bmp";
+    EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "Cannot open file c:\\bitmaps\\pipe.bmp");
+    EXPECT_EQ(system_logo(Slot::Off), original(Slot::Off));
+
+    fs::remove_all(host("home/original"));
+    fs::remove(host("logo.sys"));
+    ASSERT_EQ(::mkfifo(host("logo.sys").c_str(), 0600), 0);
+    FreshRun next;
+    EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "File access denied");
+    ::alarm(0);
+    EXPECT_FALSE(fs::exists(host("home/original")));
+}
+
+// A killed run leaves temporary files of the program's pattern beside the
+// logos, in the staging folder, the home folder and the backup, and a
+// scratch backup folder in the home folder; the next start removes them
+// all, and nothing else.
+TEST_F(LogoStoreTest, StartUpRemovesTheLeftOversOfAKilledRun)
+{
+    write_text(host("home/logo.dat"), "C:\\home\r\n");
+    fs::create_directories(host("home/original"));
+    fs::create_directories(host("temp"));
+    char const* const left_overs[] = { "~qv0a1b2.tmp", "windows/~QV12345.TMP", "temp/~qvfffff.tmp",
+        "home/~qv00000.tmp", "home/original/~qvabcde.tmp", "home/~qv77777.tmp/logo.sys",
+        "home/~qv77777.tmp/~qv11111.tmp" };
+    char const* const others[] = { "~qv1234.tmp", "~qv123456.tmp", "~qvabcdg.tmp", "x~qv12345.tmp",
+        "windows/~qv12345.bmp", "bitmaps/~qv12345.tmp", "home/original/logo.sys", "temp/notes.txt" };
+    for (char const* name : left_overs) {
+        fs::create_directories(host(name).parent_path());
+        write_text(host(name), "left over");
+    }
+    fs::permissions(host("home/~qv77777.tmp/logo.sys"), fs::perms::owner_read);
+    for (char const* name : others)
+        write_text(host(name), "kept");
+
+    logo_store.StartUpRefresh();
+
+    for (char const* name : left_overs)
+        EXPECT_FALSE(fs::exists(host(name))) << name;
+    EXPECT_FALSE(fs::exists(host("home/~qv77777.tmp")));
+    for (char const* name : others)
+        EXPECT_EQ(read_text(host(name)), "kept") << name;
+}
+
+}
+
