@@ -2,6 +2,7 @@
 // logos and the program's home folder "c:\home" with its "logo.dat".
 
 #include "store/LogoStore.h"
+#include "store/tests/FakeView.h"
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/Picture.h"
@@ -39,39 +40,8 @@ Bytes bitmap(int variant)
         8, 10, [variant](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 3 + variant * 29) % 256); });
 }
 
-class FakeView : public store::LogoView {
-public:
-    explicit FakeView(store::LogoStore*& store)
-        : m_store(store)
-    {
-    }
-    vcl::TPicture& Preview(Slot slot) override { return previews[static_cast<std::size_t>(slot)]; }
-    std::string ChosenFileName() override { return chosen_file; }
-    void ShowChooser() override { choosing = true; }
-    void HideChooser() override
-    {
-        choosing = false;
-        m_store->State().ClearChangeFlags();
-    }
-
-    std::array<vcl::TPicture, 3> previews;
-    std::string chosen_file;
-    bool choosing = false;
-
-private:
-    store::LogoStore*& m_store;
-};
-
-// A store with a window of its own, as a new run of the program has.
-struct FreshRun {
-    FreshRun() { pointer = &logo_store; }
-    FreshRun(FreshRun const&) = delete;
-    FreshRun& operator=(FreshRun const&) = delete;
-
-    store::LogoStore* pointer = nullptr;
-    FakeView view { pointer };
-    store::LogoStore logo_store { view };
-};
+using store::tests::FakeView;
+using store::tests::FreshRun;
 
 class LogoStoreTest : public ::testing::Test {
 public:

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         vcl::testing::open_display();
-        TempDrives::write_file(drives.host_path('c', "logo.sys"), "");
+        TempDrives::write_file(drives.host_path('c', "logo.sys"), "not a bitmap");
         TempDrives::write_file(drives.host_path('c', "home/logo.dat"), "");
         TempDrives::write_file(drives.host_path('c', "pictures/a.bmp"), "");
         ASSERT_TRUE(SetCurrentDirectoryA("c:\\home")) << "error=" << GetLastError();

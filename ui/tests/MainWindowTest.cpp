@@ -17,6 +17,9 @@
 
 #include <FL/Fl.H>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -325,6 +328,31 @@ TEST_F(MainWindow, FailedConfirmKeepsThePanelAndItsMarks)
     EXPECT_EQ(drives.c("windows/logos.sys").substr(14), drives.chosen.substr(14));
     EXPECT_EQ(drives.c("windows/logow.sys"), drives.shutting);
     EXPECT_EQ(visible_controls(), IdleControls);
+}
+
+// A FIFO named like a bitmap is listed; choosing it ends the confirm at
+// once with a report, and the window still answers, Exit included. The
+// alarm turns a confirm that blocks into a failed test rather than a hung
+// one.
+TEST_F(MainWindow, AFifoChosenAsTheLogoIsReportedAndTheWindowStillAnswers)
+{
+    ASSERT_EQ(::mkfifo(drives.host_path('c', "pictures/pipe.bmp").c_str(), 0600), 0);
+    ::alarm(30);
+    double_click(main->ImageShutting);
+    choose_in_pictures("pipe.bmp");
+    Report report;
+    {
+        auto inside = expect_report(report);
+        click(main->BitBtnOK);
+    }
+    EXPECT_EQ(report.shown, 1);
+    EXPECT_EQ(report.text, "Cannot open file c:\\pictures\\pipe.bmp.");
+    EXPECT_EQ(visible_controls(), ChoosingControls);
+    EXPECT_EQ(drives.c("windows/logow.sys"), drives.shutting);
+    press_key(*main, 'x', FL_ALT);
+    ::alarm(0);
+    EXPECT_FALSE(main->shown());
+    EXPECT_TRUE(application->Terminated());
 }
 
 TEST_F(MainWindow, RestorePutsTheBackupsBackAndReloadsThePreviews)

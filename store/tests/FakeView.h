@@ -1,0 +1,48 @@
+// Quorvane - a window for the store's tests: previews, a chosen file and
+// the two modes, with nothing drawn.
+#pragma once
+
+#include "platform/vcl/graphics/Picture.h"
+#include "store/LogoStore.h"
+#include "store/LogoView.h"
+
+#include <array>
+#include <string>
+
+namespace store::tests {
+
+class FakeView : public LogoView {
+public:
+    explicit FakeView(LogoStore*& store)
+        : m_store(store)
+    {
+    }
+    vcl::TPicture& Preview(Slot slot) override { return previews[static_cast<std::size_t>(slot)]; }
+    std::string ChosenFileName() override { return chosen_file; }
+    void ShowChooser() override { choosing = true; }
+    void HideChooser() override
+    {
+        choosing = false;
+        m_store->State().ClearChangeFlags();
+    }
+
+    std::array<vcl::TPicture, 3> previews;
+    std::string chosen_file;
+    bool choosing = false;
+
+private:
+    LogoStore*& m_store;
+};
+
+// A store with a window of its own, as a new run of the program has.
+struct FreshRun {
+    FreshRun() { pointer = &logo_store; }
+    FreshRun(FreshRun const&) = delete;
+    FreshRun& operator=(FreshRun const&) = delete;
+
+    LogoStore* pointer = nullptr;
+    FakeView view { pointer };
+    LogoStore logo_store { view };
+};
+
+}

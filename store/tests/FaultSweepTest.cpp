@@ -1,0 +1,196 @@
+// The fault sweep: the start-up, a confirm of three logos and a restore, each
+// run again and again with one system call failing, the first, then the
+// second, and so on until the operation runs through without meeting the
+// fault; for a full disk, a failing disk and a refusal. After every run the
+// program's promises must hold (LogoDrive.h), a run that reported nothing
+// must have done all its work, and the next start must leave no temporary
+// file behind.
+#include "platform/rtl/Exceptions.h"
+#include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/win32/SysCalls.h"
+#include "store/tests/FakeView.h"
+#include "store/tests/LogoDrive.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using store::Slot;
+using store::tests::Bytes;
+using store::tests::FreshRun;
+using store::tests::LogoDrive;
+
+enum class Operation {
+    StartUp,
+    Confirm,
+    Restore,
+};
+
+struct SweepCase {
+    char const* name;
+    Operation operation;
+    int error;
+};
+
+void PrintTo(SweepCase const& sweep, std::ostream* out)
+{
+    *out << sweep.name;
+}
+
+// Counts every call through the seam and fails the one numbered `fail_at`
+// as the host fails it: -1 or null with `error` in errno. A close or
+// closedir that fails still closes, as on the host.
+struct Fault {
+    long fail_at;
+    int error;
+    long calls = 0;
+    bool hit = false;
+
+    bool strikes()
+    {
+        if (++calls != fail_at)
+            return false;
+        hit = true;
+        errno = error;
+        return true;
+    }
+};
+
+void install(win32::SysCalls& calls, std::shared_ptr<Fault> const& fault)
+{
+    auto failing = [fault](auto real, auto failure) {
+        return [fault, real, failure](auto... arguments) {
+            if (fault->strikes())
+                return failure;
+            return real(arguments...);
+        };
+    };
+    calls.open = failing(calls.open, -1);
+    calls.read = failing(calls.read, ssize_t { -1 });
+    calls.write = failing(calls.write, ssize_t { -1 });
+    // What reaches the disk is not what the sweep checks, and flushing
+    // every file of every run would only slow it: a flush that is not the
+    // failing call succeeds at once.
+    calls.fsync = failing([](int) { return 0; }, -1);
+    calls.stat = failing(calls.stat, -1);
+    calls.lstat = failing(calls.lstat, -1);
+    calls.fstat = failing(calls.fstat, -1);
+    calls.rename = failing(calls.rename, -1);
+    calls.unlink = failing(calls.unlink, -1);
+    calls.mkdir = failing(calls.mkdir, -1);
+    calls.rmdir = failing(calls.rmdir, -1);
+    calls.chmod = failing(calls.chmod, -1);
+    calls.opendir = failing(calls.opendir, static_cast<DIR*>(nullptr));
+    calls.readdir = failing(calls.readdir, static_cast<struct dirent*>(nullptr));
+    calls.close = [fault, real = calls.close](int fd) {
+        int const result = real(fd);
+        return fault->strikes() ? -1 : result;
+    };
+    calls.closedir = [fault, real = calls.closedir](DIR* dir) {
+        int const result = real(dir);
+        return fault->strikes() ? -1 : result;
+    };
+}
+
+Bytes logo(int variant)
+{
+    return vcl::testing::build_bitmap(
+        16, 20, [variant](int x, int y) { return static_cast<std::uint8_t>((x * 5 + y * 11 + variant * 37) % 256); });
+}
+
+std::string error_of(std::function<void()> const& step)
+{
+    try {
+        step();
+    } catch (rtl::Exception const& error) {
+        return error.Message();
+    }
+    return "";
+}
+
+class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
+{
+    SweepCase const& sweep = GetParam();
+    long runs = 0;
+    for (long fail_at = 1;; ++fail_at) {
+        SCOPED_TRACE(testing::Message() << "call " << fail_at << " fails with " << std::strerror(sweep.error));
+        ASSERT_LT(fail_at, 20000) << "the operation never runs through";
+        LogoDrive drive({ logo(1), logo(2), logo(3) }, logo(42));
+        FreshRun run;
+        if (sweep.operation != Operation::StartUp) {
+            ASSERT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), "");
+        }
+        if (sweep.operation == Operation::Restore) {
+            for (Slot slot : { Slot::StartUp, Slot::Shutting, Slot::Off })
+                run.logo_store.MarkLogo(slot);
+            run.view.chosen_file = "c:\\bitmaps\\new.bmp";
+            ASSERT_EQ(error_of([&] { run.logo_store.Confirm(); }), "");
+        }
+        for (Slot slot : { Slot::StartUp, Slot::Shutting, Slot::Off })
+            run.logo_store.MarkLogo(slot);
+        run.view.chosen_file = "c:\\bitmaps\\new.bmp";
+
+        auto const fault = std::make_shared<Fault>(Fault { fail_at, sweep.error });
+        std::string reported;
+        {
+            win32::ScopedSysCalls calls;
+            install(*calls, fault);
+            reported = error_of([&] {
+                switch (sweep.operation) {
+                case Operation::StartUp: run.logo_store.StartUpRefresh(); break;
+                case Operation::Confirm: run.logo_store.Confirm(); break;
+                case Operation::Restore: run.logo_store.RestoreBackups(); break;
+                }
+            });
+        }
+        ++runs;
+        for (std::string const& broken : drive.broken_promises())
+            ADD_FAILURE() << broken << " (reported: \"" << reported << "\")";
+        // A run that reported nothing did all its work.
+        if (reported.empty() && sweep.operation == Operation::StartUp) {
+            EXPECT_TRUE(drive.backup_is_whole());
+        }
+        if (reported.empty() && sweep.operation == Operation::Confirm) {
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(drive.read(LogoDrive::system_file(i)), drive.chosen) << "slot " << i;
+        }
+
+        // The next run starts afresh in the home folder.
+        ASSERT_TRUE(SetCurrentDirectoryA("C:\\home"));
+        FreshRun next;
+        EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "");
+        EXPECT_EQ(drive.temporaries(), std::vector<std::string> {});
+        EXPECT_TRUE(drive.backup_is_whole());
+        if (!fault->hit)
+            break;
+        if (HasFailure())
+            break;
+    }
+    RecordProperty("runs", std::to_string(runs));
+}
+
+SweepCase const sweeps[] = {
+    { "StartUpOnAFullDisk", Operation::StartUp, ENOSPC },
+    { "StartUpOnAFailingDisk", Operation::StartUp, EIO },
+    { "StartUpRefused", Operation::StartUp, EACCES },
+    { "ConfirmOnAFullDisk", Operation::Confirm, ENOSPC },
+    { "ConfirmOnAFailingDisk", Operation::Confirm, EIO },
+    { "ConfirmRefused", Operation::Confirm, EACCES },
+    { "RestoreOnAFullDisk", Operation::Restore, ENOSPC },
+    { "RestoreOnAFailingDisk", Operation::Restore, EIO },
+    { "RestoreRefused", Operation::Restore, EACCES },
+};
+
+INSTANTIATE_TEST_SUITE_P(Store, FaultSweep, ::testing::ValuesIn(sweeps),
+    [](testing::TestParamInfo<SweepCase> const& sweep) { return std::string(sweep.param.name); });
+
+}
