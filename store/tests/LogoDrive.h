@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,10 +56,14 @@ public:
 
     std::optional<Bytes> read(std::string const& relative) const
     {
-        std::ifstream in(host(relative), std::ios::binary);
+        // In one read: the logos of the kill test are tens of megabytes.
+        std::ifstream in(host(relative), std::ios::binary | std::ios::ate);
         if (!in)
             return std::nullopt;
-        return Bytes(std::istreambuf_iterator<char>(in), {});
+        Bytes bytes(static_cast<std::size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
     }
 
     // The host path of a slot's system logo, under the drive's root.
