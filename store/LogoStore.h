@@ -4,8 +4,10 @@
 // operations is the body of one of the window's handlers. An operation runs
 // a fixed sequence of steps on fixed paths: the checked steps raise the
 // run-time library's errors (platform/rtl/Exceptions.h) and end the
-// operation there, the steps before stay done, and nothing here catches
-// them; the unchecked steps ignore their results. Relative names resolve
+// operation there, the steps before stay done, and nothing here swallows
+// them; the unchecked steps ignore their results. Where the slots are
+// independent (the preview loads, the restore's copies) every slot is done
+// and the first failure is raised at the end. Relative names resolve
 // against the process's current directory.
 #pragma once
 

@@ -82,6 +82,8 @@ void install(win32::SysCalls& calls, std::shared_ptr<Fault> const& fault)
     calls.stat = failing(calls.stat, -1);
     calls.lstat = failing(calls.lstat, -1);
     calls.fstat = failing(calls.fstat, -1);
+    calls.fstatat = failing(calls.fstatat, -1);
+    calls.dirfd = failing(calls.dirfd, -1);
     calls.rename = failing(calls.rename, -1);
     calls.unlink = failing(calls.unlink, -1);
     calls.mkdir = failing(calls.mkdir, -1);
