@@ -8,7 +8,8 @@
 # followed to link c: to a demo drive, then again. Checks that the window
 # shows, that the backup equals the logos byte for byte, that Exit ends the
 # program and takes its staging folder away, and that purging the package
-# leaves none of its files. Needs root (chroot) and Debian's mirror.
+# leaves none of its files; then the same with c: a FAT disk image. Needs
+# root (chroot) and Debian's mirror.
 #
 #     scripts/clean-install.sh [PACKAGE.deb [SCREENSHOT.png]]
 #
@@ -127,6 +128,31 @@ done
 pgrep -f "^/usr/bin/quorvane" >/dev/null && fail "still running after Exit"
 [ -e "$home/demo/drive_c/temp" ] && fail "staging folder c:\\temp left behind"
 echo "exit: the program ended and removed c:\\temp"
+
+# c: a disk image instead, read and written in place with the package's
+# mtools: the same logos on a FAT file system made there.
+as_tester 'truncate -s 8M ~/win98.img && mformat -i ~/win98.img -T 16384 -h 64 -s 32 -v WIN98 :: &&
+    mmd -i ~/win98.img ::/windows && mcopy -i ~/win98.img ~/demo/drive_c/logo.sys ::/logo.sys &&
+    mcopy -i ~/win98.img ~/demo/drive_c/windows/logow.sys ~/demo/drive_c/windows/logos.sys ::/windows/ &&
+    ln -sfn ~/win98.img ~/.config/quorvane/dosdevices/c:' || fail "making a disk image"
+as_tester 'dex /usr/share/applications/quorvane.desktop' >"$scratch/image.log" 2>&1 &
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvane \(v' | head -n 1) ||
+    { cat "$scratch/image.log"; fail "no Quorvane window on the disk image"; }
+sleep 1
+xwd -root -silent | convert xwd:- "${screenshot%.png}-image.png"
+echo "screenshot: ${screenshot%.png}-image.png"
+as_tester 'mdir -i ~/win98.img ::/temp' >/dev/null 2>&1 || fail "no staging folder c:\\temp in the image"
+xdotool mousemove --window "$window" 14 9 click 1
+for _ in $(seq 50); do
+    pgrep -f "^/usr/bin/quorvane" >/dev/null || break
+    sleep 0.1
+done
+pgrep -f "^/usr/bin/quorvane" >/dev/null && fail "still running after Exit on the disk image"
+as_tester 'mdir -i ~/win98.img ::/temp' >/dev/null 2>&1 && fail "staging folder c:\\temp left in the image"
+for logo in logo.sys windows/logow.sys windows/logos.sys; do
+    as_tester "mcopy -i ~/win98.img ::/$logo -" | cmp - "$home/demo/drive_c/$logo" || fail "$logo in the image changed"
+done
+echo "disk image: the window showed, c:\\temp came and went, the logos unchanged"
 
 echo "== apt purge quorvane"
 in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq quorvane' >/dev/null 2>&1 || fail "apt purge"
