@@ -25,6 +25,9 @@ HANDLE open_file(std::string const& file_name, FileMode mode)
     case FileMode::CreateNew:
         return CreateFileA(file_name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
             FILE_ATTRIBUTE_NORMAL, nullptr);
+    case FileMode::CreateNewAsSpelled:
+        return CreateFileA(file_name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
     }
     return INVALID_HANDLE_VALUE;
 }

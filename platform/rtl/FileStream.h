@@ -18,6 +18,10 @@ enum class FileMode {
     OpenRead,  // an existing file, for reading
     Create,    // created, or truncated when it exists, for reading and writing
     CreateNew, // created for reading and writing; fails when the name exists
+    // As CreateNew, but only the name exactly as spelled counts, so the
+    // folder is not read for other spellings of it: for a name the program
+    // makes up to be new, such as a temporary file's.
+    CreateNewAsSpelled,
 };
 
 class TFileStream {

@@ -42,7 +42,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share_mode*/, void* securi
     if (creation_disposition == TRUNCATE_EXISTING && !can_write)
         return no_handle(ERROR_INVALID_PARAMETER);
 
-    auto const path = resolve_host_path(name, NameUse::File);
+    bool const as_spelled = (flags_and_attributes & FILE_FLAG_POSIX_SEMANTICS) != 0;
+    auto const path = resolve_host_path(name, as_spelled ? NameUse::FileAsSpelled : NameUse::File);
     if (path.error != ERROR_SUCCESS)
         return no_handle(path.error);
     if (path.exists && creation_disposition == CREATE_NEW)

@@ -30,6 +30,15 @@ std::string join_host_path(std::string const& folder, std::string const& name)
     return folder + "/" + name;
 }
 
+HostEntry find_spelled_in_folder(std::string const& folder, std::string const& name)
+{
+    HostEntry entry;
+    entry.error_number = stat_entry(join_host_path(folder, name), entry.info);
+    if (entry.error_number == 0)
+        entry.name = name;
+    return entry;
+}
+
 HostEntry find_in_folder(std::string const& folder, std::string const& name, struct stat const* folder_info)
 {
     HostEntry entry;

@@ -35,4 +35,8 @@ struct HostEntry {
 // since (NameIndex.h) then answers from its index, without a scan.
 HostEntry find_in_folder(std::string const& folder, std::string const& name, struct stat const* folder_info = nullptr);
 
+// Only the name as spelled, with a symbolic link that leads nowhere found as
+// the link itself.
+HostEntry find_spelled_in_folder(std::string const& folder, std::string const& name);
+
 }

@@ -120,7 +120,8 @@ HostPath resolve_host_path(LPCSTR name, NameUse use)
     if (use == NameUse::Pattern)
         return path;
 
-    HostEntry const entry = volume.find(path.parent_host, parent_info, path.given_name);
+    HostEntry const entry = use == NameUse::FileAsSpelled ? volume.find_as_spelled(path.parent_host, path.given_name)
+                                                          : volume.find(path.parent_host, parent_info, path.given_name);
     if (entry.error_number == 0) {
         path.exists = true;
         path.info = entry.info;
@@ -132,7 +133,7 @@ HostPath resolve_host_path(LPCSTR name, NameUse use)
         path.error = error_from_errno(entry.error_number);
         return path;
     }
-    if (use == NameUse::File && path.trailing_separator && !path.is_folder())
+    if ((use == NameUse::File || use == NameUse::FileAsSpelled) && path.trailing_separator && !path.is_folder())
         path.error = ERROR_INVALID_NAME;
     return path;
 }

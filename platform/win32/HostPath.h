@@ -28,6 +28,10 @@ enum class NameUse {
     // A listing's pattern: the last component may hold '*' and '?' and is
     // not looked up; `host` is then the folder to list.
     Pattern,
+    // A file as File, but the last component is looked for only as spelled
+    // (FILE_FLAG_POSIX_SEMANTICS): the folder is not read for other
+    // spellings of it.
+    FileAsSpelled,
 };
 
 struct HostPath {

@@ -84,6 +84,14 @@ HostEntry HostVolume::find(std::string const& folder, struct stat const& folder_
     return entry;
 }
 
+HostEntry HostVolume::find_as_spelled(std::string const& folder, std::string const& name)
+{
+    HostEntry entry = find_spelled_in_folder(folder, name);
+    if (entry.error_number == 0)
+        entry.attributes = attributes_of(entry.info, entry.name);
+    return entry;
+}
+
 int HostVolume::list(std::string const& folder, std::vector<HostEntry>& entries)
 {
     return list(folder, [](std::string_view) { return true; }, false, entries);

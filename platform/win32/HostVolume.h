@@ -18,6 +18,7 @@ public:
     std::string parent_of(std::string const& path) const override;
     HostEntry find(std::string const& folder, std::string const& name) override;
     HostEntry find(std::string const& folder, struct stat const& folder_info, std::string const& name) override;
+    HostEntry find_as_spelled(std::string const& folder, std::string const& name) override;
     int list(std::string const& folder, std::vector<HostEntry>& entries) override;
     int list(std::string const& folder, std::function<bool(std::string_view)> const& wanted, bool folders_only,
         std::vector<HostEntry>& entries) override;

@@ -32,6 +32,9 @@ inline constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x04;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+// CreateFileA: the name is taken as spelled, and a name differing from it
+// only in case is another file.
+inline constexpr DWORD FILE_FLAG_POSIX_SEMANTICS = 0x01000000;
 
 // CreateFileA access, share and disposition values.
 inline constexpr DWORD GENERIC_READ = 0x80000000u;

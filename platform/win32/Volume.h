@@ -49,6 +49,9 @@ public:
     {
         return find(folder, name);
     }
+    // Only the name as spelled, where the volume tells case apart; a volume
+    // that does not finds it as find() does.
+    virtual HostEntry find_as_spelled(std::string const& folder, std::string const& name) { return find(folder, name); }
     // Every entry of a folder but "." and ".."; 0 or -1 with errno.
     virtual int list(std::string const& folder, std::vector<HostEntry>& entries) = 0;
     // The entries whose names (UTF-8) pass `wanted`. With `folders_only`

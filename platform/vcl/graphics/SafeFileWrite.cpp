@@ -29,7 +29,7 @@ std::unique_ptr<rtl::TFileStream> create_temporary(std::string const& folder, st
     for (int attempt = 0; attempt < tries_for_a_free_name; ++attempt) {
         temporary = folder + win32::temporary_name();
         try {
-            return std::make_unique<rtl::TFileStream>(temporary, rtl::FileMode::CreateNew);
+            return std::make_unique<rtl::TFileStream>(temporary, rtl::FileMode::CreateNewAsSpelled);
         } catch (rtl::EFCreateError const&) {
             DWORD const error = GetLastError();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)

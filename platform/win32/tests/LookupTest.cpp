@@ -1,4 +1,5 @@
 // Quorvane - names found without regard to case, and made as spelt.
+#include "platform/win32/SysCalls.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
@@ -100,6 +101,51 @@ TEST(Lookup, ForbiddenCharactersAreInvalidNames)
         EXPECT_EQ(outcome(static_cast<DWORD>(CreateDirectoryA(name, nullptr))), (Outcome { FALSE, ERROR_INVALID_NAME })) << name;
     }
     EXPECT_EQ(TempDrives::list_folder(drives.host_path('c', "dir")), std::vector<std::string> {});
+}
+
+// With FILE_FLAG_POSIX_SEMANTICS a new file is made under the name exactly
+// as given, and the folder is never read for other spellings of it.
+TEST(Lookup, AnExactCreateLooksOnlyForTheSpellingGiven)
+{
+    TempDrives drives;
+    TempDrives::write_file(drives.host_path('c', "temp/Taken.tmp"), "taken");
+    struct Case {
+        char const* name;
+        DWORD flags;
+        DWORD error; // ERROR_SUCCESS when the file is made
+        char const* made;
+    };
+    std::vector<Case> const cases = {
+        { "c:\\temp\\new.tmp", FILE_FLAG_POSIX_SEMANTICS, ERROR_SUCCESS, "temp/new.tmp" },
+        { "c:\\temp\\New2.TMP", FILE_FLAG_POSIX_SEMANTICS, ERROR_SUCCESS, "temp/New2.TMP" },
+        { "c:\\temp\\Taken.tmp", FILE_FLAG_POSIX_SEMANTICS, ERROR_FILE_EXISTS, nullptr },
+        { "c:\\temp\\TAKEN.TMP", FILE_FLAG_POSIX_SEMANTICS, ERROR_SUCCESS, "temp/TAKEN.TMP" },
+        { "c:\\temp\\taken.TMP", 0, ERROR_FILE_EXISTS, nullptr },
+    };
+    for (Case const& c : cases) {
+        int folders_read = 0;
+        HANDLE file = INVALID_HANDLE_VALUE;
+        {
+            win32::ScopedSysCalls calls;
+            calls->opendir = [&folders_read, real = calls->opendir](char const* path) {
+                ++folders_read;
+                return real(path);
+            };
+            SetLastError(Untouched);
+            file = CreateFileA(c.name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, c.flags, nullptr);
+        }
+        DWORD const error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        EXPECT_EQ(error, c.error) << c.name;
+        if (c.made) {
+            EXPECT_TRUE(TempDrives::exists(drives.host_path('c', c.made))) << c.name;
+        }
+        if (c.flags != 0) {
+            EXPECT_EQ(folders_read, 0) << c.name;
+        }
+    }
+    EXPECT_EQ(TempDrives::read_file(drives.host_path('c', "temp/Taken.tmp")), "taken");
 }
 
 }
