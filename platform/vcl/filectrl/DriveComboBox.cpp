@@ -25,14 +25,28 @@ constexpr int drop_down_item_height = 16;
 
 TDriveComboBox::TDriveComboBox(int x, int y, int w, int h)
     : Fl_Widget(x, y, w, h)
-    , m_drives(read_drives())
     , m_drive(static_cast<char>(std::tolower(static_cast<unsigned char>(current_directory().front()))))
 {
     box(FL_NO_BOX);
     color(colors::Window);
     selection_color(colors::Highlight);
-    for (DriveInfo const& drive : m_drives)
-        m_items.push_back(make_list_item(drive.caption, icon_of_drive_type(drive.type)));
+}
+
+std::vector<DriveInfo> const& TDriveComboBox::drives() const
+{
+    if (!m_drives_read) {
+        m_drives_read = true;
+        m_drives = read_drives();
+        for (DriveInfo const& drive : m_drives)
+            m_items.push_back(make_list_item(drive.caption, icon_of_drive_type(drive.type)));
+    }
+    return m_drives;
+}
+
+std::vector<ListItem> const& TDriveComboBox::items() const
+{
+    drives();
+    return m_items;
 }
 
 TDriveComboBox::~TDriveComboBox()
@@ -44,15 +58,15 @@ TDriveComboBox::~TDriveComboBox()
 std::vector<std::string> TDriveComboBox::Items() const
 {
     std::vector<std::string> shown;
-    for (ListItem const& item : m_items)
+    for (ListItem const& item : items())
         shown.push_back(item.shown);
     return shown;
 }
 
 int TDriveComboBox::current_index() const
 {
-    for (std::size_t index = 0; index < m_drives.size(); ++index) {
-        if (m_drives[index].letter == m_drive)
+    for (std::size_t index = 0; index < drives().size(); ++index) {
+        if (drives()[index].letter == m_drive)
             return static_cast<int>(index);
     }
     return -1;
@@ -85,7 +99,7 @@ void TDriveComboBox::draw()
     int const field_w = button_x - 1 - field_x;
     int const field_h = inner_h - 2;
     bool const focused = Fl::focus() == this && !pressed;
-    ListItem const shown = current_index() >= 0 ? m_items[static_cast<std::size_t>(current_index())]
+    ListItem const shown = current_index() >= 0 ? items()[static_cast<std::size_t>(current_index())]
                                                 : make_list_item(std::string { m_drive, ':' });
     fl_push_clip(field_x, field_y, field_w, field_h);
     draw_list_item(shown, field_x, field_y, field_w, field_h, focused, focused);
@@ -94,9 +108,9 @@ void TDriveComboBox::draw()
 
 void TDriveComboBox::pick_by_user(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_drives.size()))
+    if (index < 0 || index >= static_cast<int>(drives().size()))
         return;
-    char const letter = m_drives[static_cast<std::size_t>(index)].letter;
+    char const letter = drives()[static_cast<std::size_t>(index)].letter;
     if (letter == m_drive)
         return;
     m_drive = letter;
@@ -109,12 +123,12 @@ void TDriveComboBox::pick_by_user(int index)
 
 void TDriveComboBox::drop_down()
 {
-    if (m_drop_down != nullptr || m_items.empty())
+    if (m_drop_down != nullptr || items().empty())
         return;
     // The list is a window of its own, not a child of the form being built.
     Fl_Group* const building = Fl_Group::current();
     Fl_Group::current(nullptr);
-    m_drop_down = new DropDown(*this, m_items, current_index(), drop_down_item_height, [this](int picked) {
+    m_drop_down = new DropDown(*this, items(), current_index(), drop_down_item_height, [this](int picked) {
         m_drop_down = nullptr;
         redraw();
         pick_by_user(picked);
@@ -126,7 +140,7 @@ void TDriveComboBox::drop_down()
 bool TDriveComboBox::handle_key()
 {
     int const here = current_index();
-    int const last = static_cast<int>(m_drives.size()) - 1;
+    int const last = static_cast<int>(drives().size()) - 1;
     switch (Fl::event_key()) {
     case FL_Up:
     case FL_Down:
@@ -157,8 +171,8 @@ bool TDriveComboBox::handle_key()
     if (Fl::event_state(FL_CTRL | FL_ALT | FL_META) || Fl::event_length() != 1)
         return false;
     auto const typed = static_cast<char>(std::tolower(static_cast<unsigned char>(Fl::event_text()[0])));
-    for (std::size_t index = 0; index < m_drives.size(); ++index) {
-        if (m_drives[index].letter == typed) {
+    for (std::size_t index = 0; index < drives().size(); ++index) {
+        if (drives()[index].letter == typed) {
             pick_by_user(static_cast<int>(index));
             return true;
         }

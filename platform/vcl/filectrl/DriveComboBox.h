@@ -3,7 +3,8 @@
 // The box lists the drives of the drive map in letter order, each with a
 // picture of its kind and its label (DriveInfo.h), and shows its current
 // drive, which starts as the drive of the current directory when the box
-// is made. The user picks another drive from the list that drops down on a
+// is made; the drives themselves are read when the box is first drawn or
+// asked for, so a box made hidden costs nothing. The user picks another drive from the list that drops down on a
 // click, F4 or Alt+Down, or with the arrow keys or the drive's letter
 // while the box is closed, as on Windows; each pick of a different drive
 // raises OnChange. The box keeps showing the picked drive even when the
@@ -49,12 +50,16 @@ protected:
 
 private:
     int current_index() const;
+    // The drives and their lines, read on first use.
+    std::vector<DriveInfo> const& drives() const;
+    std::vector<ListItem> const& items() const;
     void pick_by_user(int index);
     void drop_down();
     bool handle_key();
 
-    std::vector<DriveInfo> m_drives;
-    std::vector<ListItem> m_items;
+    mutable bool m_drives_read = false;
+    mutable std::vector<DriveInfo> m_drives;
+    mutable std::vector<ListItem> m_items;
     char m_drive;
     DropDown* m_drop_down = nullptr;
 };

@@ -385,8 +385,9 @@ TEST(FileControls, FileListReadsOnlyWhenItsDirectoryChangesAndKeepsItsSelection)
     EXPECT_EQ(form.files->Directory(), "c:\\pictures");
 }
 
-// Lists made hidden, as the chooser's are, read no folder until they are
-// first drawn or asked for; they then show their first directory as it is.
+// Controls made hidden, as the chooser's are, read no folder and no drive
+// until they are first drawn or asked for; they then show their first
+// directory and the drives as they are.
 TEST(FileControls, HiddenListsReadNothingUntilNeeded)
 {
     Drives drives;
@@ -394,6 +395,8 @@ TEST(FileControls, HiddenListsReadNothingUntilNeeded)
     vcl::testing::open_display();
     vcl::TForm window(528, 384, "hidden lists");
     int folders_read = 0;
+    int files_opened = 0;
+    vcl::TDriveComboBox* drive_box = nullptr;
     vcl::TDirectoryListBox* directories = nullptr;
     vcl::TFileListBox* files = nullptr;
     {
@@ -402,6 +405,12 @@ TEST(FileControls, HiddenListsReadNothingUntilNeeded)
             ++folders_read;
             return real(path);
         };
+        calls->open = [&files_opened, real = calls->open](char const* path, int flags, mode_t mode) {
+            ++files_opened;
+            return real(path, flags, mode);
+        };
+        drive_box = new vcl::TDriveComboBox(96, 16, 177, 19);
+        drive_box->hide();
         directories = new vcl::TDirectoryListBox(96, 32, 177, 121);
         files = new vcl::TFileListBox(272, 16, 169, 137);
         directories->hide();
@@ -410,11 +419,15 @@ TEST(FileControls, HiddenListsReadNothingUntilNeeded)
         window.show();
         vcl::testing::settle();
         EXPECT_EQ(folders_read, 0);
+        EXPECT_EQ(files_opened, 0);
+        EXPECT_EQ(drive_box->Drive(), 'c');
         EXPECT_EQ(directories->ItemIndex(), 1);
         EXPECT_EQ(files->FileName(), "");
     }
     drives.write_file(drives.host_path('c', "pictures/banana.bmp"), "b");
+    drives.write_file(drives.host_path('d', ".windows-label"), "GAMES\n");
     SetCurrentDirectoryA("c:\\");
+    drive_box->show();
     directories->show();
     files->show();
     vcl::testing::settle();
@@ -422,6 +435,9 @@ TEST(FileControls, HiddenListsReadNothingUntilNeeded)
     EXPECT_EQ(directories->ItemIndex(), 1);
     EXPECT_EQ(joined(files->Items()), "\"apple.bmp\" \"banana.bmp\" \"caf\xC3\xA9.bmp\" \"picture.BMP\" \"Zebra.bmp\" ");
     EXPECT_EQ(files->Directory(), "c:\\pictures");
+    std::vector<std::string> const captions = drive_box->Items();
+    ASSERT_EQ(captions.size(), 3u) << joined(captions);
+    EXPECT_EQ(captions[1], "d: [games]") << joined(captions);
     window.hide();
     vcl::testing::settle();
 }
