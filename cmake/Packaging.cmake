@@ -20,8 +20,9 @@ switched off. It replaces any of them with a bitmap picked in a drive,
 directory and file browser, and keeps a backup of the logos, made the first
 time it runs, that it can put back.
 .
-Drive c: is whatever folder it is mapped to: a mounted Windows partition or
-disk image, or a folder shared with a virtual machine.
+Drive c: is whatever it is mapped to: a virtual machine's disk image, read
+and written in place, a mounted Windows partition, or a folder shared with a
+virtual machine.
 .
 The companion command quorvane-logo makes a logo file from a picture,
 checks logo files and previews a logo with its palette cycling.")
