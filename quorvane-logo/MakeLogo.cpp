@@ -16,29 +16,46 @@ constexpr double pixel_aspect = screen_aspect * logo_height / logo_width;
 
 using Rgba = std::array<std::uint8_t, 4>;
 
-// The mean colour of a row or a column of pixels.
-Rgba mean_colour(vcl::PixelImage const& image, bool row, int which)
+// The colours along one edge of the picture (its row `which` when `row`,
+// else its column `which`), each the mean of the edge's pixels within
+// `radius` of it: a border made of them continues the picture's edge,
+// softened, so a sky stays a sky without streaks of its detail.
+std::vector<Rgba> edge_colours(vcl::PixelImage const& image, bool row, int which, int radius)
 {
-    int const count = row ? image.width : image.height;
-    std::array<std::uint64_t, 3> sums {};
-    for (int i = 0; i < count; ++i) {
+    int const length = row ? image.width : image.height;
+    // Sums of the first i pixels, a channel at a time.
+    std::vector<std::array<std::uint64_t, 3>> sums(static_cast<std::size_t>(length) + 1);
+    for (int i = 0; i < length; ++i) {
         int const x = row ? i : which;
         int const y = row ? which : i;
         std::size_t const at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
         for (std::size_t channel = 0; channel < 3; ++channel)
-            sums[channel] += image.rgba[at + channel];
+            sums[static_cast<std::size_t>(i) + 1][channel] = sums[static_cast<std::size_t>(i)][channel] + image.rgba[at + channel];
     }
-    auto const n = static_cast<std::uint64_t>(std::max(count, 1));
-    return { static_cast<std::uint8_t>((sums[0] + n / 2) / n), static_cast<std::uint8_t>((sums[1] + n / 2) / n),
-        static_cast<std::uint8_t>((sums[2] + n / 2) / n), 255 };
+    std::vector<Rgba> colours(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        auto const from = static_cast<std::size_t>(std::max(i - radius, 0));
+        auto const to = static_cast<std::size_t>(std::min(i + radius + 1, length));
+        std::uint64_t const n = to - from;
+        Rgba& colour = colours[static_cast<std::size_t>(i)];
+        for (std::size_t channel = 0; channel < 3; ++channel)
+            colour[channel] = static_cast<std::uint8_t>((sums[to][channel] - sums[from][channel] + n / 2) / n);
+        colour[3] = 255;
+    }
+    return colours;
 }
 
-void fill(vcl::PixelImage& image, int x0, int y0, int x1, int y1, Rgba const& colour)
+// Fills rows y0 to y1 (or columns x0 to x1) of `image` with the colours
+// along them, given from the left (or top).
+void fill_border(vcl::PixelImage& image, int x0, int y0, int x1, int y1, bool rows, std::vector<Rgba> const& colours)
 {
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            Rgba const& colour = colours[static_cast<std::size_t>(rows ? x : y)];
             std::copy(colour.begin(), colour.end(),
                 image.rgba.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4));
+        }
+    }
 }
 
 }
@@ -77,12 +94,18 @@ vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing,
     out.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     int const left = (width - scaled_width) / 2;
     int const top = (height - scaled_height) / 2;
+    // A picture wider than the area spans its width, and a taller one its
+    // height, so each border runs along a whole edge.
     if (wider) {
-        fill(out, 0, 0, width, top, mean_colour(scaled, true, 0));
-        fill(out, 0, top + scaled_height, width, height, mean_colour(scaled, true, scaled_height - 1));
+        int const radius = width / 16;
+        fill_border(out, 0, 0, width, top, true, edge_colours(scaled, true, 0, radius));
+        fill_border(out, 0, top + scaled_height, width, height, true,
+            edge_colours(scaled, true, scaled_height - 1, radius));
     } else {
-        fill(out, 0, 0, left, height, mean_colour(scaled, false, 0));
-        fill(out, left + scaled_width, 0, width, height, mean_colour(scaled, false, scaled_width - 1));
+        int const radius = height / 16;
+        fill_border(out, 0, 0, left, height, false, edge_colours(scaled, false, 0, radius));
+        fill_border(out, left + scaled_width, 0, width, height, false,
+            edge_colours(scaled, false, scaled_width - 1, radius));
     }
     for (int y = 0; y < scaled_height; ++y)
         std::copy_n(scaled.rgba.begin() + static_cast<std::ptrdiff_t>(y) * scaled_width * 4, scaled_width * 4,

@@ -14,7 +14,7 @@ namespace logo {
 
 enum class Framing {
     // All of the picture, centred; the space beside or above and below it
-    // takes the colour of the picture's edge on that side.
+    // takes the colours along the picture's edge on that side, softened.
     Fit,
     // The picture covers the whole area, centred; what sticks out is cut.
     Fill,

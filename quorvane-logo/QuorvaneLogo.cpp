@@ -45,8 +45,8 @@ is squeezed across to keep its shape there; its colours are chosen for it
 and dithered. Transparent parts of the picture become black.
 
   --fit     all of the picture, centred; the space beside it, or above and
-            below it, takes the colour of the picture's edge there (the
-            default)
+            below it, takes the colours along the picture's edge there,
+            softened (the default)
   --fill    the picture covers the whole screen; what sticks out is cut
   --band    a band across the bottom that moves as the start-up logo's does:
             the picture keeps to 236 colours above it, the band is drawn in

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace logo {
 
@@ -35,6 +36,32 @@ Image wrap(vcl::PixelImage& image)
     return wrapped;
 }
 
+// The mean of each `factor_x` by `factor_y` block of pixels; the columns and
+// rows left over at the right and bottom edges, fewer than a block, are
+// dropped.
+vcl::PixelImage shrink_by_blocks(vcl::PixelImage const& source, int factor_x, int factor_y)
+{
+    vcl::PixelImage out;
+    out.width = source.width / factor_x;
+    out.height = source.height / factor_y;
+    out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(out.width) * 4);
+    auto const count = static_cast<std::uint32_t>(factor_x * factor_y);
+    for (int row = 0; row < out.height; ++row) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = row * factor_y; y < (row + 1) * factor_y; ++y) {
+            std::uint8_t const* from = source.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width) * 4;
+            for (int x = 0; x < out.width * factor_x; ++x)
+                for (std::size_t channel = 0; channel < 4; ++channel)
+                    sums[static_cast<std::size_t>(x / factor_x) * 4 + channel] += from[static_cast<std::size_t>(x) * 4 + channel];
+        }
+        std::uint8_t* to = out.rgba.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(out.width) * 4;
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            to[i] = static_cast<std::uint8_t>((sums[i] + count / 2) / count);
+    }
+    return out;
+}
+
 }
 
 vcl::PixelImage resample(vcl::PixelImage const& source, double x, double y, double width, double height,
@@ -47,6 +74,21 @@ vcl::PixelImage resample(vcl::PixelImage const& source, double x, double y, doub
     out.rgba.assign(static_cast<std::size_t>(out_width) * static_cast<std::size_t>(out_height) * 4, 0);
     if (out_width <= 0 || out_height <= 0 || source.width <= 0 || source.height <= 0)
         return out;
+
+    // pixman applies the two passes of its filter as one kernel, whose cost
+    // a pixel grows with the square of the scale: a photo shrunk to a logo
+    // would take seconds. Block means take it most of the way first, which
+    // is what the filter would do there anyway, and leave the filter a
+    // scale of 2 to 4 to finish with.
+    if (filter == Filter::Smooth) {
+        double const scale_x = width / out_width;
+        double const scale_y = height / out_height;
+        int const factor_x = scale_x >= 4 ? static_cast<int>(scale_x / 2) : 1;
+        int const factor_y = scale_y >= 4 ? static_cast<int>(scale_y / 2) : 1;
+        if (factor_x > 1 || factor_y > 1)
+            return resample(shrink_by_blocks(source, factor_x, factor_y), x / factor_x, y / factor_y,
+                width / factor_x, height / factor_y, out_width, out_height, filter);
+    }
 
     // pixman reads the source through this pointer only.
     vcl::PixelImage& readable = const_cast<vcl::PixelImage&>(source);

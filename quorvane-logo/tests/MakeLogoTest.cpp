@@ -289,6 +289,9 @@ TEST(MakeLogo, KeepsThePicturesShapeOnTheBootScreen)
         { 900, 300, Framing::Fit, false },
         { 900, 300, Framing::Fill, false },
         { 240, 600, Framing::Fill, true },
+        // Photos far larger than the logo, which are shrunk in two stages.
+        { 1600, 1200, Framing::Fit, false },
+        { 1300, 2100, Framing::Fill, true },
     };
     for (ShapeCase const& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.framing == Framing::Fit ? " fit" : " fill") + (c.band ? " band" : ""));
@@ -314,16 +317,17 @@ TEST(MakeLogo, KeepsThePicturesShapeOnTheBootScreen)
 }
 
 // Fit shows all of a picture wider than the screen and fills the space above
-// and below with the colour of the picture's top and bottom edges; fill cuts
-// its sides instead.
-TEST(MakeLogo, FitBordersWithTheEdgeColourAndFillCropsTheSides)
+// and below with the colours along the picture's top and bottom edges; fill
+// cuts its sides instead.
+TEST(MakeLogo, FitBordersWithTheEdgesColoursAndFillCropsTheSides)
 {
-    // 3:1, with a green top row, a yellow bottom row, red at the far left
-    // and blue at the far right, grey in between.
+    // 3:1, with top rows green on the left half and cyan on the right, a
+    // yellow bottom row, red at the far left and blue at the far right,
+    // grey in between.
     int const width = 600, height = 200;
     Painter const picture = [&](int x, int y) -> std::array<std::uint8_t, 4> {
         if (y < 10)
-            return { 0, 200, 0, 255 };
+            return x < width / 2 ? std::array<std::uint8_t, 4> { 0, 200, 0, 255 } : std::array<std::uint8_t, 4> { 0, 200, 200, 255 };
         if (y >= height - 10)
             return { 230, 230, 0, 255 };
         if (x < 40)
@@ -341,7 +345,8 @@ TEST(MakeLogo, FitBordersWithTheEdgeColourAndFillCropsTheSides)
     auto near = [](Rgb a, Rgb b) {
         return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) < 40;
     };
-    EXPECT_TRUE(near(colour_at(fit, 160, 5), { 0, 200, 0 })) << "the border above is the top edge's green";
+    EXPECT_TRUE(near(colour_at(fit, 40, 5), { 0, 200, 0 })) << "the border above continues the top edge's green";
+    EXPECT_TRUE(near(colour_at(fit, 280, 5), { 0, 200, 200 })) << "and its cyan";
     EXPECT_TRUE(near(colour_at(fit, 160, 394), { 230, 230, 0 })) << "the border below is the bottom edge's yellow";
     EXPECT_TRUE(near(colour_at(fit, 2, 200), { 220, 0, 0 })) << "the left edge is all there";
     EXPECT_TRUE(near(colour_at(fit, 317, 200), { 0, 0, 220 })) << "the right edge is all there";
@@ -351,7 +356,7 @@ TEST(MakeLogo, FitBordersWithTheEdgeColourAndFillCropsTheSides)
     EXPECT_NEAR(grey_rows, 178 * 180 / 200, 4) << "rows of the picture's grey middle";
 
     Bytes const fill = make_logo_file(folder, path, { Framing::Fill, false });
-    EXPECT_TRUE(near(colour_at(fill, 160, 2), { 0, 200, 0 })) << "the top edge is at the top";
+    EXPECT_TRUE(near(colour_at(fill, 100, 2), { 0, 200, 0 })) << "the top edge is at the top";
     EXPECT_TRUE(near(colour_at(fill, 160, 397), { 230, 230, 0 })) << "the bottom edge is at the bottom";
     EXPECT_TRUE(near(colour_at(fill, 2, 200), { 128, 128, 128 })) << "the red left edge is cut";
     EXPECT_TRUE(near(colour_at(fill, 317, 200), { 128, 128, 128 })) << "the blue right edge is cut";
