@@ -1,11 +1,19 @@
-# quorvane_add_test(NAME SOURCES src... LIBS lib... [LABELS label...])
-# One GoogleTest binary; each of its tests becomes a CTest test. Tests
-# labelled "window" share one X display and so run one at a time.
+# quorvane_add_test(NAME SOURCES src... LIBS lib... [LABELS label...]
+#                   [ENVIRONMENT VAR=value...])
+# One GoogleTest binary; each of its tests becomes a CTest test, run with
+# the environment given. Tests labelled "window" share one X display and so
+# run one at a time.
 function(quorvane_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-    set(properties LABELS "${ARG_LABELS}")
+    set(properties)
+    if(ARG_LABELS)
+        list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
+    if(ARG_ENVIRONMENT)
+        list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
     if("window" IN_LIST ARG_LABELS)
         list(APPEND properties RESOURCE_LOCK display)
     endif()
