@@ -113,6 +113,7 @@ char const* name_of(ImageKind kind)
     case ImageKind::PartitionedFat16: return "PartitionedFat16";
     case ImageKind::PartitionedFat32: return "PartitionedFat32";
     case ImageKind::FixedVhd: return "FixedVhd";
+    case ImageKind::LargeFat32: return "LargeFat32";
     }
     return "?";
 }
@@ -127,8 +128,10 @@ DiskImage::DiskImage(std::string path, ImageKind kind, std::string const& label)
         return;
     }
     // FAT32 needs 65525 clusters at the least: 40 MB of one-sector clusters.
-    bool const fat32 = kind == ImageKind::PartitionedFat32;
-    std::uint64_t const partition_length = (fat32 ? 40 : 16) * std::uint64_t { 1024 * 1024 };
+    bool const large = kind == ImageKind::LargeFat32;
+    bool const fat32 = kind == ImageKind::PartitionedFat32 || large;
+    std::uint64_t const partition_length
+        = large ? std::uint64_t { 4 } << 30 : (fat32 ? 40 : 16) * std::uint64_t { 1024 * 1024 };
     std::uint64_t const disk_length = partition_start + partition_length;
     { std::ofstream create(m_path, std::ios::binary); }
     truncate_to(m_path, disk_length);
@@ -141,7 +144,7 @@ DiskImage::DiskImage(std::string path, ImageKind kind, std::string const& label)
     std::vector<std::string> format = { "mkfs.fat", "-F", fat32 ? "32" : "16", "-n", label, "--offset", "2048", "-h", "2048" };
     if (fat32) {
         format.push_back("-s");
-        format.push_back("1");
+        format.push_back(large ? "8" : "1");
     }
     format.push_back(m_path);
     format.push_back(std::to_string(partition_length / 1024));
@@ -208,6 +211,17 @@ void DiskImage::write_file(std::string const& inside, std::string const& bytes) 
     write_host_file(source, bytes);
     expect_ran({ "mcopy", "-o", "-i", image_argument(), source, "::/" + inside });
     std::filesystem::remove(source);
+}
+
+void DiskImage::copy_folder_in(std::string const& host_folder, std::string const& inside) const
+{
+    if (!exists(inside))
+        make_folder(inside);
+    std::vector<std::string> arguments = { "mcopy", "-o", "-i", image_argument() };
+    for (auto const& entry : std::filesystem::directory_iterator(host_folder))
+        arguments.push_back(entry.path().string());
+    arguments.push_back("::/" + inside);
+    expect_ran(arguments);
 }
 
 void DiskImage::make_folder(std::string const& inside) const

@@ -29,6 +29,9 @@ enum class ImageKind {
     PartitionedFat32,
     // The FAT16 disk followed by a fixed VHD footer.
     FixedVhd,
+    // A 4 GB hard disk, sparse, its one partition FAT32 with 4 KB clusters,
+    // as an emulator's disk of a Windows 98 machine.
+    LargeFat32,
 };
 
 char const* name_of(ImageKind kind);
@@ -47,6 +50,8 @@ public:
 
     // Puts bytes at a path inside ("windows/logow.sys"), making its folders.
     void write_file(std::string const& inside, std::string const& bytes) const;
+    // Copies the host folder's files into a folder inside, in one go.
+    void copy_folder_in(std::string const& host_folder, std::string const& inside) const;
     void make_folder(std::string const& inside) const;
     // Sets FAT attributes: "+r", "+h", "-r", ...
     void set_attribute(std::string const& inside, std::string const& change) const;

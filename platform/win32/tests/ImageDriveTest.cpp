@@ -118,6 +118,37 @@ TEST(ImageDrive, NamesCrossInTheCodePage)
     EXPECT_EQ(image.check(), "0");
 }
 
+// A 4 GB disk with thousands of files in c:\windows: the logos are found,
+// read and replaced, the folder lists whole, and the work is on the folders
+// it touches (a read of the whole image would take many seconds here).
+TEST(ImageDrive, LargeDiskWithThousandsOfFilesInTheWindowsFolder)
+{
+    TempDrives drives({ 'd' });
+    DiskImage const image(drives.base() + "/large.img", ImageKind::LargeFat32);
+    std::string const many = drives.base() + "/many";
+    std::filesystem::create_directories(many);
+    for (int i = 0; i < 3000; ++i)
+        win32::testing::write_host_file(many + "/file" + std::to_string(i) + ".dll", std::to_string(i));
+    win32::testing::write_host_file(many + "/logow.sys", "SHUTTING");
+    image.copy_folder_in(many, "windows");
+    map_image(drives, image.path());
+
+    EXPECT_EQ(read_through_layer("C:\\WINDOWS\\LOGOW.SYS"), "SHUTTING");
+    EXPECT_EQ(read_through_layer("c:\\windows\\FILE2999.DLL"), "2999");
+    WIN32_FIND_DATAA found {};
+    HANDLE const find = FindFirstFileA("c:\\windows\\*.*", &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    int listed = 1;
+    while (FindNextFileA(find, &found))
+        ++listed;
+    FindClose(find);
+    EXPECT_EQ(listed, 3001 + 2) << "the files, with . and ..";
+    TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW LOGO");
+    EXPECT_TRUE(CopyFileA("d:\\new.bmp", "c:\\windows\\logow.sys", FALSE));
+    EXPECT_EQ(image.read_file("windows/logow.sys"), "NEW LOGO");
+    EXPECT_EQ(image.read_file("windows/file1234.dll"), "1234");
+}
+
 // A file written through a handle reaches the image whole when the handle
 // is closed, under a temporary name first: nothing else is left beside it.
 TEST(ImageDrive, WritesThroughAHandleLeaveOnlyTheFile)
