@@ -132,3 +132,34 @@ row "An 8192 x 8192 24-bit bitmap: load and preview" "${program%$'\n'}" "${basel
 row "The same: peak memory against the file" "$(median <<<"${program_kb%$'\n'}")" "$size_kb" KB "1.2 x"
 read -r _ kb < <(timed -- "$probe" confirm-file "$work/bigconfirm" "$big")
 row "The same confirmed over three logos: peak memory" "$kb" "$((size_kb * 3))" KB "1.2 x"
+
+# The start-up on c: a disk image holding the same three logos, against c:
+# a folder holding them; the home folder is on the host in both.
+image_work=$work/image
+disk=$image_work/win98.img
+mkdir -p "$image_work/drive_c/windows" "$image_work/home_image" "$image_work/home_folder"
+cp "$drive/logo.sys" "$image_work/drive_c/"
+cp "$drive/windows/logow.sys" "$drive/windows/logos.sys" "$image_work/drive_c/windows/"
+truncate -s 64M "$disk"
+echo 'start=2048, type=6, bootable' | sfdisk --quiet "$disk"
+mkfs.fat -F 16 --offset 2048 -h 2048 "$disk" $((64 * 1024 - 1024)) >/dev/null
+mcopy -s -i "$disk@@$((2048 * 512))" "$image_work/drive_c/logo.sys" "$image_work/drive_c/windows" ::/
+for kind in image folder; do
+    map=$image_work/config_$kind/quorvane/dosdevices
+    mkdir -p "$map"
+    ln -s / "$map/z:"
+    : >"$image_work/home_$kind/logo.dat"
+done
+ln -s "$disk" "$image_work/config_image/quorvane/dosdevices/c:"
+ln -s "$image_work/drive_c" "$image_work/config_folder/quorvane/dosdevices/c:"
+start_on() {
+    (cd "$image_work/home_$1" && XDG_CONFIG_HOME=$image_work/config_$1 timed --window "Quorvane (v1.0)" "${points[@]}" -- "$bin/quorvane")
+}
+start_on image >/dev/null
+start_on folder >/dev/null
+program="" baseline=""
+for _ in $(seq "$pairs"); do
+    program+=$(start_on image | cut -d' ' -f1)$'\n'
+    baseline+=$(start_on folder | cut -d' ' -f1)$'\n'
+done
+row "Start-up on a disk image, against a folder" "${program%$'\n'}" "${baseline%$'\n'}" ms "2 x"

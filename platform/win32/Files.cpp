@@ -5,7 +5,6 @@
 // copied over, a copy never leaves a half-written target, and a FIFO,
 // socket or device is refused as a file Windows would not let the program
 // open.
-#include "platform/win32/CopyIntoPlace.h"
 #include "platform/win32/CurrentDirectory.h"
 #include "platform/win32/HostPath.h"
 #include "platform/win32/LastError.h"
@@ -27,12 +26,12 @@ DWORD no_attributes(DWORD error)
 }
 
 // Copies a resolved file over another so that the target is never left half
-// written: within the host by streaming, else through the bytes in memory.
-// Gives 0 or an errno.
+// written: within one volume by the volume, else through the bytes in
+// memory. Gives 0 or an errno.
 int copy_file_into_place(win32::HostPath const& source, win32::HostPath const& target, std::string const& destination)
 {
-    if (source.volume->identity().empty() && target.volume->identity().empty())
-        return win32::copy_into_place(source.host, source.info.st_mode, destination);
+    if (source.volume->identity() == target.volume->identity())
+        return target.volume->copy_within(source.host, source.info.st_mode, destination) == 0 ? 0 : errno;
     std::string bytes;
     if (source.volume->read_all(source.host, bytes) != 0)
         return errno;

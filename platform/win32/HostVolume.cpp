@@ -194,6 +194,12 @@ int HostVolume::read_all(std::string const& path, std::string& bytes)
     return errno == 0 ? 0 : -1;
 }
 
+int HostVolume::copy_within(std::string const& source, mode_t source_mode, std::string const& target)
+{
+    errno = copy_into_place(source, source_mode, target);
+    return errno == 0 ? 0 : -1;
+}
+
 int HostVolume::write_into_place(std::string const& path, std::string const& bytes, bool read_only)
 {
     errno = win32::write_into_place(bytes, read_only ? 0444 : 0666, path);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
@@ -66,18 +67,27 @@ std::optional<Holder> other_holder(struct stat const& image, bool writers_only)
         auto const pid = static_cast<pid_t>(std::atol(process->d_name));
         if (pid == self)
             continue;
-        std::string const folder = std::string("/proc/") + process->d_name;
-        DIR* fds = ::opendir((folder + "/fd").c_str());
-        if (fds == nullptr)
+        // Looked up from the process's own folder, which is cheaper than a
+        // whole path for each of its descriptors.
+        int const folder = ::openat(::dirfd(proc), process->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
             continue;
+        int const fds_fd = ::openat(folder, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* fds = fds_fd < 0 ? nullptr : ::fdopendir(fds_fd);
+        if (fds == nullptr) {
+            if (fds_fd >= 0)
+                ::close(fds_fd);
+            ::close(folder);
+            continue;
+        }
         while (dirent const* fd = ::readdir(fds)) {
             if (!is_number(fd->d_name))
                 continue;
             struct stat info {};
-            if (::stat((folder + "/fd/" + fd->d_name).c_str(), &info) != 0 || info.st_dev != image.st_dev
+            if (::fstatat(::dirfd(fds), fd->d_name, &info, 0) != 0 || info.st_dev != image.st_dev
                 || info.st_ino != image.st_ino)
                 continue;
-            auto const flags = flags_of(folder + "/fdinfo/" + fd->d_name);
+            auto const flags = flags_of(std::string("/proc/") + process->d_name + "/fdinfo/" + fd->d_name);
             bool const writes = flags && (*flags & O_ACCMODE) != O_RDONLY;
             if (writes || (!writers_only && !found))
                 found = Holder { pid, writes };
@@ -85,6 +95,7 @@ std::optional<Holder> other_holder(struct stat const& image, bool writers_only)
                 break;
         }
         ::closedir(fds);
+        ::close(folder);
         if (found && found->writes)
             break;
     }
@@ -129,8 +140,24 @@ std::optional<ImageUser> image_user(int fd)
         }
         return user;
     }
+    // A read lease is granted only while nobody has the file open for
+    // writing: one call answers what a walk through every process's
+    // descriptors would. Where leases cannot be had (a file of another
+    // owner, a file system without them) the walk is made.
+    // Should another program open the file for writing in the moment the
+    // lease is held, the kernel tells the holder with a signal: SIGURG,
+    // which is ignored unless caught, rather than SIGIO, which would end
+    // the program.
+    ::fcntl(fd, F_SETSIG, SIGURG);
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return std::nullopt;
+    }
+    bool const someone_writes = errno == EAGAIN;
     if (auto const writer = other_holder(image, true); writer && writer->writes)
         return ImageUser { writer->pid, program_of(writer->pid), "has it open for writing" };
+    if (someone_writes)
+        return ImageUser { 0, {}, "has it open for writing" };
     return std::nullopt;
 }
 

@@ -20,9 +20,9 @@ struct ImageUser {
     std::string how;
 };
 
-// Who else holds the image open on `fd`: a process with a lock on it (an
-// open-file-description, POSIX or flock lock), or one that has it open for
-// writing. Nothing when nobody does.
+// Who else holds the image open on `fd` (which must be open read-only): a
+// process with a lock on it (an open-file-description, POSIX or flock
+// lock), or one that has it open for writing. Nothing when nobody does.
 std::optional<ImageUser> image_user(int fd);
 
 }

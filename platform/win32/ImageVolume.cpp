@@ -7,9 +7,11 @@
 #include "platform/win32/NameCompare.h"
 #include "platform/win32/Utf8.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sys/mman.h>
@@ -86,7 +88,7 @@ std::vector<Listed> entries_of_listing(std::string const& text)
             if (gap != std::string::npos) {
                 std::size_t const extension = short_name.find_first_not_of(' ', gap);
                 if (extension != std::string::npos)
-                    entry.name += "." + short_name.substr(extension);
+                    entry.name.append(".").append(short_name, extension);
             }
         }
         while (!entry.name.empty() && entry.name.back() == ' ')
@@ -189,13 +191,13 @@ bool ImageVolume::look_at_image()
     if (::stat(m_path.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) {
         m_layout = {};
         m_layout.problem = m_path + " cannot be read.";
-        m_listings.clear();
+        forget_everything();
         return false;
     }
     bool const same_file = m_fd >= 0 && now.st_dev == m_seen.st_dev && now.st_ino == m_seen.st_ino;
     if (same_file && same_look(now, m_seen))
         return m_layout.usable;
-    m_listings.clear();
+    forget_everything();
     bool const recognise = !same_file || now.st_size != m_seen.st_size;
     if (!same_file) {
         if (m_fd >= 0)
@@ -210,14 +212,15 @@ bool ImageVolume::look_at_image()
     }
     if (recognise) {
         m_layout = probe_image(m_fd, static_cast<std::uint64_t>(now.st_size), m_path);
-        if (m_layout.usable && !length_holds_the_file_system())
+        if (m_layout.usable && m_layout.offset == 0 && !length_holds_the_file_system())
             m_layout.usable = false;
     }
     return m_layout.usable;
 }
 
 // A raw image cut short has no partition table to tell; the file system's
-// own size, as mtools reads it, does.
+// own size, as mtools reads it, does. (A partition's length is checked
+// against its table when the image is recognised.)
 bool ImageVolume::length_holds_the_file_system()
 {
     MtoolsRun const info = run_mtools(image(), { "minfo", "q:" });
@@ -273,7 +276,11 @@ ImageVolume::Listing const* ImageVolume::listing(std::string const& folder)
     if (auto const found = m_listings.find(folder); found != m_listings.end())
         return &found->second;
 
-    MtoolsRun const directory = run_mtools(image(), { "mdir", "-a", "-f", drive_path(folder) });
+    // The names, sizes and kinds, and the attributes: two programs, run
+    // side by side.
+    std::vector<MtoolsRun> const runs = run_mtools_together(
+        image(), { { "mdir", "-a", "-f", drive_path(folder) }, { "mattrib", drive_path(join(folder, "*")) } });
+    MtoolsRun const& directory = runs[0];
     if (!directory.ok()) {
         errno = errno_of_mtools_failure(directory);
         return nullptr;
@@ -281,7 +288,8 @@ ImageVolume::Listing const* ImageVolume::listing(std::string const& folder)
     std::vector<Listed> const listed = entries_of_listing(directory.output);
     std::unordered_map<std::string, DWORD> flags;
     if (!listed.empty()) {
-        MtoolsRun const attributes = run_mtools(image(), { "mattrib", drive_path(join(folder, "*")) });
+        // An empty folder has nothing to match "*", which mattrib reports.
+        MtoolsRun const& attributes = runs[1];
         if (!attributes.ok()) {
             errno = errno_of_mtools_failure(attributes);
             return nullptr;
@@ -343,10 +351,10 @@ int ImageVolume::writable()
     return 0;
 }
 
-int ImageVolume::change(std::vector<std::string> const& arguments, int input_fd)
+int ImageVolume::change(std::vector<std::string> const& arguments, std::vector<std::string> const& touched, int input_fd)
 {
     MtoolsRun const run = run_mtools(image(), arguments, input_fd);
-    changed();
+    changed(touched);
     if (run.ok())
         return 0;
     int const error_number = errno_of_mtools_failure(run);
@@ -355,11 +363,38 @@ int ImageVolume::change(std::vector<std::string> const& arguments, int input_fd)
     return fail_with(error_number);
 }
 
-void ImageVolume::changed()
+void ImageVolume::forget_everything()
 {
     m_listings.clear();
-    if (m_fd >= 0)
-        ::fsync(m_fd);
+    m_contents.clear();
+    m_contents_size = 0;
+}
+
+void ImageVolume::changed(std::vector<std::string> const& touched)
+{
+    auto const under = [&](std::string const& path) {
+        return std::any_of(touched.begin(), touched.end(), [&](std::string const& folder) {
+            return path == folder
+                || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+        });
+    };
+    for (auto listing = m_listings.begin(); listing != m_listings.end();)
+        listing = under(listing->first) ? m_listings.erase(listing) : std::next(listing);
+    for (auto kept = m_contents.begin(); kept != m_contents.end();) {
+        if (!under(parent_of(kept->first))) {
+            ++kept;
+            continue;
+        }
+        m_contents_size -= kept->second.size();
+        kept = m_contents.erase(kept);
+    }
+    if (m_fd < 0)
+        return;
+    m_unflushed = true;
+    struct stat now {};
+    if (::stat(m_path.c_str(), &now) == 0 && now.st_dev == m_seen.st_dev && now.st_ino == m_seen.st_ino
+        && now.st_size == m_seen.st_size)
+        m_seen = now;
 }
 
 std::string ImageVolume::temporary_name(std::string const& folder, std::string const& like)
@@ -395,29 +430,112 @@ std::string ImageVolume::temporary_name(std::string const& folder, std::string c
     }
 }
 
-int ImageVolume::put_file(std::string const& path, int content_fd, bool read_only)
+// Every change to the image reaches the disk before the call that made it
+// returns.
+class ImageVolume::FlushAfter {
+public:
+    explicit FlushAfter(ImageVolume& volume)
+        : m_volume(volume)
+    {
+    }
+    ~FlushAfter() { m_volume.flush_image(); }
+    FlushAfter(FlushAfter const&) = delete;
+    FlushAfter& operator=(FlushAfter const&) = delete;
+
+private:
+    ImageVolume& m_volume;
+};
+
+void ImageVolume::flush_image()
 {
+    if (m_unflushed && m_fd >= 0)
+        ::fsync(m_fd);
+    m_unflushed = false;
+}
+
+int ImageVolume::put_file(std::string const& path, std::string const& source, int content_fd, std::uint64_t size,
+    bool read_only, std::string const* bytes)
+{
+    FlushAfter const flush(*this);
     if (writable() != 0)
         return -1;
     std::string const folder = parent_of(path);
+    std::string const from = source.empty() ? std::string(mtools_input) : drive_path(source);
+    HostEntry const existing = find(folder, last_name_of(path));
+    if (existing.error_number == ENOENT) {
+        // A new file has no old one to keep whole: it is written in place.
+        if (change({ "mcopy", from, drive_path(path) }, {}, content_fd) != 0
+            || (read_only && change({ "mattrib", "+r", drive_path(path) }, {}) != 0)) {
+            int const error_number = errno;
+            change({ "mdel", drive_path(path) }, { folder });
+            return fail_with(error_number);
+        }
+        note_file(path, size, read_only, bytes);
+        return 0;
+    }
     std::string const temporary = join(folder, temporary_name(folder, last_name_of(path)));
-    if (change({ "mcopy", mtools_input, drive_path(temporary) }, content_fd) != 0)
+    // The temporary name never shows in a listing kept; the folder's is told
+    // of the file once it is in place.
+    if (change({ "mcopy", from, drive_path(temporary) }, {}, content_fd) != 0) {
+        changed({ folder });
         return -1;
+    }
     int result = 0;
     if (read_only)
-        result = change({ "mattrib", "+r", drive_path(temporary) });
+        result = change({ "mattrib", "+r", drive_path(temporary) }, {});
     if (result == 0)
-        result = change({ "mren", "-D", "o", drive_path(temporary), drive_path(path) });
+        result = change({ "mren", "-D", "o", drive_path(temporary), drive_path(path) }, {});
     if (result != 0) {
         int const error_number = errno;
-        change({ "mdel", drive_path(temporary) });
+        change({ "mdel", drive_path(temporary) }, { folder });
         return fail_with(error_number);
     }
+    note_file(path, size, read_only, bytes);
     return 0;
+}
+
+void ImageVolume::note_file(std::string const& path, std::uint64_t size, bool read_only, std::string const* bytes)
+{
+    if (bytes != nullptr)
+        keep_contents(path, *bytes);
+    else
+        forget_contents(path);
+    auto const found = m_listings.find(parent_of(path));
+    if (found == m_listings.end())
+        return;
+    Listing& listing = found->second;
+    Listed listed;
+    listed.name = last_name_of(path);
+    listed.size = size;
+    DWORD const flags = FILE_ATTRIBUTE_ARCHIVE | (read_only ? FILE_ATTRIBUTE_READONLY : 0);
+    HostEntry entry = entry_of(listed, flags, m_seen);
+    auto const key = key_of(listed.name);
+    if (auto const same = listing.by_key.find(key); same != listing.by_key.end()) {
+        // A file replaced keeps the name it had.
+        entry.name = listing.entries[same->second].name;
+        listing.entries[same->second] = std::move(entry);
+        return;
+    }
+    listing.by_key.emplace(key, listing.entries.size());
+    listing.entries.push_back(std::move(entry));
+}
+
+int ImageVolume::copy_within(std::string const& source, mode_t source_mode, std::string const& target)
+{
+    HostEntry const found = find(parent_of(source), last_name_of(source));
+    if (found.error_number != 0)
+        return fail_with(found.error_number);
+    auto const kept = m_contents.find(source);
+    std::string const* bytes = kept == m_contents.end() ? nullptr : &kept->second;
+    // A copy of the kept bytes, which keeping them for the target may move.
+    std::optional<std::string> const copy = bytes == nullptr ? std::nullopt : std::optional<std::string>(*bytes);
+    return put_file(target, source, -1, static_cast<std::uint64_t>(found.info.st_size), (source_mode & 0222) == 0,
+        copy ? &*copy : nullptr);
 }
 
 int ImageVolume::open(std::string const& path, int flags, mode_t mode)
 {
+    FlushAfter const flush(*this);
     HostEntry const existing = find(parent_of(path), last_name_of(path));
     bool const exists = existing.error_number == 0;
     if (!exists && existing.error_number != ENOENT)
@@ -438,18 +556,25 @@ int ImageVolume::open(std::string const& path, int flags, mode_t mode)
     std::string const on_disk = join(parent_of(path), exists ? existing.name : last_name_of(path));
     bool const read_only = (mode & 0222) == 0;
     if (exists && (flags & O_TRUNC) == 0) {
-        MtoolsRun const run = run_mtools(image(), { "mcopy", drive_path(on_disk), "-" }, -1, fd);
-        if (!run.ok() || ::lseek(fd, 0, SEEK_SET) != 0) {
+        std::string bytes;
+        bool copied = read_file(on_disk, bytes) == 0;
+        for (std::size_t done = 0; copied && done < bytes.size();) {
+            ssize_t const put = ::write(fd, bytes.data() + done, bytes.size() - done);
+            copied = put > 0 || (put < 0 && errno == EINTR);
+            done += put > 0 ? static_cast<std::size_t>(put) : 0;
+        }
+        if (!copied || ::lseek(fd, 0, SEEK_SET) != 0) {
+            int const error_number = errno;
             ::close(fd);
-            return fail_with(run.ok() ? errno : errno_of_mtools_failure(run));
+            return fail_with(error_number);
         }
     }
     if (!exists) {
         // Made at once, empty, so that an exclusive create claims its name
         // and the folder lists it while the handle is open.
-        int result = change({ "mcopy", mtools_input, drive_path(on_disk) }, fd);
+        int result = change({ "mcopy", mtools_input, drive_path(on_disk) }, { parent_of(path) }, fd);
         if (result == 0 && read_only)
-            result = change({ "mattrib", "+r", drive_path(on_disk) });
+            result = change({ "mattrib", "+r", drive_path(on_disk) }, { parent_of(path) });
         if (result != 0) {
             int const error_number = errno;
             ::close(fd);
@@ -467,7 +592,15 @@ int ImageVolume::flush(int fd, bool written)
         return fail_with(EBADF);
     if (!written && !found->second.dirty)
         return 0;
-    if (put_file(found->second.path, fd, found->second.read_only) != 0)
+    struct stat content {};
+    if (::fstat(fd, &content) != 0)
+        return -1;
+    // What was written is read back from the descriptor, to be kept.
+    std::string written_bytes(static_cast<std::size_t>(content.st_size), '\0');
+    bool const read_back = ::pread(fd, written_bytes.data(), written_bytes.size(), 0) == content.st_size;
+    if (put_file(found->second.path, {}, fd, static_cast<std::uint64_t>(content.st_size), found->second.read_only,
+            read_back ? &written_bytes : nullptr)
+        != 0)
         return -1;
     found->second.dirty = false;
     return 0;
@@ -485,17 +618,18 @@ int ImageVolume::close(int fd, bool written)
 
 int ImageVolume::rename(std::string const& from, std::string const& to)
 {
+    FlushAfter const flush(*this);
     if (writable() != 0)
         return -1;
     if (parent_of(from) != parent_of(to))
-        return change({ "mmove", "-D", "o", drive_path(from), drive_path(to) });
+        return change({ "mmove", "-D", "o", drive_path(from), drive_path(to) }, { parent_of(from), parent_of(to), from });
     // A new spelling of the same name: mren takes it for the name itself,
     // and a rename keeps the case a short name was made with, so a file is
     // written afresh under the new spelling and the old one removed.
     if (same_name(last_name_of(from), last_name_of(to))) {
         HostEntry const source = find(parent_of(from), last_name_of(from));
         if (source.error_number == 0 && S_ISDIR(source.info.st_mode))
-            return change({ "mren", drive_path(from), drive_path(to) });
+            return change({ "mren", drive_path(from), drive_path(to) }, { parent_of(from), from });
         std::string bytes;
         if (read_all(from, bytes) != 0)
             return -1;
@@ -503,38 +637,73 @@ int ImageVolume::rename(std::string const& from, std::string const& to)
         std::string const staged = join(parent_of(from), temporary_name(parent_of(from), last_name_of(to)));
         if (write_into_place(staged, bytes, read_only) != 0)
             return -1;
-        if (change({ "mdel", drive_path(from) }) != 0)
+        if (change({ "mdel", drive_path(from) }, { parent_of(from) }) != 0)
             return -1;
-        return change({ "mren", drive_path(staged), drive_path(to) });
+        return change({ "mren", drive_path(staged), drive_path(to) }, { parent_of(from) });
     }
-    return change({ "mren", "-D", "o", drive_path(from), drive_path(to) });
+    return change({ "mren", "-D", "o", drive_path(from), drive_path(to) }, { parent_of(from), from });
 }
 
 int ImageVolume::unlink(std::string const& path)
 {
+    FlushAfter const flush(*this);
     if (writable() != 0)
         return -1;
-    return change({ "mdel", drive_path(path) });
+    return change({ "mdel", drive_path(path) }, { parent_of(path) });
 }
 
 int ImageVolume::mkdir(std::string const& path)
 {
+    FlushAfter const flush(*this);
     if (writable() != 0)
         return -1;
-    return change({ "mmd", drive_path(path) });
+    return change({ "mmd", drive_path(path) }, { parent_of(path) });
 }
 
 int ImageVolume::rmdir(std::string const& path)
 {
+    FlushAfter const flush(*this);
     if (writable() != 0)
         return -1;
-    return change({ "mrd", drive_path(path) });
+    return change({ "mrd", drive_path(path) }, { parent_of(path), path });
 }
 
 int ImageVolume::read_all(std::string const& path, std::string& bytes)
 {
     if (!look_at_image())
         return fail_with(ENOMEDIUM);
+    return read_file(path, bytes);
+}
+
+void ImageVolume::forget_contents(std::string const& path)
+{
+    if (auto const old = m_contents.find(path); old != m_contents.end()) {
+        m_contents_size -= old->second.size();
+        m_contents.erase(old);
+    }
+}
+
+void ImageVolume::keep_contents(std::string const& path, std::string const& bytes)
+{
+    constexpr std::size_t largest_kept = 2 << 20;
+    constexpr std::size_t most_kept = 16 << 20;
+    forget_contents(path);
+    if (bytes.size() > largest_kept)
+        return;
+    if (m_contents_size + bytes.size() > most_kept) {
+        m_contents.clear();
+        m_contents_size = 0;
+    }
+    m_contents.emplace(path, bytes);
+    m_contents_size += bytes.size();
+}
+
+int ImageVolume::read_file(std::string const& path, std::string& bytes)
+{
+    if (auto const kept = m_contents.find(path); kept != m_contents.end()) {
+        bytes = kept->second;
+        return 0;
+    }
     int const fd = ::memfd_create("quorvane-image-file", MFD_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -555,6 +724,7 @@ int ImageVolume::read_all(std::string const& path, std::string& bytes)
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
+    keep_contents(path, bytes);
     return 0;
 }
 
@@ -575,7 +745,7 @@ int ImageVolume::write_into_place(std::string const& path, std::string const& by
         }
         done += static_cast<std::size_t>(put);
     }
-    int const result = put_file(path, fd, read_only);
+    int const result = put_file(path, {}, fd, bytes.size(), read_only, &bytes);
     int const error_number = errno;
     ::close(fd);
     errno = error_number;

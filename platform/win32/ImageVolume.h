@@ -47,6 +47,7 @@ public:
     int mkdir(std::string const& path) override;
     int rmdir(std::string const& path) override;
     int read_all(std::string const& path, std::string& bytes) override;
+    int copy_within(std::string const& source, mode_t source_mode, std::string const& target) override;
     int write_into_place(std::string const& path, std::string const& bytes, bool read_only) override;
     std::string identity() const override { return "image:" + m_path; }
     UINT drive_type() override { return DRIVE_FIXED; }
@@ -76,16 +77,33 @@ private:
     // 0 when the image may be written now; else -1 with errno ETXTBSY (in
     // use by another program) or EROFS, and a notice for the user.
     int writable();
-    // Runs a program that changes the image: 0, or -1 with errno.
-    int change(std::vector<std::string> const& arguments, int input_fd = -1);
-    // After the image was changed: the listings go, the file is flushed.
-    void changed();
+    // Runs a program that changes the image, whose change reaches the
+    // folders `touched` (and what lies below them): 0, or -1 with errno.
+    int change(std::vector<std::string> const& arguments, std::vector<std::string> const& touched, int input_fd = -1);
+    // After the image was changed: the listings of those folders go, the
+    // file is flushed to the disk, and the file as it is now is taken as
+    // seen, so that this change is not taken for another program's.
+    void changed(std::vector<std::string> const& touched);
     Listing const* listing(std::string const& folder);
     // A free short name in `folder` whose base and extension are in the case
     // of those of `like`, since a rename keeps the case a short name was
     // made with.
     std::string temporary_name(std::string const& folder, std::string const& like);
-    int put_file(std::string const& path, int content_fd, bool read_only);
+    // Puts a file of `size` bytes at `path` through a temporary name beside
+    // it: the bytes of `content_fd`, or of the file `source` in the image.
+    // `bytes`, when known, are the file's, kept for reading it again.
+    int put_file(std::string const& path, std::string const& source, int content_fd, std::uint64_t size, bool read_only,
+        std::string const* bytes);
+    // The listing of a folder, when kept, told of a file put there.
+    void note_file(std::string const& path, std::uint64_t size, bool read_only, std::string const* bytes);
+    // The whole of a file, from the kept bytes or copied out.
+    int read_file(std::string const& path, std::string& bytes);
+    void keep_contents(std::string const& path, std::string const& bytes);
+    void forget_contents(std::string const& path);
+    void forget_everything();
+    // Flushes the image file to the disk when a change has not been.
+    void flush_image();
+    class FlushAfter;
     std::string name_for_messages() const;
 
     std::string m_path;
@@ -93,7 +111,12 @@ private:
     struct stat m_seen {};
     ImageLayout m_layout;
     std::map<std::string, Listing> m_listings;
+    // The bytes of small files read or written lately, by path: the
+    // program reads a logo right after it copied it.
+    std::map<std::string, std::string> m_contents;
+    std::size_t m_contents_size = 0;
     std::map<int, OpenImageFile> m_open;
+    bool m_unflushed = false;
 };
 
 }

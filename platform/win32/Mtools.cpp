@@ -28,6 +28,21 @@ public:
     }
     OwnedFd(OwnedFd const&) = delete;
     OwnedFd& operator=(OwnedFd const&) = delete;
+    OwnedFd(OwnedFd&& other) noexcept
+        : m_fd(other.m_fd)
+    {
+        other.m_fd = -1;
+    }
+    OwnedFd& operator=(OwnedFd&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = other.m_fd;
+            other.m_fd = -1;
+        }
+        return *this;
+    }
     int get() const { return m_fd; }
 
 private:
@@ -106,24 +121,36 @@ std::vector<std::string> environment()
 
 }
 
-MtoolsRun run_mtools(MtoolsImage const& image, std::vector<std::string> const& arguments, int input_fd, int output_fd)
-{
-    MtoolsRun run;
-    if (arguments.empty())
-        return run;
+namespace {
 
+// A program started and not yet waited for, with the files it writes to.
+struct Started {
+    pid_t pid = -1;
+    OwnedFd errors;
+    OwnedFd output;
+    bool output_captured = false;
+    std::string program;
+    std::string failure;
+};
+
+Started start(MtoolsImage const& image, std::vector<std::string> const& arguments, int input_fd, int output_fd)
+{
+    Started started;
+    started.program = arguments.front();
     OwnedFd config(memory_file("quorvane-mtoolsrc"));
-    OwnedFd errors(memory_file("quorvane-mtools-errors"));
-    OwnedFd output(output_fd < 0 ? memory_file("quorvane-mtools-output") : -1);
-    if (config.get() < 0 || errors.get() < 0 || (output_fd < 0 && output.get() < 0)
+    started.errors = OwnedFd(memory_file("quorvane-mtools-errors"));
+    started.output_captured = output_fd < 0;
+    if (started.output_captured)
+        started.output = OwnedFd(memory_file("quorvane-mtools-output"));
+    if (config.get() < 0 || started.errors.get() < 0 || (started.output_captured && started.output.get() < 0)
         || !write_all(config.get(), configuration(image.offset))) {
-        run.errors = "cannot make the files an mtools program needs";
-        return run;
+        started.failure = "cannot make the files an mtools program needs";
+        return started;
     }
     OwnedFd image_copy(high_copy(image.fd));
     OwnedFd config_copy(high_copy(config.get()));
-    OwnedFd errors_copy(high_copy(errors.get()));
-    OwnedFd output_copy(high_copy(output_fd < 0 ? output.get() : output_fd));
+    OwnedFd errors_copy(high_copy(started.errors.get()));
+    OwnedFd output_copy(high_copy(started.output_captured ? started.output.get() : output_fd));
     OwnedFd input_copy(high_copy(input_fd));
 
     posix_spawn_file_actions_t actions;
@@ -159,24 +186,56 @@ MtoolsRun run_mtools(MtoolsImage const& image, std::vector<std::string> const& a
         envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
 
-    pid_t child = -1;
-    int const spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    int const spawned = posix_spawnp(&started.pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
-        run.errors = arguments[0] + ": cannot be started (is mtools installed?)";
+        started.pid = -1;
+        started.failure = started.program + ": cannot be started (is mtools installed?)";
+    }
+    return started;
+}
+
+MtoolsRun finish(Started& started)
+{
+    MtoolsRun run;
+    if (started.pid < 0) {
+        run.errors = started.failure;
         return run;
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
+    while (::waitpid(started.pid, &status, 0) < 0) {
         if (errno != EINTR)
             return run;
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.errors = read_from_start(errors.get());
-    if (output_fd < 0)
-        run.output = read_from_start(output.get());
+    run.errors = read_from_start(started.errors.get());
+    if (started.output_captured)
+        run.output = read_from_start(started.output.get());
     return run;
+}
+
+}
+
+MtoolsRun run_mtools(MtoolsImage const& image, std::vector<std::string> const& arguments, int input_fd, int output_fd)
+{
+    if (arguments.empty())
+        return {};
+    Started started = start(image, arguments, input_fd, output_fd);
+    return finish(started);
+}
+
+std::vector<MtoolsRun> run_mtools_together(MtoolsImage const& image, std::vector<std::vector<std::string>> const& commands)
+{
+    std::vector<Started> started;
+    for (auto const& arguments : commands) {
+        if (!arguments.empty())
+            started.push_back(start(image, arguments, -1, -1));
+    }
+    std::vector<MtoolsRun> runs;
+    for (Started& one : started)
+        runs.push_back(finish(one));
+    return runs;
 }
 
 int errno_of_mtools_failure(MtoolsRun const& run)

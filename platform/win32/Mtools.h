@@ -39,6 +39,11 @@ inline constexpr char const* mtools_input = "/dev/fd/5";
 MtoolsRun run_mtools(MtoolsImage const& image, std::vector<std::string> const& arguments, int input_fd = -1,
     int output_fd = -1);
 
+// Runs programs that only read the image side by side, each as
+// run_mtools does with no input and its output captured; gives their runs
+// in the same order.
+std::vector<MtoolsRun> run_mtools_together(MtoolsImage const& image, std::vector<std::vector<std::string>> const& commands);
+
 // The errno that best names why a program failed, from its messages: ENOENT
 // for a name not found, ENOTEMPTY, EEXIST, ENOSPC, EACCES, EROFS; EIO for
 // anything else.

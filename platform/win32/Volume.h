@@ -97,6 +97,10 @@ public:
 
     // The whole of a file.
     virtual int read_all(std::string const& path, std::string& bytes) = 0;
+    // Copies a file of this volume to another path on it, as
+    // write_into_place puts one; `source_mode` read-only gives a read-only
+    // copy.
+    virtual int copy_within(std::string const& source, mode_t source_mode, std::string const& target) = 0;
     // Puts `bytes` at `path` so that the file there is never half written:
     // the old file stays whole until the new one is complete. A read-only
     // copy is made read-only.
