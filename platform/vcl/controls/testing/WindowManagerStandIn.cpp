@@ -38,6 +38,19 @@ std::vector<long> motif_hints(Display* display, Window window)
     return hints;
 }
 
+// A window may be destroyed between its map request and the answer, as a
+// modal window closed at once is: the answer's error is then no error of
+// the test's. Every other error goes to the handler that was there before.
+Display* stand_in_display = nullptr;
+XErrorHandler previous_handler = nullptr;
+
+int ignore_vanished_windows(Display* display, XErrorEvent* error)
+{
+    if (display == stand_in_display && error->error_code == BadWindow)
+        return 0;
+    return previous_handler != nullptr ? previous_handler(display, error) : 0;
+}
+
 }
 
 WindowManagerStandIn::WindowManagerStandIn()
@@ -59,6 +72,8 @@ WindowManagerStandIn::WindowManagerStandIn()
     }
     XSelectInput(display, root, SubstructureRedirectMask);
     XSync(display, False);
+    stand_in_display = display;
+    previous_handler = XSetErrorHandler(ignore_vanished_windows);
     m_display = display;
     m_thread = std::thread([this] { run(); });
 }
@@ -75,6 +90,8 @@ WindowManagerStandIn::~WindowManagerStandIn()
     ::close(m_wake[1]);
     // Closing the connection gives the root's map requests back.
     XCloseDisplay(display_of(m_display));
+    XSetErrorHandler(previous_handler);
+    stand_in_display = nullptr;
 }
 
 void WindowManagerStandIn::run()
