@@ -9,8 +9,11 @@
 #include "platform/vcl/filectrl/DirectoryListBox.h"
 #include "platform/vcl/filectrl/DriveComboBox.h"
 #include "platform/vcl/filectrl/FileListBox.h"
+#include "platform/win32/CurrentDirectory.h"
+#include "platform/win32/DriveMap.h"
 #include "platform/win32/SysCalls.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 
 #include <FL/Fl.H>
@@ -162,6 +165,31 @@ TEST(FileControls, ListTheDirectoryTreeAndTheMatchingFiles)
         EXPECT_EQ(form.files->ItemIndex(), -1) << c.directory << ": a file is selected at first";
         EXPECT_EQ(form.files->Directory(), current_directory()) << c.directory;
     }
+}
+
+// A drive that is a FAT disk image is a fixed drive with its volume label,
+// browsed as a folder drive is: the folders of the image in the tree, its
+// bitmaps in the file list, the chosen file's full path.
+TEST(FileControls, BrowseADiskImageAsAFixedDriveWithItsLabel)
+{
+    TempDrives drives({ 'd' });
+    win32::testing::DiskImage const image(drives.base() + "/win98.img", win32::testing::ImageKind::PartitionedFat16, "WIN98");
+    image.write_file("windows/logow.sys", "b");
+    image.write_file("Pictures/Rings.bmp", "b");
+    image.write_file("Pictures/apple.BMP", "b");
+    image.write_file("Pictures/notes.txt", "b");
+    image.make_folder("Pictures/Old");
+    win32::use_drive_map({ { 'c', image.path() }, { 'd', drives.root('d') } });
+    win32::reset_current_directories();
+    ASSERT_TRUE(SetCurrentDirectoryA("c:\\pictures")) << "error=" << GetLastError();
+
+    ChooserWindow form;
+    EXPECT_EQ(form.drives->Items(), (std::vector<std::string> { "c: [win98]", "d:" })) << "got " << joined(form.drives->Items());
+    EXPECT_EQ(form.directories->Items(), (std::vector<std::string> { "c:\\", "pictures", "Old" }))
+        << "got " << joined(form.directories->Items());
+    EXPECT_EQ(form.files->Items(), (std::vector<std::string> { "apple.BMP", "Rings.bmp" })) << "got " << joined(form.files->Items());
+    form.click(form.files->x() + 20, ChooserWindow::line_y(*form.files, 1));
+    EXPECT_EQ(form.files->FileName(), "c:\\pictures\\Rings.bmp");
 }
 
 TEST(FileControls, GiveTheChosenFilesFullPathInTheCodePage)
