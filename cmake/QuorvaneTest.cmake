@@ -2,7 +2,8 @@
 #                   [ENVIRONMENT VAR=value...])
 # One GoogleTest binary; each of its tests becomes a CTest test, run with
 # the environment given. Tests labelled "window" share one X display and so
-# run one at a time.
+# run one at a time; tests labelled "disk" write much and run one at a time
+# too, so that they do not starve the others of the disk.
 function(quorvane_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -16,6 +17,9 @@ function(quorvane_add_test name)
     endif()
     if("window" IN_LIST ARG_LABELS)
         list(APPEND properties RESOURCE_LOCK display)
+    endif()
+    if("disk" IN_LIST ARG_LABELS)
+        list(APPEND properties RESOURCE_LOCK disk)
     endif()
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
