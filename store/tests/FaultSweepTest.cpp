@@ -75,10 +75,7 @@ void install(win32::SysCalls& calls, std::shared_ptr<Fault> const& fault)
     calls.open = failing(calls.open, -1);
     calls.read = failing(calls.read, ssize_t { -1 });
     calls.write = failing(calls.write, ssize_t { -1 });
-    // What reaches the disk is not what the sweep checks, and flushing
-    // every file of every run would only slow it: a flush that is not the
-    // failing call succeeds at once.
-    calls.fsync = failing([](int) { return 0; }, -1);
+    calls.fsync = failing(calls.fsync, -1);
     calls.stat = failing(calls.stat, -1);
     calls.lstat = failing(calls.lstat, -1);
     calls.fstat = failing(calls.fstat, -1);
@@ -122,6 +119,9 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
 TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
 {
     SweepCase const& sweep = GetParam();
+    // What reaches the disk is not what the sweep checks: no flush waits.
+    win32::ScopedSysCalls no_flushing;
+    no_flushing->fsync = [](int) { return 0; };
     long runs = 0;
     for (long fail_at = 1;; ++fail_at) {
         SCOPED_TRACE(testing::Message() << "call " << fail_at << " fails with " << std::strerror(sweep.error));

@@ -8,6 +8,7 @@
 // so that the test command stays short); QUORVANE_KILL_SEED repeats a run.
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/win32/SysCalls.h"
 #include "store/tests/FakeView.h"
 #include "store/tests/LogoDrive.h"
 
@@ -178,7 +179,16 @@ void kill_repeatedly(LogoDrive const& drive, std::function<void()> const& before
     testing::Test::RecordProperty("kills", kills);
 }
 
-TEST(Kill, DuringAConfirmOfALargeBitmap)
+// A killed process loses nothing that the kernel already holds: flushing to
+// the disk guards against a power cut, which these tests do not make, and
+// would only slow them. The children inherit the table.
+class Kill : public ::testing::Test {
+protected:
+    Kill() { no_flushing->fsync = [](int) { return 0; }; }
+    win32::ScopedSysCalls no_flushing;
+};
+
+TEST_F(Kill, DuringAConfirmOfALargeBitmap)
 {
     LogoDrive drive({ small_bitmap(1), small_bitmap(2), small_bitmap(3) }, large_bitmap(4, 24));
     FreshRun first;
@@ -199,7 +209,7 @@ TEST(Kill, DuringAConfirmOfALargeBitmap)
         });
 }
 
-TEST(Kill, DuringTheBackupOfAFirstStart)
+TEST_F(Kill, DuringTheBackupOfAFirstStart)
 {
     LogoDrive drive({ large_bitmap(1, 8), large_bitmap(2, 8), large_bitmap(3, 8) }, small_bitmap(4));
     kill_repeatedly(
