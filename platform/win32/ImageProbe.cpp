@@ -169,6 +169,21 @@ ImageLayout fat_layout(FileSystem const& found, std::uint64_t offset, std::uint6
     return layout;
 }
 
+// "an NTFS file system", for the kinds a Windows disk may hold, else as
+// libblkid names it ("an ext4 file system").
+std::string file_system_in_words(std::string const& type)
+{
+    static std::pair<char const*, char const*> const names[] = {
+        { "ntfs", "an NTFS" }, { "exfat", "an exFAT" }, { "iso9660", "an ISO 9660 (CD)" }, { "udf", "a UDF" },
+    };
+    for (auto const& [blkid_name, words] : names) {
+        if (type == blkid_name)
+            return std::string(words) + " file system";
+    }
+    bool const vowel = !type.empty() && std::strchr("aeiou", type[0]) != nullptr;
+    return std::string(vowel ? "an " : "a ") + type + " file system";
+}
+
 // The MBR type bytes of FAT partitions, hidden ones included.
 bool is_fat_partition_type(int type)
 {
@@ -221,7 +236,7 @@ ImageLayout partitioned_layout(int fd, std::uint64_t disk_start, std::uint64_t d
     auto const found = file_system_at(fd, disk_start + start, length);
     if (!found || found->type != "vfat")
         return unusable(name + ": its partition " + std::to_string(*chosen + 1) + " is marked FAT but holds "
-            + (found ? "a " + found->type + " file system" : "no file system") + ".");
+            + (found ? file_system_in_words(found->type) : std::string("no file system")) + ".");
     return fat_layout(*found, disk_start + start, length);
 }
 
@@ -246,7 +261,7 @@ ImageLayout probe_image(int fd, std::uint64_t size, std::string const& name)
     if (auto const found = file_system_at(fd, 0, disk_length)) {
         if (found->type == "vfat")
             return fat_layout(*found, 0, disk_length);
-        return unusable(name + " holds a " + found->type + " file system. Quorvane reads FAT12, FAT16 and FAT32 disk images; for another file system, mount it and point the drive at the mount point.");
+        return unusable(name + " holds " + file_system_in_words(found->type) + ". Quorvane reads FAT12, FAT16 and FAT32 disk images; for another file system, mount it and point the drive at the mount point.");
     }
     return partitioned_layout(fd, 0, disk_length, name);
 }

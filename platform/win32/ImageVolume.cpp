@@ -668,6 +668,14 @@ int ImageVolume::rmdir(std::string const& path)
     return change({ "mrd", drive_path(path) }, { parent_of(path), path });
 }
 
+int ImageVolume::set_read_only(std::string const& path, struct stat const& /*info*/, bool read_only)
+{
+    FlushAfter const flush(*this);
+    if (writable() != 0)
+        return -1;
+    return change({ "mattrib", read_only ? "+r" : "-r", drive_path(path) }, { parent_of(path) });
+}
+
 int ImageVolume::read_all(std::string const& path, std::string& bytes)
 {
     if (!look_at_image())

@@ -46,6 +46,7 @@ public:
     int unlink(std::string const& path) override;
     int mkdir(std::string const& path) override;
     int rmdir(std::string const& path) override;
+    int set_read_only(std::string const& path, struct stat const& info, bool read_only) override;
     int read_all(std::string const& path, std::string& bytes) override;
     int copy_within(std::string const& source, mode_t source_mode, std::string const& target) override;
     int write_into_place(std::string const& path, std::string const& bytes, bool read_only) override;

@@ -1,10 +1,14 @@
 // Quorvane - listing folders with FindFirstFileA and FindNextFileA.
+#include "platform/win32/CurrentDirectory.h"
+#include "platform/win32/DriveMap.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -36,20 +40,41 @@ std::string listing(LPCSTR pattern, FINDEX_SEARCH_OPS search = FindExSearchNameM
     return out.str();
 }
 
-TEST(Find, ListsMatchingNamesSortedWithoutRegardToCase)
+// The same listing on a host folder and on a FAT disk image. Where FAT
+// differs the layout says so: a file is hidden by its attribute, not by a
+// leading dot, and read-only by its attribute, not by its permissions.
+class FindOnEveryDrive : public ::testing::TestWithParam<bool> {
+};
+
+TEST_P(FindOnEveryDrive, ListsMatchingNamesSortedWithoutRegardToCase)
 {
     TempDrives drives;
-    std::string const folder = drives.host_path('c', "probe");
-    TempDrives::write_file(folder + "/b.txt", "bb");
-    TempDrives::write_file(folder + "/A.txt", "a");
-    TempDrives::write_file(folder + "/MixedCase.txt", "mixed");
-    TempDrives::write_file(folder + "/.hidden", "");
-    TempDrives::write_file(folder + "/Caf\xC3\xA9.bmp", "cafe");
-    TempDrives::write_file(folder + "/\xE6\x97\xA5\xE6\x9C\xAC.txt", "ja");
-    TempDrives::write_file(folder + "/readme", "r");
-    TempDrives::write_file(folder + "/locked.txt", "ro");
-    TempDrives::make_read_only(folder + "/locked.txt");
-    TempDrives::make_folder(folder + "/Sub");
+    std::optional<win32::testing::DiskImage> image;
+    struct File {
+        char const* name;
+        char const* content;
+    };
+    std::vector<File> const files = {
+        { "b.txt", "bb" }, { "A.txt", "a" }, { "MixedCase.txt", "mixed" }, { ".hidden", "" },
+        { "Caf\xC3\xA9.bmp", "cafe" }, { "\xE6\x97\xA5\xE6\x9C\xAC.txt", "ja" }, { "readme", "r" }, { "locked.txt", "ro" },
+    };
+    if (!GetParam()) {
+        std::string const folder = drives.host_path('c', "probe");
+        for (File const& file : files)
+            TempDrives::write_file(folder + "/" + file.name, file.content);
+        TempDrives::make_read_only(folder + "/locked.txt");
+        TempDrives::make_folder(folder + "/Sub");
+    } else {
+        image.emplace(drives.base() + "/c.img", win32::testing::ImageKind::PartitionedFat32);
+        for (File const& file : files)
+            image->write_file(std::string("probe/") + file.name, file.content);
+        image->set_attribute("probe/locked.txt", "+r");
+        image->set_attribute("probe/.hidden", "+h");
+        image->make_folder("probe/Sub");
+        win32::use_drive_map({ { 'c', image->path() } });
+        win32::reset_current_directories();
+        SetCurrentDirectoryA("C:\\");
+    }
 
     struct Case {
         char const* pattern;
@@ -77,6 +102,9 @@ TEST(Find, ListsMatchingNamesSortedWithoutRegardToCase)
     for (Case const& c : cases)
         EXPECT_EQ(listing(c.pattern), c.expected) << c.pattern;
 }
+
+INSTANTIATE_TEST_SUITE_P(Drives, FindOnEveryDrive, ::testing::Values(false, true),
+    [](::testing::TestParamInfo<bool> const& param) { return param.param ? "DiskImage" : "Folder"; });
 
 // A search limited to folders gives every folder, links to folders
 // included, with the attributes and in the order of the full listing; what

@@ -176,6 +176,32 @@ TEST(ImageDrive, WritesThroughAHandleLeaveOnlyTheFile)
     EXPECT_EQ(image.check(), "0");
 }
 
+// The read-only attribute is FAT's own: set and cleared through the layer,
+// it is what mattrib shows, and a read-only file refuses to be deleted.
+TEST(ImageDrive, ReadOnlyIsTheFatAttribute)
+{
+    TempDrives drives({ 'd' });
+    DiskImage const image(drives.base() + "/disk.img", ImageKind::Floppy);
+    image.write_file("logo.sys", "START");
+    image.write_file("windows/logow.sys", "SHUTTING");
+    image.set_attribute("windows/logow.sys", "+r");
+    map_image(drives, image.path());
+
+    EXPECT_EQ(GetFileAttributesA("c:\\windows\\logow.sys"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+    SetLastError(Untouched);
+    EXPECT_EQ(outcome(DeleteFileA("c:\\windows\\logow.sys")), (Outcome { FALSE, ERROR_ACCESS_DENIED }));
+    EXPECT_TRUE(SetFileAttributesA("c:\\windows\\logow.sys", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(SetFileAttributesA("C:\\LOGO.SYS", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributesA("c:\\windows\\logow.sys"), FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(GetFileAttributesA("c:\\logo.sys"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+    auto const entries = image.entries();
+    EXPECT_EQ(entries.at("windows/logow.sys"), "A");
+    EXPECT_EQ(entries.at("logo.sys"), "AR");
+    EXPECT_TRUE(DeleteFileA("c:\\windows\\logow.sys"));
+    EXPECT_FALSE(image.exists("windows/logow.sys"));
+    EXPECT_EQ(image.check(), "0");
+}
+
 // Files that are not disk images the layer reads: each is a drive with no
 // medium, every call on it fails with 21, the user is told what the file is
 // and what to do, and the file is not changed.
@@ -368,6 +394,7 @@ TEST_P(HeldImageTest, RefusesEveryWriteAndChangesNothing)
         { "DeleteFileA", [] { return DeleteFileA("c:\\windows\\logow.sys"); } },
         { "CreateDirectoryA", [] { return CreateDirectoryA("c:\\new", nullptr); } },
         { "RemoveDirectoryA", [] { return RemoveDirectoryA("c:\\temp"); } },
+        { "SetFileAttributesA", [] { return SetFileAttributesA("c:\\logo.sys", FILE_ATTRIBUTE_READONLY); } },
         { "CreateFileA CREATE_NEW", [create] { return create("c:\\new.txt", CREATE_NEW); } },
         { "CreateFileA CREATE_ALWAYS", [create] { return create("c:\\logo.sys", CREATE_ALWAYS); } },
     };
