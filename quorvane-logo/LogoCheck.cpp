@@ -112,7 +112,7 @@ CheckResult check_logo(Bytes file)
     if (bit_count == logo_bit_count && compression == 0) {
         table_entries = colours_used == 0 ? palette_entries : colours_used;
         if (table_entries != palette_entries)
-            problem(Fault::Palette, std::to_string(colours_used) + " colours in the table, not 256");
+            problem(Fault::ColourTable, std::to_string(colours_used) + " colours in the table, not 256");
     }
     if (important > palette_entries - 1)
         problem(Fault::Header, "the important-colours field holds " + std::to_string(important)
@@ -161,7 +161,7 @@ char const* fault_name(Fault fault)
         return "depth";
     case Fault::Compression:
         return "compression";
-    case Fault::Palette:
+    case Fault::ColourTable:
         return "palette";
     case Fault::Truncated:
         return "truncated";

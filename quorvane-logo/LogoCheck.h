@@ -25,7 +25,7 @@ enum class Fault {
     Size,
     Depth,
     Compression,
-    Palette,
+    ColourTable, // not 256 colours
     Truncated,
     Pixels, // the decoder cannot draw the pixel data
 };

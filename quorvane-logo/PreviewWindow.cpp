@@ -1,6 +1,7 @@
 #include "quorvane-logo/PreviewWindow.h"
 
 #include "quorvane-logo/FileBytes.h"
+#include "quorvane-logo/LogoCheck.h"
 #include "quorvane-logo/Resample.h"
 
 #include <FL/Fl.H>
@@ -118,6 +119,14 @@ int run_preview(std::string const& path)
     } catch (FileError const& error) {
         std::fprintf(stderr, "quorvane-logo: %s\n", error.what());
         return 1;
+    }
+    // The window shows any bitmap it can draw, but says first why the boot
+    // screen would not take this one.
+    CheckResult const check = check_logo(bytes);
+    if (!check.good()) {
+        std::fprintf(stderr, "quorvane-logo: %s is not a logo the boot screen can show:\n", path.c_str());
+        for (Problem const& problem : check.problems)
+            std::fprintf(stderr, "  %s: %s\n", fault_name(problem.fault), problem.message.c_str());
     }
     auto logo = CyclingLogo::from_file(std::move(bytes));
     if (!logo) {

@@ -52,6 +52,8 @@ private:
 };
 
 // Opens the window on the file and runs until it closes; the exit status.
+// A bitmap the boot screen would refuse is shown all the same, after the
+// check's reasons on the standard error.
 int run_preview(std::string const& path);
 
 }

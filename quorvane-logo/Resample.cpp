@@ -62,6 +62,27 @@ vcl::PixelImage shrink_by_blocks(vcl::PixelImage const& source, int factor_x, in
     return out;
 }
 
+// Each pixel repeated `factor_x` times across and `factor_y` times down.
+vcl::PixelImage enlarge_by_blocks(vcl::PixelImage const& source, int factor_x, int factor_y)
+{
+    vcl::PixelImage out;
+    out.width = source.width * factor_x;
+    out.height = source.height * factor_y;
+    out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+    auto const out_row = static_cast<std::size_t>(out.width) * 4;
+    for (int y = 0; y < source.height; ++y) {
+        std::uint8_t const* from = source.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width) * 4;
+        std::uint8_t* to = out.rgba.data() + static_cast<std::size_t>(y * factor_y) * out_row;
+        for (int x = 0; x < source.width; ++x, from += 4)
+            for (int copy = 0; copy < factor_x; ++copy, to += 4)
+                std::copy_n(from, 4, to);
+        for (int copy = 1; copy < factor_y; ++copy)
+            std::copy_n(out.rgba.data() + static_cast<std::size_t>(y * factor_y) * out_row, out_row,
+                out.rgba.data() + static_cast<std::size_t>(y * factor_y + copy) * out_row);
+    }
+    return out;
+}
+
 }
 
 vcl::PixelImage resample(vcl::PixelImage const& source, double x, double y, double width, double height,
@@ -90,6 +111,18 @@ vcl::PixelImage resample(vcl::PixelImage const& source, double x, double y, doub
                 width / factor_x, height / factor_y, out_width, out_height, filter);
     }
 
+    // Sharp: each pixel repeated a whole number of times, as near the size
+    // asked as that comes, and the rest of the way bilinear, which blurs
+    // only the seams between pixels. The exact filter for this, a box over
+    // boxes through the convolution, costs ten times as much a frame.
+    if (filter == Filter::Sharp) {
+        int const factor_x = std::max(1, static_cast<int>(out_width / width));
+        int const factor_y = std::max(1, static_cast<int>(out_height / height));
+        if (factor_x > 1 || factor_y > 1)
+            return resample(enlarge_by_blocks(source, factor_x, factor_y), x * factor_x, y * factor_y,
+                width * factor_x, height * factor_y, out_width, out_height, filter);
+    }
+
     // pixman reads the source through this pointer only.
     vcl::PixelImage& readable = const_cast<vcl::PixelImage&>(source);
     Image from = wrap(readable);
@@ -106,25 +139,22 @@ vcl::PixelImage resample(vcl::PixelImage const& source, double x, double y, doub
     pixman_image_set_transform(from.get(), &transform);
     pixman_image_set_repeat(from.get(), PIXMAN_REPEAT_PAD);
 
-    // Smooth: when shrinking, each output pixel gathers the source pixels it
-    // covers through a Lanczos window; when enlarging, it reads between its
-    // nearest source pixels. Sharp: a box the size of the output pixel over
-    // source pixels taken as boxes.
-    bool const smooth = filter == Filter::Smooth;
-    auto sample = [smooth](double scale) {
-        if (!smooth)
-            return PIXMAN_KERNEL_BOX;
-        return scale > 1.0 ? PIXMAN_KERNEL_LANCZOS2 : PIXMAN_KERNEL_IMPULSE;
-    };
-    auto const reconstruct = smooth ? PIXMAN_KERNEL_LINEAR : PIXMAN_KERNEL_BOX;
-    auto size = [smooth](double scale) { return fixed(smooth ? std::max(scale, 1.0) : scale); };
-    int values = 0;
-    pixman_fixed_t* parameters = pixman_filter_create_separable_convolution(&values, size(scale_x), size(scale_y),
-        reconstruct, reconstruct, sample(scale_x), sample(scale_y), 4, 4);
-    if (!parameters)
-        throw std::bad_alloc();
-    pixman_image_set_filter(from.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters, values);
-    std::free(parameters);
+    if (filter == Filter::Sharp) {
+        pixman_image_set_filter(from.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    } else {
+        // When shrinking, each output pixel gathers the source pixels it
+        // covers through a Lanczos window; when enlarging, it reads between
+        // its nearest source pixels.
+        auto sample = [](double scale) { return scale > 1.0 ? PIXMAN_KERNEL_LANCZOS2 : PIXMAN_KERNEL_IMPULSE; };
+        int values = 0;
+        pixman_fixed_t* parameters = pixman_filter_create_separable_convolution(&values,
+            fixed(std::max(scale_x, 1.0)), fixed(std::max(scale_y, 1.0)), PIXMAN_KERNEL_LINEAR, PIXMAN_KERNEL_LINEAR,
+            sample(scale_x), sample(scale_y), 4, 4);
+        if (!parameters)
+            throw std::bad_alloc();
+        pixman_image_set_filter(from.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, parameters, values);
+        std::free(parameters);
+    }
 
     pixman_image_composite32(PIXMAN_OP_SRC, from.get(), nullptr, to.get(), 0, 0, 0, 0, 0, 0, out_width, out_height);
     return out;

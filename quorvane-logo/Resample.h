@@ -10,9 +10,9 @@ enum class Filter {
     // For photos: a Lanczos window when shrinking, linear between source
     // pixels when enlarging.
     Smooth,
-    // For showing a logo's pixels larger: each output pixel takes the
-    // source pixels it covers in proportion to the area, so the pixels stay
-    // square-edged and the same size, whatever the scale.
+    // For showing a logo's pixels larger: every pixel repeated the same
+    // whole number of times, then bilinear the rest of the way, so pixels
+    // keep hard edges and one size, with a soft seam of at most a pixel.
     Sharp,
 };
 

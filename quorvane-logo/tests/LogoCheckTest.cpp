@@ -103,7 +103,7 @@ TEST(LogoCheck, TellsEachFaultOfEachFileAndWhichEntriesCycle)
             vcl::testing::build_indexed_bitmap(logo_layout(),
                 std::vector<vcl::testing::Colour>(16, vcl::testing::Colour { 9, 9, 9 }),
                 [](int x, int) { return static_cast<std::uint8_t>(x % 16); }),
-            { Fault::Palette }, std::nullopt },
+            { Fault::ColourTable }, std::nullopt },
         { "a cycle field past the palette", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 50, 256); }),
             { Fault::Header }, std::nullopt },
         { "a gap before the pixel data", changed(good_logo(0), [](Bytes& b) {
