@@ -39,9 +39,8 @@ PreviewWindow::Box initial_size()
 PreviewWindow::PreviewWindow(CyclingLogo logo, std::string const& title)
     : Fl_Double_Window(initial_size().w, initial_size().h)
     , m_logo(std::move(logo))
-    , m_title(title)
 {
-    copy_label(m_title.c_str());
+    copy_label(title.c_str());
     color(FL_BLACK);
     size_range(160, 120);
     end();

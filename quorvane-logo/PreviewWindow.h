@@ -46,7 +46,6 @@ private:
     static void on_timer(void* window);
 
     CyclingLogo m_logo;
-    std::string m_title;
     std::uint64_t m_steps = 0;
     bool m_paused = false;
 };
