@@ -3,6 +3,7 @@
 
 #include "platform/win32/CodePage.h"
 #include "platform/win32/CurrentDirectory.h"
+#include "platform/win32/DriveNotice.h"
 #include "platform/win32/ErrnoMap.h"
 #include "platform/win32/FileAttributes.h"
 
@@ -80,6 +81,10 @@ HostPath resolve_host_path(LPCSTR name, NameUse use)
     }
     Volume& volume = *path.volume;
     if (volume.root_info(path.info) != 0) {
+        // A name on the drive failed: the user is told why, which the drive
+        // box asking after the drive does not do.
+        if (std::string const why = volume.problem(); !why.empty())
+            note_drive_notice(why);
         path.error = ERROR_NOT_READY;
         return path;
     }

@@ -243,10 +243,8 @@ bool ImageVolume::length_holds_the_file_system()
 
 int ImageVolume::root_info(struct stat& info)
 {
-    if (!look_at_image()) {
-        note_drive_notice(m_layout.problem);
+    if (!look_at_image())
         return fail_with(ENOMEDIUM);
-    }
     info = {};
     info.st_mode = S_IFDIR | 0755;
     info.st_nlink = 1;
@@ -758,6 +756,11 @@ int ImageVolume::write_into_place(std::string const& path, std::string const& by
     ::close(fd);
     errno = error_number;
     return result;
+}
+
+std::string ImageVolume::problem() const
+{
+    return m_layout.usable ? std::string() : m_layout.problem;
 }
 
 std::string ImageVolume::label()

@@ -55,6 +55,7 @@ public:
     std::string label() override;
     DWORD serial_number() override;
     std::string file_system_name() override;
+    std::string problem() const override;
 
 private:
     struct Listing {

@@ -115,6 +115,9 @@ public:
     virtual std::string label() = 0;
     virtual DWORD serial_number() = 0;
     virtual std::string file_system_name() = 0;
+    // Why root_info() last failed, in words for the user (UTF-8), when the
+    // volume knows more than that the drive has no medium; else empty.
+    virtual std::string problem() const { return {}; }
 };
 
 // The volume behind a drive letter in either case, or null for a letter

@@ -270,6 +270,9 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
         win32::take_drive_notice();
 
         EXPECT_EQ(GetDriveTypeA("c:\\"), DRIVE_REMOVABLE) << c.name;
+        // Asking after the drive, as the drive box does, tells the user
+        // nothing yet.
+        EXPECT_FALSE(win32::take_drive_notice().has_value()) << c.name;
         SetLastError(Untouched);
         EXPECT_EQ(outcome(GetFileAttributesA("c:\\logo.sys")), (Outcome { INVALID_FILE_ATTRIBUTES, ERROR_NOT_READY })) << c.name;
         SetLastError(Untouched);
