@@ -1,6 +1,7 @@
 // Quorvane - a window manager of the tests' own.
 #include "platform/vcl/controls/testing/WindowManagerStandIn.h"
 
+#include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -134,6 +135,11 @@ void WindowManagerStandIn::run()
 
 std::optional<std::vector<long>> WindowManagerStandIn::HintsAtMapRequest(unsigned long window, double seconds) const
 {
+    // The program's own requests, the map request among them, may still
+    // wait in its connection's buffer: FLTK sends them when its loop next
+    // waits, and this wait holds the loop.
+    if (fl_display)
+        XFlush(fl_display);
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     do {
         {
