@@ -21,9 +21,23 @@ namespace win32 {
 
 namespace {
 
+// A path as the programs take an existing entry: they match it as a
+// pattern, in which '[' opens a set of characters, so a '[' of a name is
+// given as the set of it alone. ('*' and '?' cannot be in a Windows name.)
 std::string drive_path(std::string const& path)
 {
-    return "q:" + path;
+    std::string argument = "q:";
+    for (char c : path)
+        argument += c == '[' ? std::string("[[]") : std::string(1, c);
+    return argument;
+}
+
+// A path as the programs take a name to make: the folders on the way are
+// matched, the last name is taken as it is.
+std::string new_drive_path(std::string const& path)
+{
+    std::size_t const slash = path.rfind('/');
+    return drive_path(path.substr(0, slash + 1)) + path.substr(slash + 1);
 }
 
 std::string last_name_of(std::string const& path)
@@ -277,7 +291,7 @@ ImageVolume::Listing const* ImageVolume::listing(std::string const& folder)
     // The names, sizes and kinds, and the attributes: two programs, run
     // side by side.
     std::vector<MtoolsRun> const runs = run_mtools_together(
-        image(), { { "mdir", "-a", "-f", drive_path(folder) }, { "mattrib", drive_path(join(folder, "*")) } });
+        image(), { { "mdir", "-a", "-f", folder == "/" ? drive_path(folder) : drive_path(folder) + "/" }, { "mattrib", drive_path(join(folder, "*")) } });
     MtoolsRun const& directory = runs[0];
     if (!directory.ok()) {
         errno = errno_of_mtools_failure(directory);
@@ -462,7 +476,7 @@ int ImageVolume::put_file(std::string const& path, std::string const& source, in
     HostEntry const existing = find(folder, last_name_of(path));
     if (existing.error_number == ENOENT) {
         // A new file has no old one to keep whole: it is written in place.
-        if (change({ "mcopy", from, drive_path(path) }, {}, content_fd) != 0
+        if (change({ "mcopy", from, new_drive_path(path) }, {}, content_fd) != 0
             || (read_only && change({ "mattrib", "+r", drive_path(path) }, {}) != 0)) {
             int const error_number = errno;
             change({ "mdel", drive_path(path) }, { folder });
@@ -474,7 +488,7 @@ int ImageVolume::put_file(std::string const& path, std::string const& source, in
     std::string const temporary = join(folder, temporary_name(folder, last_name_of(path)));
     // The temporary name never shows in a listing kept; the folder's is told
     // of the file once it is in place.
-    if (change({ "mcopy", from, drive_path(temporary) }, {}, content_fd) != 0) {
+    if (change({ "mcopy", from, new_drive_path(temporary) }, {}, content_fd) != 0) {
         changed({ folder });
         return -1;
     }
@@ -482,7 +496,7 @@ int ImageVolume::put_file(std::string const& path, std::string const& source, in
     if (read_only)
         result = change({ "mattrib", "+r", drive_path(temporary) }, {});
     if (result == 0)
-        result = change({ "mren", "-D", "o", drive_path(temporary), drive_path(path) }, {});
+        result = change({ "mren", "-D", "o", drive_path(temporary), new_drive_path(path) }, {});
     if (result != 0) {
         int const error_number = errno;
         change({ "mdel", drive_path(temporary) }, { folder });
@@ -570,7 +584,7 @@ int ImageVolume::open(std::string const& path, int flags, mode_t mode)
     if (!exists) {
         // Made at once, empty, so that an exclusive create claims its name
         // and the folder lists it while the handle is open.
-        int result = change({ "mcopy", mtools_input, drive_path(on_disk) }, { parent_of(path) }, fd);
+        int result = change({ "mcopy", mtools_input, new_drive_path(on_disk) }, { parent_of(path) }, fd);
         if (result == 0 && read_only)
             result = change({ "mattrib", "+r", drive_path(on_disk) }, { parent_of(path) });
         if (result != 0) {
@@ -620,14 +634,14 @@ int ImageVolume::rename(std::string const& from, std::string const& to)
     if (writable() != 0)
         return -1;
     if (parent_of(from) != parent_of(to))
-        return change({ "mmove", "-D", "o", drive_path(from), drive_path(to) }, { parent_of(from), parent_of(to), from });
+        return change({ "mmove", "-D", "o", drive_path(from), new_drive_path(to) }, { parent_of(from), parent_of(to), from });
     // A new spelling of the same name: mren takes it for the name itself,
     // and a rename keeps the case a short name was made with, so a file is
     // written afresh under the new spelling and the old one removed.
     if (same_name(last_name_of(from), last_name_of(to))) {
         HostEntry const source = find(parent_of(from), last_name_of(from));
         if (source.error_number == 0 && S_ISDIR(source.info.st_mode))
-            return change({ "mren", drive_path(from), drive_path(to) }, { parent_of(from), from });
+            return change({ "mren", drive_path(from), new_drive_path(to) }, { parent_of(from), from });
         std::string bytes;
         if (read_all(from, bytes) != 0)
             return -1;
@@ -637,9 +651,9 @@ int ImageVolume::rename(std::string const& from, std::string const& to)
             return -1;
         if (change({ "mdel", drive_path(from) }, { parent_of(from) }) != 0)
             return -1;
-        return change({ "mren", drive_path(staged), drive_path(to) }, { parent_of(from) });
+        return change({ "mren", drive_path(staged), new_drive_path(to) }, { parent_of(from) });
     }
-    return change({ "mren", "-D", "o", drive_path(from), drive_path(to) }, { parent_of(from), from });
+    return change({ "mren", "-D", "o", drive_path(from), new_drive_path(to) }, { parent_of(from), from });
 }
 
 int ImageVolume::unlink(std::string const& path)
@@ -655,7 +669,7 @@ int ImageVolume::mkdir(std::string const& path)
     FlushAfter const flush(*this);
     if (writable() != 0)
         return -1;
-    return change({ "mmd", drive_path(path) }, { parent_of(path) });
+    return change({ "mmd", new_drive_path(path) }, { parent_of(path) });
 }
 
 int ImageVolume::rmdir(std::string const& path)

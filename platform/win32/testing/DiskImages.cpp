@@ -59,6 +59,25 @@ std::string fixed_vhd_footer(std::uint64_t size)
     return std::string(reinterpret_cast<char const*>(footer.data()), footer.size());
 }
 
+// "::/" and a path, as mtools takes it: an existing entry is matched as a
+// pattern, so a '[' of a name is given as "[[]"; a name to make is taken as
+// it is after its folders.
+std::string existing(std::string const& inside)
+{
+    std::string argument = "::/";
+    for (char c : inside)
+        argument += c == '[' ? std::string("[[]") : std::string(1, c);
+    return argument;
+}
+
+std::string to_make(std::string const& inside)
+{
+    std::size_t const slash = inside.rfind('/');
+    if (slash == std::string::npos)
+        return "::/" + inside;
+    return existing(inside.substr(0, slash + 1)) + inside.substr(slash + 1);
+}
+
 void expect_ran(std::vector<std::string> const& arguments)
 {
     std::string output;
@@ -209,7 +228,7 @@ void DiskImage::write_file(std::string const& inside, std::string const& bytes) 
     }
     std::string const source = m_path + ".in";
     write_host_file(source, bytes);
-    expect_ran({ "mcopy", "-o", "-i", image_argument(), source, "::/" + inside });
+    expect_ran({ "mcopy", "-o", "-i", image_argument(), source, to_make(inside) });
     std::filesystem::remove(source);
 }
 
@@ -220,7 +239,7 @@ void DiskImage::copy_folder_in(std::string const& host_folder, std::string const
     std::vector<std::string> arguments = { "mcopy", "-o", "-i", image_argument() };
     for (auto const& entry : std::filesystem::directory_iterator(host_folder))
         arguments.push_back(entry.path().string());
-    arguments.push_back("::/" + inside);
+    arguments.push_back(existing(inside));
     expect_ran(arguments);
 }
 
@@ -229,12 +248,12 @@ void DiskImage::make_folder(std::string const& inside) const
     std::size_t const slash = inside.rfind('/');
     if (slash != std::string::npos && !exists(inside.substr(0, slash)))
         make_folder(inside.substr(0, slash));
-    expect_ran({ "mmd", "-i", image_argument(), "::/" + inside });
+    expect_ran({ "mmd", "-i", image_argument(), to_make(inside) });
 }
 
 void DiskImage::set_attribute(std::string const& inside, std::string const& change) const
 {
-    expect_ran({ "mattrib", "-i", image_argument(), change, "::/" + inside });
+    expect_ran({ "mattrib", "-i", image_argument(), change, existing(inside) });
 }
 
 std::string DiskImage::read_file(std::string const& inside) const
@@ -242,7 +261,7 @@ std::string DiskImage::read_file(std::string const& inside) const
     std::string const target = m_path + ".out";
     std::filesystem::remove(target);
     std::string output;
-    if (run_program({ "mcopy", "-n", "-i", image_argument(), "::/" + inside, target }, &output) != 0) {
+    if (run_program({ "mcopy", "-n", "-i", image_argument(), existing(inside), target }, &output) != 0) {
         ADD_FAILURE() << "mcopy cannot copy " << inside << " out of " << m_path << ": " << output;
         return {};
     }

@@ -176,6 +176,33 @@ TEST(ImageDrive, WritesThroughAHandleLeaveOnlyTheFile)
     EXPECT_EQ(image.check(), "0");
 }
 
+// Names with brackets, which the mtools programs would take for patterns,
+// are names like any other.
+TEST(ImageDrive, NamesWithBracketsAreNamesLikeAnyOther)
+{
+    TempDrives drives({ 'd' });
+    DiskImage const image(drives.base() + "/disk.img", ImageKind::Floppy);
+    image.write_file("[old]/a[1].bmp", "OLD");
+    image.write_file("[old]/a1.bmp", "DECOY");
+    TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
+    map_image(drives, image.path());
+
+    EXPECT_EQ(read_through_layer("c:\\[OLD]\\A[1].BMP"), "OLD");
+    EXPECT_TRUE(CopyFileA("d:\\new.bmp", "c:\\[old]\\a[1].bmp", FALSE));
+    EXPECT_TRUE(CopyFileA("d:\\new.bmp", "c:\\[old]\\b[2].bmp", FALSE));
+    EXPECT_TRUE(CreateDirectoryA("c:\\[old]\\[sub]", nullptr));
+    EXPECT_TRUE(MoveFileA("c:\\[old]\\b[2].bmp", "c:\\[old]\\[sub]\\c[3].bmp"));
+    EXPECT_TRUE(SetFileAttributesA("c:\\[old]\\a[1].bmp", FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(SetFileAttributesA("c:\\[old]\\a[1].bmp", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(image.read_file("[old]/a[1].bmp"), "NEW");
+    EXPECT_EQ(image.read_file("[old]/a1.bmp"), "DECOY");
+    EXPECT_EQ(image.read_file("[old]/[sub]/c[3].bmp"), "NEW");
+    EXPECT_TRUE(DeleteFileA("c:\\[old]\\[sub]\\c[3].bmp"));
+    EXPECT_TRUE(RemoveDirectoryA("c:\\[old]\\[sub]"));
+    EXPECT_FALSE(image.exists("[old]/[sub]"));
+    EXPECT_EQ(image.check(), "0");
+}
+
 // The read-only attribute is FAT's own: set and cleared through the layer,
 // it is what mattrib shows, and a read-only file refuses to be deleted.
 TEST(ImageDrive, ReadOnlyIsTheFatAttribute)
