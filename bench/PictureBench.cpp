@@ -2,6 +2,7 @@
 // and of a confirm over the three logos.
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "store/LogoStore.h"
 #include "platform/vcl/graphics/Picture.h"
@@ -75,9 +76,13 @@ void BM_Confirm(benchmark::State& state)
     win32::TempDrives::write_file(drives.host_path('c', "pick/new.bmp"), bytes);
     for (int i = 0; i < state.range(0); ++i)
         win32::TempDrives::write_file(drives.host_path('c', "windows/other" + std::to_string(i) + ".dll"), "x");
+    win32::TempDrives::write_file(drives.host_path('c', "home/logo.dat"), "");
     BenchView view;
     store::LogoStore logo_store(view);
     view.store = &logo_store;
+    // The start-up makes the backup that a confirm needs.
+    SetCurrentDirectoryA("c:\\home");
+    logo_store.StartUpRefresh();
     for (auto _ : state) {
         for (store::Slot slot : { store::Slot::StartUp, store::Slot::Shutting, store::Slot::Off })
             logo_store.MarkLogo(slot);

@@ -199,6 +199,13 @@ private:
     std::array<vcl::TPicture, 3> m_previews;
 };
 
+// The start-up a run begins with, which makes the backup a confirm needs.
+void start_up(store::LogoStore& logo_store)
+{
+    SetCurrentDirectoryA("c:\\home");
+    logo_store.StartUpRefresh();
+}
+
 void confirm_once(store::LogoStore& logo_store)
 {
     for (store::Slot slot : { store::Slot::StartUp, store::Slot::Shutting, store::Slot::Off })
@@ -228,8 +235,11 @@ void replace_three_times(std::string const& source, std::vector<std::string> con
     }
 }
 
+// Three logos, a home folder with its record, and `other_files` more files
+// in c:\windows.
 void make_logo_drive(fs::path const& drive, int other_files)
 {
+    write_bytes(drive / "home" / "logo.dat", {});
     auto const logo = vcl::testing::build_bitmap(320, 400, [](int x, int y) { return static_cast<std::uint8_t>(x + y); });
     write_bytes(drive / "logo.sys", logo);
     write_bytes(drive / "windows" / "logow.sys", logo);
@@ -249,6 +259,7 @@ int confirm(std::string const& root, int other_files, int pairs)
     ProbeView view("c:\\pick\\new.bmp");
     store::LogoStore logo_store(view);
     view.store = &logo_store;
+    start_up(logo_store);
     std::vector<std::string> const targets { (drive / "logo.sys").string(), (drive / "windows" / "logow.sys").string(),
         (drive / "windows" / "logos.sys").string() };
     std::vector<long long> program;
@@ -291,6 +302,7 @@ int confirm_file(std::string const& root, fs::path const& file)
     ProbeView view("c:\\pick\\new.bmp");
     store::LogoStore logo_store(view);
     view.store = &logo_store;
+    start_up(logo_store);
     confirm_once(logo_store);
     return 0;
 }
