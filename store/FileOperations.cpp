@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/win32/TemporaryNames.h"
+#include "platform/win32/ScratchCopy.h"
 #include "platform/win32/Windows.h"
 
 #include <cstring>
@@ -147,9 +148,9 @@ DWORD delete_file_result(std::string const& name)
     return DeleteFileA(name.c_str()) ? ERROR_SUCCESS : GetLastError();
 }
 
-void copy_file(std::string const& from, std::string const& to)
+void copy_scratch_file(std::string const& from, std::string const& to)
 {
-    CopyFileA(from.c_str(), to.c_str(), FALSE);
+    win32::copy_scratch_file(from.c_str(), to.c_str(), FALSE);
 }
 
 void delete_file(std::string const& name)

@@ -175,7 +175,7 @@ void LogoStore::require_backup() const
 void LogoStore::copy_preview_copies()
 {
     for (Slot slot : PreviewCopyOrder)
-        copy_file(slot_of(slot).system_file, slot_of(slot).preview_copy);
+        copy_scratch_file(slot_of(slot).system_file, slot_of(slot).preview_copy);
 }
 
 std::exception_ptr LogoStore::load_previews()

@@ -121,7 +121,7 @@ int open_source(std::string const& source)
 // Fills the temporary file by `fill`, flushes it to the disk and renames it
 // over the target; on any failure removes it and leaves the target alone.
 template<typename Fill>
-int put_into_place(mode_t mode, std::string const& target, Fill fill)
+int put_into_place(mode_t mode, std::string const& target, Fill fill, bool flush = true)
 {
     std::string temporary;
     Descriptor out(make_temporary(folder_of(target), mode & 0777, temporary));
@@ -129,7 +129,7 @@ int put_into_place(mode_t mode, std::string const& target, Fill fill)
         return errno;
 
     int error_number = fill(out.get());
-    if (error_number == 0 && sys_calls().fsync(out.get()) != 0)
+    if (error_number == 0 && flush && sys_calls().fsync(out.get()) != 0)
         error_number = errno;
     int const close_error = out.close();
     if (error_number == 0)
@@ -143,12 +143,12 @@ int put_into_place(mode_t mode, std::string const& target, Fill fill)
 
 }
 
-int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target)
+int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target, bool flush)
 {
     Descriptor in(open_source(source));
     if (in.get() < 0)
         return errno;
-    return put_into_place(source_mode, target, [&](int out) { return copy_bytes(in.get(), out); });
+    return put_into_place(source_mode, target, [&](int out) { return copy_bytes(in.get(), out); }, flush);
 }
 
 int write_into_place(std::string const& bytes, mode_t mode, std::string const& target)

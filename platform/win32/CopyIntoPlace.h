@@ -11,8 +11,10 @@ namespace win32 {
 // disk and then renamed over the target. The copy gets the source's
 // permission bits, so a read-only source gives a read-only copy. On any
 // failure the temporary file is removed and the target stays as it was.
-// Gives 0 or the errno of the call that failed.
-int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target);
+// Gives 0 or the errno of the call that failed. Without `flush` the
+// temporary file is renamed without waiting for the disk: for copies that
+// are scratch data, which a crash may lose.
+int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target, bool flush = true);
 
 // The same for bytes held in memory: `bytes` become the host file `target`
 // through a temporary file in its folder, with the permission bits `mode`.

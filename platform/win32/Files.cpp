@@ -8,6 +8,7 @@
 #include "platform/win32/CurrentDirectory.h"
 #include "platform/win32/HostPath.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/ScratchCopy.h"
 #include "platform/win32/Windows.h"
 
 #include <cerrno>
@@ -27,11 +28,16 @@ DWORD no_attributes(DWORD error)
 
 // Copies a resolved file over another so that the target is never left half
 // written: within one volume by the volume, else through the bytes in
-// memory. Gives 0 or an errno.
-int copy_file_into_place(win32::HostPath const& source, win32::HostPath const& target, std::string const& destination)
+// memory. Without `flush` the copy is not waited for on the disk. Gives 0 or
+// an errno.
+int copy_file_into_place(win32::HostPath const& source, win32::HostPath const& target, std::string const& destination,
+    bool flush = true)
 {
-    if (source.volume->identity() == target.volume->identity())
-        return target.volume->copy_within(source.host, source.info.st_mode, destination) == 0 ? 0 : errno;
+    if (source.volume->identity() == target.volume->identity()) {
+        int const result = flush ? target.volume->copy_within(source.host, source.info.st_mode, destination)
+                                 : target.volume->copy_scratch_within(source.host, source.info.st_mode, destination);
+        return result == 0 ? 0 : errno;
+    }
     std::string bytes;
     if (source.volume->read_all(source.host, bytes) != 0)
         return errno;
@@ -40,9 +46,8 @@ int copy_file_into_place(win32::HostPath const& source, win32::HostPath const& t
     return 0;
 }
 
-}
-
-BOOL CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
+// CopyFileA, and the copy of scratch data that skips its flush.
+BOOL copy_file(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists, bool flush)
 {
     auto const source = resolve_host_path(existing_name, NameUse::File);
     if (source.error != ERROR_SUCCESS)
@@ -64,10 +69,22 @@ BOOL CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
         return fail(ERROR_ACCESS_DENIED);
     // An existing target keeps the spelling it has on disk: `target.host`
     // is the name the lookup found.
-    if (int const error_number = copy_file_into_place(source, target, target.host))
+    if (int const error_number = copy_file_into_place(source, target, target.host, flush))
         return fail_errno(error_number);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+}
+
+BOOL CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
+{
+    return copy_file(existing_name, new_name, fail_if_exists, true);
+}
+
+BOOL win32::copy_scratch_file(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
+{
+    return copy_file(existing_name, new_name, fail_if_exists, false);
 }
 
 BOOL DeleteFileA(LPCSTR name)

@@ -200,6 +200,12 @@ int HostVolume::copy_within(std::string const& source, mode_t source_mode, std::
     return errno == 0 ? 0 : -1;
 }
 
+int HostVolume::copy_scratch_within(std::string const& source, mode_t source_mode, std::string const& target)
+{
+    errno = copy_into_place(source, source_mode, target, false);
+    return errno == 0 ? 0 : -1;
+}
+
 int HostVolume::write_into_place(std::string const& path, std::string const& bytes, bool read_only)
 {
     errno = win32::write_into_place(bytes, read_only ? 0444 : 0666, path);

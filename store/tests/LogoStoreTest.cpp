@@ -147,6 +147,35 @@ TEST_F(LogoStoreTest, FirstRefreshRecordsHomeBacksUpStagesAndLoads)
     EXPECT_STREQ(directory, "C:\\home");
 }
 
+// A later start writes only scratch data, the preview copies, and so waits
+// for the disk not once; the first start's backup is flushed.
+TEST_F(LogoStoreTest, ALaterStartFlushesNothing)
+{
+    struct Run {
+        char const* which;
+        int flushes_at_least;
+        int flushes_at_most;
+    };
+    for (Run const& run : { Run { "first", 3, 1000 }, Run { "later", 0, 0 } }) {
+        FreshRun fresh;
+        int flushes = 0;
+        {
+            win32::ScopedSysCalls calls;
+            calls->fsync = [&flushes, real = calls->fsync](int fd) {
+                ++flushes;
+                return real(fd);
+            };
+            fresh.logo_store.StartUpRefresh();
+        }
+        EXPECT_GE(flushes, run.flushes_at_least) << run.which;
+        EXPECT_LE(flushes, run.flushes_at_most) << run.which;
+        EXPECT_EQ(read(host("temp/logo.bmp")), original(Slot::StartUp)) << run.which;
+        EXPECT_EQ(read(host("temp/logow.bmp")), original(Slot::Shutting)) << run.which;
+        EXPECT_EQ(read(host("temp/logos.bmp")), original(Slot::Off)) << run.which;
+        fresh.logo_store.CloseDown();
+    }
+}
+
 TEST_F(LogoStoreTest, SecondRunMakesNoBackupEvenWhenTheFolderIsEmpty)
 {
     write_text(host("home/logo.dat"), "C:\\home\r\n");
