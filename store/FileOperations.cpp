@@ -207,11 +207,11 @@ void remove_folder_and_files(std::string const& name)
     RemoveDirectoryA(name.c_str());
 }
 
-std::vector<FolderEntry> folder_entries(std::string const& folder)
+std::vector<FolderEntry> folder_entries(std::string const& folder, std::string const& pattern)
 {
     std::vector<FolderEntry> entries;
     WIN32_FIND_DATAA data {};
-    HANDLE const find = FindFirstFileA(inside(folder.empty() ? "." : folder, "*").c_str(), &data);
+    HANDLE const find = FindFirstFileA(inside(folder.empty() ? "." : folder, pattern).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return entries;
     do {

@@ -77,8 +77,9 @@ struct FolderEntry {
     bool is_folder = false;
 };
 
-// The entries of a folder, "." and ".." left out; empty when it cannot be
-// listed.
-std::vector<FolderEntry> folder_entries(std::string const& folder);
+// The entries of a folder whose names match `pattern` ("*" for all, or
+// with '*' and '?', without regard to case), "." and ".." left out; empty
+// when it cannot be listed.
+std::vector<FolderEntry> folder_entries(std::string const& folder, std::string const& pattern = "*");
 
 }

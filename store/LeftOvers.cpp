@@ -30,7 +30,9 @@ std::string inside(std::string const& folder, std::string const& name)
 
 void remove_temporaries_in(std::string const& folder, bool with_folders)
 {
-    for (FolderEntry const& entry : folder_entries(folder)) {
+    // Only names of the pattern's length and ends are listed, so that a
+    // folder of many other files is not looked at file by file.
+    for (FolderEntry const& entry : folder_entries(folder, win32::temporary_names_listed)) {
         if (!win32::is_temporary_name(entry.name))
             continue;
         std::string const name = inside(folder, entry.name);

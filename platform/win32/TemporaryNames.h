@@ -20,4 +20,8 @@ std::string temporary_name();
 // pattern, without regard to case.
 bool is_temporary_name(std::string_view name);
 
+// A listing's pattern that every temporary name matches, so that a search
+// for them need not look at a folder's other files.
+inline constexpr char temporary_names_listed[] = "~qv?????.tmp";
+
 }

@@ -1,5 +1,6 @@
 // Quorvane - the pattern of the program's temporary names, and the two
 // calls the store's clean-up and write-through steps rely on.
+#include "platform/win32/NameCompare.h"
 #include "platform/win32/SysCalls.h"
 #include "platform/win32/TemporaryNames.h"
 #include "platform/win32/Windows.h"
@@ -39,8 +40,12 @@ TEST(TemporaryNames, ThePatternAndOnlyThePattern)
         { "logo.sys", false },
         { "", false },
     };
-    for (Case const& c : cases)
+    for (Case const& c : cases) {
         EXPECT_EQ(win32::is_temporary_name(c.name), c.temporary) << c.name;
+        if (c.temporary) {
+            EXPECT_TRUE(win32::name_matches(win32::temporary_names_listed, c.name)) << c.name;
+        }
+    }
     std::set<std::string> made;
     for (int i = 0; i < 50; ++i) {
         std::string const name = win32::temporary_name();
