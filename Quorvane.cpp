@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the program's entry.
 //
 // Answers --help and --version, opens the display, steps aside for a copy

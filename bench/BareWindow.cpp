@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the baseline of the start-up: a bare FLTK window that reads
 // three bitmaps with FLTK's own reader and shows them in boxes of the main
 // window's size and place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - benchmarks of the file layer and the file controls' listings
 // on a folder of many files: the listing, a name looked up as spelled and
 // in another case, the name order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - benchmarks of the bitmap decoder at a few sizes and depths,
 // and of a confirm over the three logos.
 #include "platform/vcl/graphics/BitmapDecoder.h"

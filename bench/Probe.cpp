@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the program's own pieces, one measured step each, for
 // scripts/bench.sh. Every step works on host folders given on the command
 // line, mapped as drive c:.

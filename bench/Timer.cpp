@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - runs a command and prints its wall time in nanoseconds and its
 // peak memory in kilobytes, on one line: "NANOSECONDS KILOBYTES".
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # FLTK 1.3 as imported targets: Fltk::fltk (the toolkit) and Fltk::images
 # (its PNG, JPEG and GIF readers), found by header and library.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quorvane_add_test(NAME SOURCES src... LIBS lib... [LABELS label...]
 #                   [ENVIRONMENT VAR=value...])
 # One GoogleTest binary; each of its tests becomes a CTest test, run with

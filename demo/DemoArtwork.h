@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the pictures of the demo drive, drawn in code.
 //
 // Every picture is 320 by 400 pixels at 8 bits a pixel with 256 colours,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - makes the demo: a drive map of its own with a demo c: drive
 // holding three logos under their real names and a folder of bitmaps to
 // choose from, z: for the host's root, and the program's home folder

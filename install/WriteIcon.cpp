@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - writes the program's icon as PNG files for the desktop.
 //
 //     quorvane-write-icon FOLDER

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - the moving band across the bottom of a start-up logo.
 //
 // The band is a rainbow that repeats twice across the logo's width, drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - reads a whole file that the user names.
 #pragma once
 

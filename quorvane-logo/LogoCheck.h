@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - whether the boot screen can show a file as a logo, each
 // reason when it cannot, and which palette entries cycle.
 //

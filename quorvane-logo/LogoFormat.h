@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - the form of a logo file that the boot screen shows, and a
 // logo held in memory as palette and pixels.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - writes a logo as the bitmap file the boot screen reads.
 #pragma once
 

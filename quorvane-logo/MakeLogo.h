@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - turns a picture into a logo for the boot screen.
 //
 // The picture is scaled so that it keeps its shape on the 4:3 screen,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - the palette animation of the boot screen, step by step.
 //
 // The entries from the first one that cycles to the last entry of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - reads the picture a logo is made from.
 //
 // PNG, JPEG and GIF files are read by FLTK's image readers, bitmap files by

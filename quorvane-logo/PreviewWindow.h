@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - a window that shows a logo as the boot screen does: the
 // stored pixels twice as wide, the whole on a 4:3 screen, the palette
 // cycling at the boot screen's steady pace when the logo asks for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - reduces a picture to a palette of few colours with
 // libimagequant, dithered.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - the companion program's entry: makes a logo from a
 // picture, checks logo files, and previews a logo as the boot screen shows
 // it.

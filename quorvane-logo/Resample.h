@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - scaling pixels with a real resampling filter, pixman's
 // separable convolution.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures Quorvane against the plain tools a user compares it with, on a
 # Release build: for every row, the program's figure, its baseline's
 # figure measured in the same run, and their ratio. Runs are made in pairs,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quorvane and starts it on the demo: a drive map of its own under
 # build/demo (c: a demo drive with three logos and a folder of bitmaps, z:
 # the host's root) and its home folder c:\Quorvane. Nothing of the user's

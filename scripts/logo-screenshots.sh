@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's before and after pictures of quorvane-logo under a
 # virtual X display:
 #

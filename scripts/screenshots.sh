@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes PNG screenshots of Quorvane's windows under a virtual X display:
 #
 #     scripts/screenshots.sh FOLDER [BUILD_FOLDER]

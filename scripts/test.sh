@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what it needs, then builds three trees: build/default (as it
 # ships), build/sanitize (with AddressSanitizer and UndefinedBehaviorSanitizer)
 # and build/fuzz (the libFuzzer targets, with clang). Runs each fuzz target

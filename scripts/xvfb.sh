@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that need an X display of their own.
 #
 # start_xvfb GEOMETRY: starts Xvfb on a free display number (Xvfb picks it

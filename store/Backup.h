@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the one-time backup of the system logos.
 //
 // The backup folder "original" in the home directory is made once and then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the few file-system steps the logo store takes, each either
 // checked (raising EInOutError with the system's error code), unchecked (its
 // result ignored, as most of the store's steps are), or giving its error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - removing what a killed run left behind.
 //
 // Every file the program writes in place of another is first written under

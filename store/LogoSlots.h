@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the three logo slots and the program's fixed names.
 //
 // Every path is a literal, used exactly as written; the file system compares

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the logo store: the program's work on files.
 //
 // One LogoStore lives in the main window for the whole run; each of its

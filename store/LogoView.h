@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - what the logo store needs of the main window.
 //
 // The window owns the three preview pictures, the chooser panel that gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - what the main window's handlers share for one run.
 //
 // Nothing of it is saved except what the home record holds.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's entry as a user meets it from a terminal: --help and
 # --version, a wrong argument, no display, and a second start from the same
 # home folder. Usage: entry_test.sh PATH-TO-QUORVANE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the main window: the three logos, the instruction line and
 // the restore button, or, while logos are being chosen, the chooser panel.
 //

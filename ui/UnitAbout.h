@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the About window: the program's title, its version and three
 // credit lines, closed by OK or Enter.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the Help window.
 #include "ui/UnitHelp.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the run-time library's error classes.
 //
 // Every failure the program meets is one of these, raised by the operation

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a file opened as a stream of bytes, over the Windows file
 // functions.
 //

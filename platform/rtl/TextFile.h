@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - text files, as the home record is read and written.
 //
 // A line ends at the first CR (13) or Ctrl-Z (26), or at the end of the

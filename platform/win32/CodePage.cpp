@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - Windows-1252 both ways.
 #include "platform/win32/CodePage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the system code page, Windows-1252, and the host's UTF-8.
 //
 // Names cross between the program and the host here, both ways: a Windows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the copy behind CopyFileA and moves across file systems.
 #include "platform/win32/CopyIntoPlace.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - copying a file so that its target is never left half written.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the current directory and the per-drive current directories.
 //
 // The layer keeps them itself, as the Windows of the program's time did:

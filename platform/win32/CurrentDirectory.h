@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the process's current directories, held by the layer as
 // Windows paths (the host's own current directory is never changed).
 #pragma once

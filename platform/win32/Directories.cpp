@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - making and removing folders.
 #include "platform/win32/CurrentDirectory.h"
 #include "platform/win32/HostPath.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the drive map: which host folder is the root of each drive.
 //
 // The map is configuration rather than file work, so it reads its folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - drive letters mapped to host folders.
 //
 // The map is a folder of symbolic links named by drive letter and colon

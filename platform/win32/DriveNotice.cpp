@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the sentence kept for the next error report.
 #include "platform/win32/DriveNotice.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - what the file layer has to tell the user about a drive.
 //
 // An error code says that a call failed; for a disk image it cannot say

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the host's errno values as Win32 error codes.
 #pragma once
 

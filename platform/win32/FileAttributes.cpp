@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - Windows attributes from host file information.
 #include "platform/win32/FileAttributes.h"
 

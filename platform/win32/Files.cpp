@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - copying, deleting and renaming files, and their attributes.
 //
 // Where POSIX and Win32 differ these follow Win32: a rename does not replace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - listing a folder.
 //
 // FindFirstFileA reads the whole matching listing at once, sorted as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the objects behind the layer's handles.
 //
 // A handle is a small number the layer gave out, never a pointer, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - opening files and reading and writing them through handles.
 #include "platform/win32/ErrnoMap.h"
 #include "platform/win32/HandleTable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - case-insensitive lookup of host names.
 #include "platform/win32/HostLookup.h"
 

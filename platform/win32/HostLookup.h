@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - finding a name in a host folder without regard to case.
 #pragma once
 

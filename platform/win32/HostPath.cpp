@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - resolving a Windows name to a path on its drive's volume.
 #include "platform/win32/HostPath.h"
 

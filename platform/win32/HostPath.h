@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the one step every ...A function starts with: a Windows name
 // turned into a volume and a path inside it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the host folder as a volume.
 #include "platform/win32/HostVolume.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a drive that is a host folder.
 //
 // A thin layer over the host's own calls (through the system-call seam) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - finding the processes that hold an image.
 #include "platform/win32/ImageLock.h"
 

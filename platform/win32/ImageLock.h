@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - whether another program holds a disk image.
 //
 // A running virtual machine keeps its disk image open and usually locked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - recognising disk images.
 #include "platform/win32/ImageProbe.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - what a disk image file holds, and where its FAT drive is.
 //
 // Recognised by content, never by name: a raw hard disk with an MBR

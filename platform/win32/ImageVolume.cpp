@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a FAT disk image as a volume, through GNU mtools.
 #include "platform/win32/ImageVolume.h"
 

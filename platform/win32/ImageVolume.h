@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a drive that is a FAT file system inside a disk image file.
 //
 // Read and written in place with GNU mtools (Mtools.h), without mounting

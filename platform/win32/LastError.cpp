@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the last error of the calling thread, as Win32 keeps it.
 #include "platform/win32/LastError.h"
 

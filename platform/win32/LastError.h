@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - setting the last error from inside the file layer.
 #pragma once
 

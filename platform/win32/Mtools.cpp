@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - starting an mtools program and collecting what it says.
 #include "platform/win32/Mtools.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - running the GNU mtools programs on a disk image.
 //
 // Each program runs as the separate program it is: started with an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - case-insensitive names and listing patterns.
 #include "platform/win32/NameCompare.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - comparing names as the Windows file system does: without regard
 // to case.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the names of recently read host folders, by upper-case form.
 #include "platform/win32/NameIndex.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the names of recently read host folders, by their upper-case
 // form, so that a name looked up in another case does not read the whole
 // folder every time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - Windows path resolution, and GetFullPathNameA over it.
 #include "platform/win32/Paths.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - resolving Windows names to full Windows paths, as Windows does,
 // without looking at any file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - copies that are scratch data.
 //
 // CopyFileA writes a copy through to the disk before the copy takes its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the live system-call table and its test override.
 #include "platform/win32/SysCalls.h"
 

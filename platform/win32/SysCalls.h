@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the one seam between the Windows file layer and the host.
 //
 // Every system call that touches the host's files goes through this table,

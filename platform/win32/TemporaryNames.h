@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the one pattern of the program's temporary files and folders.
 //
 // A file is written, or a folder filled, under a temporary name beside its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - Windows base types and constants used by the file layer.
 //
 // The values are Win32's own, so that code written against the Windows API

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - decoding and encoding UTF-8.
 #include "platform/win32/Utf8.h"
 

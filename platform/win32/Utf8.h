@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - UTF-8, the host's encoding of names, as code points.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - which kind of volume each drive is.
 #include "platform/win32/Volume.h"
 

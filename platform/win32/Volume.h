@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - what a drive is underneath: a host folder or a FAT disk image.
 //
 // Every Windows file function resolves its name to a volume and a path

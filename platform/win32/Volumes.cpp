@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the drives: which are mapped, what kind each is, its label.
 #include "platform/win32/CurrentDirectory.h"
 #include "platform/win32/DriveMap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the Windows file functions, over POSIX.
 //
 // Each function keeps its Win32 name, shape, return value and last-error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - pictures drawn in code and written as PNG and JPEG files,
 // for the tests and the README's pictures, so that no picture comes from
 // outside the project.

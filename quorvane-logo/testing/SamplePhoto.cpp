@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - writes the photo-like picture that the README turns into
 // a logo: quorvane-logo-sample-photo OUT.png [WIDTH HEIGHT]
 #include "quorvane-logo/testing/PictureFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check over a table of files: good logos, each single fault, files
 // that are not bitmaps at all; and the two forms of its report.
 #include "quorvane-logo/LogoCheck.h"

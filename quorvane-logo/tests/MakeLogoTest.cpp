@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making logos from PNG, JPEG and bitmap pictures the tests draw: the file's
 // form, the band's entries, the picture's shape on the boot screen, the
 // border, the colours, and the main window's picture object loading it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boot screen's palette cycle as data: the palette after any number of
 // steps, and the frame the decoder draws from it.
 #include "quorvane-logo/LogoWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview window on a display: what it draws at each step of the cycle,
 // the black around its 4:3 screen, and its keys.
 #include "quorvane-logo/LogoWriter.h"

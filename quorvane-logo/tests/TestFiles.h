@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - small helpers the tests share: a scratch folder, file
 // bytes, and reading the fields of a logo file.
 #pragma once

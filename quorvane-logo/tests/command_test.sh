@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The quorvane-logo command as a user runs it: its help, its exit statuses,
 # make followed by check, and the check's two report forms.
 # Usage: command_test.sh QUORVANE_LOGO SAMPLE_PHOTO

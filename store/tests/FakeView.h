@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a window for the store's tests: previews, a chosen file and
 // the two modes, with nothing drawn.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fault sweep: the start-up, a confirm of three logos and a restore, each
 // run again and again with one system call failing, the first, then the
 // second, and so on until the operation runs through without meeting the

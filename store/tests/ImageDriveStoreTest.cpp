@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logo store with c: a FAT disk image of each kind the file layer reads
 // and the program's home on a host folder, h:\home, as a user has it who
 // points c: at a virtual machine's disk. After every step that writes, the

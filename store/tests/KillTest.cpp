@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kill test: a child process runs a confirm of a large bitmap, or a
 // first start that makes the backup of large logos, and is killed with
 // SIGKILL at a random moment, again and again. After every kill the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a drive for the tests that break runs part way, and the
 // promises the program keeps whatever happens to a run.
 //

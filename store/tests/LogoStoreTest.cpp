@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logo store on a drive map of temporary folders: c: holds the system
 // logos and the program's home folder "c:\home" with its "logo.dat".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About and Help windows: shown modally from the main window's menu,
 // with their texts at their places and in their fonts.
 #include <gtest/gtest.h> // before X11, whose macros it would trip over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window in its two modes, driven by FLTK events as a user would
 // drive it, on a temporary drive map: the logos on c:, the home folder
 // c:\quorvane, bitmaps to choose from in c:\pictures and on d:, and m:, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file stream over the Windows file functions, on a temporary drive.
 #include "platform/rtl/FileStream.h"
 

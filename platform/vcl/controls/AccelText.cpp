@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - captions with an access letter.
 #include "platform/vcl/controls/AccelText.h"
 

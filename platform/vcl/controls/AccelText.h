@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - captions with an access letter: "E&xit" shows "Exit" with the
 // x underlined, and Alt+X chooses it; "&&" shows a single "&".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the application: its forms, its message loop and its single
 // error handler.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the application's title, from the executable's file name.
 #include "platform/vcl/controls/ApplicationTitle.h"
 

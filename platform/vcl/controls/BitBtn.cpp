@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a push button with a glyph beside its caption.
 #include "platform/vcl/controls/BitBtn.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a push button, drawn as on Windows 95.
 #include "platform/vcl/controls/Button.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a push button, drawn as on Windows 95.
 //
 // A click (press and release over it), Space while it has the focus, or

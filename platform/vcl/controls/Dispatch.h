@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the one road from a user's event to the program's handler.
 //
 // Every FLTK event or callback that runs one of the program's handlers runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the fonts of the program's windows.
 #include "platform/vcl/controls/Fonts.h"
 

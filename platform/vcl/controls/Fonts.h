@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the fonts of the program's windows.
 //
 // Windows sizes a font by its height in pixels: negative for the height of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a window of the program.
 #include "platform/vcl/controls/Form.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a window of the program.
 //
 // A form is built in its constructor: its controls are created, in order,

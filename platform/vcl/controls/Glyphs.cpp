@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the pictures on the buttons and in the error report.
 #include "platform/vcl/controls/Glyphs.h"
 

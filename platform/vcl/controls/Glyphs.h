@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the pictures on the buttons and in the error report, drawn by
 // the program in the colours of the 16-colour system palette.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a picture shown stretched to fill a fixed box.
 //
 // The image owns its picture and draws it again whenever the picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a line of text at a fixed place on a form.
 #include "platform/vcl/controls/Label.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the look of Windows 95.
 #include "platform/vcl/controls/Look.h"
 

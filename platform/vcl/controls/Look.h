@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the look of Windows 95 that every window and control shares:
 // the system colours and the bevelled edges of buttons and fields.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a form's menu bar of commands.
 #include "platform/vcl/controls/MainMenu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a form's menu bar of commands.
 //
 // Each item is a command on the bar itself, with no sub-menu: clicking it

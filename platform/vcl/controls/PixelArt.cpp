@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - small images the program draws itself.
 #include "platform/vcl/controls/PixelArt.h"
 

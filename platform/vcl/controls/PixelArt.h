@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - small images the program draws itself (glyphs and icons),
 // written as rows of letters that each stand for a colour.
 #pragma once

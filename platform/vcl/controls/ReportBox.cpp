@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the box that reports an error.
 #include "platform/vcl/controls/ReportBox.h"
 

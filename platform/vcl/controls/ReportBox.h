@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the box that reports an error: the stop sign, the text and an
 // OK button alone, shown modally over the program's windows.
 #pragma once

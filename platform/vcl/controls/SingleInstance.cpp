@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - one running copy of the program per folder.
 #include "platform/vcl/controls/SingleInstance.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - one running copy of the program per folder.
 //
 // The program keeps its state in the folder it runs from, so two copies

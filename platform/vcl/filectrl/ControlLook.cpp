@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - what the file controls add to the Windows 95 look.
 #include "platform/vcl/filectrl/ControlLook.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - what the file controls add to the Windows 95 look of the class
 // library (platform/vcl/controls/Look.h): the edge widths they lay out by,
 // the small raised button of a scroll bar or combo box, and the dotted

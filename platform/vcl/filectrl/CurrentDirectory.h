@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the process's current directory, as the file controls move it.
 //
 // The directory list and the file list keep no directory of their own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the names a folder listing gives the file controls.
 #include "platform/vcl/filectrl/DirectoryEntries.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the directory list: the current directory as a tree.
 #include "platform/vcl/filectrl/DirectoryListBox.h"
 

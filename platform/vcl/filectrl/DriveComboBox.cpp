@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the drive box: a drop-down list of the drives.
 #include "platform/vcl/filectrl/DriveComboBox.h"
 

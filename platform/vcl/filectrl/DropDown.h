@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the list that drops down under a combo box.
 //
 // A borderless window just below its owner (above it when the screen ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the list box the directory list and the file list are made of.
 #include "platform/vcl/filectrl/FileCtrlListBox.h"
 

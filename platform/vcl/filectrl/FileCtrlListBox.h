@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the list box the directory list and the file list are made of.
 //
 // A white box with a sunken edge that shows one line per item, at most one

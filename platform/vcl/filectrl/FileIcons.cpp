@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the small pictures of the file controls.
 #include "platform/vcl/filectrl/FileIcons.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the small pictures of the file controls: one for each kind of
 // drive and the open and closed folders, 16 by 16 pixels in the colours of
 // a 16-colour screen, drawn here pixel by pixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the file list: the files of a directory that match a mask.
 #include "platform/vcl/filectrl/FileListBox.h"
 

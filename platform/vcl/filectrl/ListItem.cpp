@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - one line of a file control.
 #include "platform/vcl/filectrl/ListItem.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the order and case of names in the code page.
 #include "platform/vcl/filectrl/NameOrder.h"
 

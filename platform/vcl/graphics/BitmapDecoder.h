@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - turns a held bitmap image into pixels for drawing.
 //
 // The held image is a bitmap file without its 14-byte file header, so it

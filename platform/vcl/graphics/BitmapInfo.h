@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the fields of a bitmap's info header that the picture object
 // needs, where the pixel data starts behind it, and the file header that a
 // saved bitmap gets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the picture object: a bitmap, icon or metafile file held in
 // memory, chosen by the file name's extension.
 //

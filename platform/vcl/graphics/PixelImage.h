@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - decoded pixels, as the picture object gives them for drawing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - writing a file so that it is either whole or as it was.
 //
 // A saved picture usually replaces a system logo. Writing it in place would

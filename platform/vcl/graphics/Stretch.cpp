@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a picture stretched or squeezed to fill a box.
 #include "platform/vcl/graphics/Stretch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - making and reading disk images for tests.
 #include "platform/win32/testing/DiskImages.h"
 

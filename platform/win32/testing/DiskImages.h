@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - disk images made by the standard tools, for tests.
 //
 // mkfs.fat makes the file systems and sfdisk the partition tables; mcopy,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the temporary drive map for tests.
 #include "platform/win32/testing/TempDrives.h"
 

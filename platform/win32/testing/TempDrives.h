@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a drive map of temporary folders, for tests.
 //
 // A TempDrives makes a fresh host folder, maps each given drive letter to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - reading the drive map from a folder of links.
 #include "platform/win32/DriveMap.h"
 #include "platform/win32/Windows.h"

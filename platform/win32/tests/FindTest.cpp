@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - listing folders with FindFirstFileA and FindNextFileA.
 #include "platform/win32/CurrentDirectory.h"
 #include "platform/win32/DriveMap.h"

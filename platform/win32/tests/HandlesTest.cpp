@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - reading and writing files through handles.
 #include "platform/win32/SysCalls.h"
 #include "platform/win32/Windows.h"

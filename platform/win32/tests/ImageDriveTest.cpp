@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - drives that are disk images: each kind the layer reads, the
 // kinds it refuses with a message, and images another program holds.
 #include "platform/win32/CurrentDirectory.h"

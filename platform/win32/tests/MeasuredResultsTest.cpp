@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the file calls against the results measured on a real Win32
 // implementation: one row per measured case, each on a fresh drive c: laid
 // out as the measurement's was, with what must be on disk afterwards.

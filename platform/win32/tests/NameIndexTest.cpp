@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the index of a folder's names: used while the folder is
 // unchanged, read again as soon as it changes, even within the same second.
 #include "platform/win32/NameCompare.h"

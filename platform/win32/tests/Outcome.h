@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - what a file call gave, for the tests' tables.
 #pragma once
 

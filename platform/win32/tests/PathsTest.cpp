@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - Windows path resolution and the current directories.
 #include "platform/win32/DriveMap.h"
 #include "platform/win32/Windows.h"

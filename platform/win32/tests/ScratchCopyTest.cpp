@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a copy of scratch data: made as CopyFileA makes it, never half
 // written, but not waited for on the disk.
 #include "platform/win32/ScratchCopy.h"

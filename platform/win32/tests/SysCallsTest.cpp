@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - failures the host gives, driven through the system-call seam:
 // a full disk, a refused open, a rename across file systems.
 #include "platform/win32/SysCalls.h"

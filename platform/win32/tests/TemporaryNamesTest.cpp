@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the pattern of the program's temporary names, and the two
 // calls the store's clean-up and write-through steps rely on.
 #include "platform/win32/NameCompare.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the drives: mapped letters, kinds, labels, and drives that
 // are not there.
 #include "platform/win32/DriveMap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - user input for window tests.
 #include "platform/vcl/controls/testing/WindowEvents.h"
 

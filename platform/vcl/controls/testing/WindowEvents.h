@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - user input for window tests, sent through FLTK's own event
 // handling (Fl::handle) as the X server's events are, so that every widget
 // on the way sees the event as it would from a real mouse or keyboard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a window manager of the tests' own.
 #include "platform/vcl/controls/testing/WindowManagerStandIn.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a window manager of the tests' own.
 //
 // It runs on a connection and a thread of its own, as a real window manager

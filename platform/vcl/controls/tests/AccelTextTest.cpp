@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captions with access letters, as the menu bar and buttons show them.
 #include "platform/vcl/controls/AccelText.h"
 

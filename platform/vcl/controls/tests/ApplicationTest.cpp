@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application: its forms, their activation and closing, the message
 // loop, and the single error report.
 #include <gtest/gtest.h>

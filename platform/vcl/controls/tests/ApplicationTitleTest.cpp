@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's title from the executable's name, as the error reports
 // show it.
 #include "platform/vcl/controls/ApplicationTitle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fonts of the windows: the Windows heights get the bitmap strikes of
 // Wine's "MS Sans Serif".
 #include <gtest/gtest.h> // before X11, whose macros it would trip over

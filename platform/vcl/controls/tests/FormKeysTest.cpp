@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard of a form, as in a Windows dialog: Enter, Esc and Tab.
 #include <gtest/gtest.h> // before X11, whose macros it would trip over
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image control: its picture drawn squeezed into the box, and its
 // double-click.
 #include <gtest/gtest.h> // before X11, whose macros it would trip over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar: above the client area, chosen by click or by Alt and the
 // access letter.
 #include <gtest/gtest.h> // before X11, whose macros it would trip over

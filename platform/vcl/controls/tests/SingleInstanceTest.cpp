@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One running copy per folder: the lock, and a later copy raising the
 // first one's window.
 #include <gtest/gtest.h> // before X11, whose macros it would trip over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures stretched and squeezed into an image's box.
 #include "platform/vcl/controls/Image.h"
 

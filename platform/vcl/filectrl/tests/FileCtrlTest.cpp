@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file controls on a temporary drive map, in a real window, driven by
 // real FLTK events where the user would act.
 #include "platform/rtl/Exceptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of names in the lists: as a Windows user expects, not by byte.
 #include "platform/vcl/filectrl/NameOrder.h"
 

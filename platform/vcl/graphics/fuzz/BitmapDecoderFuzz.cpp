@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the bitmap decoder on what the picture object hands it. The
 // input is a bitmap file from its 11th byte on: the file header's 4-byte
 // pixel-data offset, then the held image (the file after its 14-byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: a picture's load and save through the file layer. The input
 // is a whole bitmap file, written as "c:\in.bmp" on a drive mapped to a
 // temporary folder, loaded, and saved as "c:\out.bmp". Besides the

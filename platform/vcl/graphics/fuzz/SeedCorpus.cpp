@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' seed corpus: one small bitmap of every kind the
 // decoder knows, made by the bitmap builder. With --held the files are
 // written from their pixel-data offset on (the last 4 bytes of the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - bitmap files made in code, for tests, the fuzz corpus and the
 // demo drive, so that no bitmap comes from outside the project.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitmap decoder against pixels the test knows: bitmaps made by the
 // builder from a pixel function, hand-written RLE streams, and headers that
 // lie.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a bitmap decoded for a box: what the box shows, pixel for
 // pixel, is the whole bitmap decoded and then stretched.
 #include "platform/vcl/graphics/BitmapDecoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture object on a temporary drive: loading by extension with every
 // error it raises, saving with a new file header, and the safe save that
 // leaves a target whole or as it was.
