@@ -74,6 +74,21 @@ struct Listed {
     std::uint64_t size = 0;
 };
 
+// The lines of a program's output, without their line ends.
+std::vector<std::string> lines_of(std::string const& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 // The entries of an "mdir -a" listing: the short name and extension, the
 // size or <DIR>, the date and time, then the long name when there is one.
 // A name with no long name is shown by its short name in the case it is
@@ -82,13 +97,7 @@ std::vector<Listed> entries_of_listing(std::string const& text)
 {
     static std::regex const line_form(R"(^(.+?) +(<DIR>|[0-9]+) +[0-9]{4}-[0-9]{2}-[0-9]{2} +[0-9]{1,2}:[0-9]{2}(.*)$)");
     std::vector<Listed> entries;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string const line = text.substr(start, end - start);
-        start = end + 1;
+    for (std::string const& line : lines_of(text)) {
         std::smatch parts;
         if (!std::regex_match(line, parts, line_form))
             continue;
@@ -123,13 +132,7 @@ std::vector<Listed> entries_of_listing(std::string const& text)
 std::unordered_map<std::string, DWORD> attributes_of_listing(std::string const& text)
 {
     std::unordered_map<std::string, DWORD> attributes;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string const line = text.substr(start, end - start);
-        start = end + 1;
+    for (std::string const& line : lines_of(text)) {
         std::size_t const drive = line.find(":/");
         if (drive == std::string::npos || drive == 0)
             continue;
