@@ -81,7 +81,10 @@ int write_bytes(int to, char const* bytes, std::size_t length)
     return 0;
 }
 
-int copy_bytes(int from, int to)
+// Reads a descriptor to its end, handing each piece to `take`; the errno
+// of the first failing read or take, 0 when all went.
+template <class Take>
+int read_pieces(int from, Take take)
 {
     std::array<char, 64 * 1024> buffer {};
     for (;;) {
@@ -93,9 +96,14 @@ int copy_bytes(int from, int to)
         }
         if (got == 0)
             return 0;
-        if (int const error_number = write_bytes(to, buffer.data(), static_cast<std::size_t>(got)))
+        if (int const error_number = take(buffer.data(), static_cast<std::size_t>(got)))
             return error_number;
     }
+}
+
+int copy_bytes(int from, int to)
+{
+    return read_pieces(from, [to](char const* piece, std::size_t size) { return write_bytes(to, piece, size); });
 }
 
 // Opens a source to copy: without waiting, and only a regular file, since a
@@ -163,18 +171,10 @@ int read_whole_file(std::string const& path, std::string& bytes)
     if (in.get() < 0)
         return errno;
     bytes.clear();
-    std::array<char, 64 * 1024> buffer {};
-    for (;;) {
-        ssize_t const got = sys_calls().read(in.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (got == 0)
-            return 0;
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    }
+    return read_pieces(in.get(), [&bytes](char const* piece, std::size_t size) {
+        bytes.append(piece, size);
+        return 0;
+    });
 }
 
 }
