@@ -9,7 +9,7 @@
 #include "platform/vcl/controls/Application.h"
 #include "platform/vcl/controls/Fonts.h"
 #include "platform/vcl/controls/SingleInstance.h"
-#include "platform/win32/DriveMap.h"
+#include "platform/win32/state/DriveMap.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/Unit1.h"
 #include "ui/UnitAbout.h"

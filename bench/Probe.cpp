@@ -28,7 +28,7 @@
 #include "platform/vcl/filectrl/FileListBox.h"
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/win32/DriveMap.h"
+#include "platform/win32/state/DriveMap.h"
 #include "platform/win32/Windows.h"
 #include "store/LogoStore.h"
 

@@ -2,8 +2,8 @@
 #include "store/FileOperations.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/win32/TemporaryNames.h"
-#include "platform/win32/ScratchCopy.h"
+#include "platform/win32/rules/TemporaryNames.h"
+#include "platform/win32/functions/ScratchCopy.h"
 #include "platform/win32/Windows.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/LeftOvers.h"
 
-#include "platform/win32/TemporaryNames.h"
+#include "platform/win32/rules/TemporaryNames.h"
 #include "store/FileOperations.h"
 #include "store/LogoSlots.h"
 

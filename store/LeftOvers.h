@@ -2,7 +2,7 @@
 // Quorvane - removing what a killed run left behind.
 //
 // Every file the program writes in place of another is first written under
-// a temporary name (platform/win32/TemporaryNames.h), and the backup is
+// a temporary name (platform/win32/rules/TemporaryNames.h), and the backup is
 // filled in a temporary folder; a run killed part way leaves those behind.
 // The next start removes them: only names of that pattern, and only in the
 // folders the program writes.

@@ -8,7 +8,7 @@
 // file behind.
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/win32/SysCalls.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "store/tests/FakeView.h"
 #include "store/tests/LogoDrive.h"
 

@@ -9,8 +9,8 @@
 
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/win32/CurrentDirectory.h"
-#include "platform/win32/DriveMap.h"
+#include "platform/win32/state/CurrentDirectory.h"
+#include "platform/win32/state/DriveMap.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"

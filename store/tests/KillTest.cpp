@@ -9,7 +9,7 @@
 // so that the test command stays short); QUORVANE_KILL_SEED repeats a run.
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/win32/SysCalls.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "store/tests/FakeView.h"
 #include "store/tests/LogoDrive.h"
 

@@ -11,7 +11,7 @@
 // no temporary file of the program's pattern is left anywhere.
 #pragma once
 
-#include "platform/win32/TemporaryNames.h"
+#include "platform/win32/rules/TemporaryNames.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "store/LogoSlots.h"

@@ -8,7 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/win32/SysCalls.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
 

@@ -3,7 +3,7 @@
 #include "platform/rtl/FileStream.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/win32/SysCalls.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
 

@@ -2,7 +2,7 @@
 #include "platform/rtl/TextFile.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/win32/SysCalls.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/TempDrives.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "platform/vcl/controls/Fonts.h"
 #include "platform/vcl/controls/Look.h"
 #include "platform/vcl/controls/ReportBox.h"
-#include "platform/win32/CodePage.h"
-#include "platform/win32/DriveNotice.h"
+#include "platform/win32/rules/CodePage.h"
+#include "platform/win32/volumes/DriveNotice.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Image.H>

@@ -2,7 +2,7 @@
 // Quorvane - the application's title, from the executable's file name.
 #include "platform/vcl/controls/ApplicationTitle.h"
 
-#include "platform/win32/CodePage.h"
+#include "platform/win32/rules/CodePage.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,7 +5,7 @@
 #include "platform/vcl/filectrl/CurrentDirectory.h"
 #include "platform/vcl/filectrl/DirectoryEntries.h"
 #include "platform/vcl/filectrl/NameOrder.h"
-#include "platform/win32/CodePage.h"
+#include "platform/win32/rules/CodePage.h"
 
 #include <cctype>
 

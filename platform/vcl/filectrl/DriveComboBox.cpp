@@ -7,7 +7,7 @@
 #include "platform/vcl/filectrl/ControlLook.h"
 #include "platform/vcl/filectrl/CurrentDirectory.h"
 #include "platform/vcl/filectrl/DropDown.h"
-#include "platform/win32/CodePage.h"
+#include "platform/win32/rules/CodePage.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>

@@ -6,7 +6,7 @@
 #include "platform/vcl/controls/Look.h"
 #include "platform/vcl/filectrl/ControlLook.h"
 #include "platform/vcl/filectrl/NameOrder.h"
-#include "platform/win32/CodePage.h"
+#include "platform/win32/rules/CodePage.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Scrollbar.H>

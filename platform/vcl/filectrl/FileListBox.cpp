@@ -5,8 +5,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/filectrl/CurrentDirectory.h"
 #include "platform/vcl/filectrl/DirectoryEntries.h"
-#include "platform/win32/CodePage.h"
-#include "platform/win32/NameCompare.h"
+#include "platform/win32/rules/CodePage.h"
+#include "platform/win32/rules/NameCompare.h"
 #include "platform/win32/Windows.h"
 
 namespace vcl {

@@ -5,7 +5,7 @@
 #include "platform/vcl/controls/Fonts.h"
 #include "platform/vcl/controls/Look.h"
 #include "platform/vcl/filectrl/ControlLook.h"
-#include "platform/win32/CodePage.h"
+#include "platform/win32/rules/CodePage.h"
 
 #include <FL/fl_draw.H>
 

@@ -2,7 +2,7 @@
 // Quorvane - the order and case of names in the code page.
 #include "platform/vcl/filectrl/NameOrder.h"
 
-#include "platform/win32/CodePage.h"
+#include "platform/win32/rules/CodePage.h"
 
 #include <array>
 #include <cstdint>

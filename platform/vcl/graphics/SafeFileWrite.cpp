@@ -3,7 +3,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileStream.h"
-#include "platform/win32/TemporaryNames.h"
+#include "platform/win32/rules/TemporaryNames.h"
 #include "platform/win32/Windows.h"
 
 #include <memory>

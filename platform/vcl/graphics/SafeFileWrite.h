@@ -16,7 +16,7 @@ namespace vcl {
 
 // Writes `head` followed by `body` as the file `file_name`. The temporary
 // file has the program's pattern of temporary names
-// (platform/win32/TemporaryNames.h). Raises EFCreateError with `file_name` as
+// (platform/win32/rules/TemporaryNames.h). Raises EFCreateError with `file_name` as
 // passed when the target cannot be created or written: it is read-only or a
 // folder, its folder is missing or refuses a new file, or the rename fails.
 // Raises EWriteError when writing stops short, as on a full disk.

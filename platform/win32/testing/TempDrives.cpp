@@ -2,9 +2,9 @@
 // Quorvane - the temporary drive map for tests.
 #include "platform/win32/testing/TempDrives.h"
 
-#include "platform/win32/CurrentDirectory.h"
-#include "platform/win32/DriveMap.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/state/CurrentDirectory.h"
+#include "platform/win32/state/DriveMap.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 // the layer's calls fail.
 #pragma once
 
-#include "platform/win32/Paths.h"
+#include "platform/win32/rules/Paths.h"
 
 #include <initializer_list>
 #include <map>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - Windows-1252 to UTF-8 and back.
-#include "platform/win32/CodePage.h"
+#include "platform/win32/rules/CodePage.h"
 
 #include <gtest/gtest.h>
 

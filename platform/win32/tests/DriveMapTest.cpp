@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - reading the drive map from a folder of links.
-#include "platform/win32/DriveMap.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/state/DriveMap.h"
 #include "platform/win32/testing/TempDrives.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - listing folders with FindFirstFileA and FindNextFileA.
-#include "platform/win32/CurrentDirectory.h"
-#include "platform/win32/DriveMap.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/state/CurrentDirectory.h"
+#include "platform/win32/state/DriveMap.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - drives that are disk images: each kind the layer reads, the
 // kinds it refuses with a message, and images another program holds.
-#include "platform/win32/CurrentDirectory.h"
-#include "platform/win32/DriveMap.h"
-#include "platform/win32/DriveNotice.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/state/CurrentDirectory.h"
+#include "platform/win32/state/DriveMap.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
+#include "platform/win32/volumes/DriveNotice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - names found without regard to case, and made as spelt.
-#include "platform/win32/SysCalls.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 

@@ -14,9 +14,9 @@
 // mixed-case names in long-name entries). The results and error codes are
 // the same on all of them. Where FAT itself differs the layout says so: a
 // hidden file is hidden by FAT's attribute rather than by a leading dot.
-#include "platform/win32/CurrentDirectory.h"
-#include "platform/win32/DriveMap.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/state/CurrentDirectory.h"
+#include "platform/win32/state/DriveMap.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"

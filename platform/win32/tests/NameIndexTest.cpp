@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the index of a folder's names: used while the folder is
 // unchanged, read again as soon as it changes, even within the same second.
-#include "platform/win32/NameCompare.h"
-#include "platform/win32/NameIndex.h"
-#include "platform/win32/SysCalls.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/rules/NameCompare.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/TempDrives.h"
+#include "platform/win32/volumes/host/NameIndex.h"
 
 #include <gtest/gtest.h>
 

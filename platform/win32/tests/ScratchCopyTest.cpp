@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a copy of scratch data: made as CopyFileA makes it, never half
 // written, but not waited for on the disk.
-#include "platform/win32/ScratchCopy.h"
-#include "platform/win32/SysCalls.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/functions/ScratchCopy.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/TempDrives.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - failures the host gives, driven through the system-call seam:
 // a full disk, a refused open, a rename across file systems.
-#include "platform/win32/SysCalls.h"
-#include "platform/win32/TemporaryNames.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/rules/TemporaryNames.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 

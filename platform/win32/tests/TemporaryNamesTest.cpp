@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - the pattern of the program's temporary names, and the two
 // calls the store's clean-up and write-through steps rely on.
-#include "platform/win32/NameCompare.h"
-#include "platform/win32/SysCalls.h"
-#include "platform/win32/TemporaryNames.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/rules/NameCompare.h"
+#include "platform/win32/rules/TemporaryNames.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/TempDrives.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "platform/vcl/controls/Form.h"
 #include "platform/vcl/controls/ReportBox.h"
 #include "platform/vcl/controls/testing/WindowEvents.h"
-#include "platform/win32/DriveNotice.h"
+#include "platform/win32/volumes/DriveNotice.h"
 
 #include <FL/Fl.H>
 

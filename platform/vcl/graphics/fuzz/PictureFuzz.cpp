@@ -10,8 +10,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Picture.h"
-#include "platform/win32/DriveMap.h"
-#include "platform/win32/SysCalls.h"
+#include "platform/win32/state/DriveMap.h"
+#include "platform/win32/syscalls/SysCalls.h"
 
 #include <cstdio>
 #include <cstdlib>

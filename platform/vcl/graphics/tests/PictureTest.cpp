@@ -8,7 +8,7 @@
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Stretch.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/win32/SysCalls.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/TempDrives.h"
 
 #include <gtest/gtest.h>

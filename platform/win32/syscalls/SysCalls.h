@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quorvane - the one seam between the Windows file layer and the host.
+//
+// Every system call of the layer goes through this table: those on the
+// host's files, on disk images, on the descriptors it makes in memory and
+// the starting of the programs it runs, so that a test can make any of them
+// fail (a write with ENOSPC, an open with EACCES, a program that cannot be
+// started) without a real full disk or a folder root cannot write to. No
+// other file of the layer calls the host directly, and a test of the layer
+// checks that none does. Paths here are host paths in UTF-8.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/types.h>
+
+namespace win32 {
+
+struct SysCalls {
+    std::function<int(char const* path, int flags, mode_t mode)> open;
+    std::function<ssize_t(int fd, void* buffer, size_t count)> read;
+    std::function<ssize_t(int fd, void const* buffer, size_t count)> write;
+    std::function<int(int fd)> close;
+    std::function<int(int fd)> fsync;
+    std::function<int(char const* path, struct stat* result)> stat;
+    std::function<int(char const* path, struct stat* result)> lstat;
+    std::function<int(char const* from, char const* to)> rename;
+    std::function<int(char const* path)> unlink;
+    std::function<int(char const* path, mode_t mode)> mkdir;
+    std::function<int(char const* path)> rmdir;
+    std::function<int(char const* path, mode_t mode)> chmod;
+    std::function<DIR*(char const* path)> opendir;
+    std::function<struct dirent*(DIR* dir)> readdir;
+    std::function<int(DIR* dir)> closedir;
+    std::function<int(int fd, struct stat* result)> fstat;
+    std::function<int(int dir_fd, char const* name, struct stat* result, int flags)> fstatat;
+    std::function<int(DIR* dir)> dirfd;
+    std::function<ssize_t(int fd, void* buffer, size_t count, off_t offset)> pread;
+    std::function<off_t(int fd, off_t offset, int whence)> lseek;
+    // fcntl with an integer argument (F_DUPFD_CLOEXEC, F_SETSIG, F_SETLEASE)
+    // and with a lock (F_OFD_GETLK).
+    std::function<int(int fd, int command, int argument)> fcntl;
+    std::function<int(int fd, int command, struct flock* lock)> fcntl_lock;
+    std::function<int(int fd, int operation)> flock;
+    std::function<int(char const* path, struct statfs* result)> statfs;
+    std::function<int(char const* path, int mode)> access;
+    std::function<int(int dir_fd, char const* name, int flags, mode_t mode)> openat;
+    std::function<DIR*(int fd)> fdopendir;
+    std::function<ssize_t(char const* path, char* buffer, size_t size)> readlink;
+    std::function<int(char const* target, char const* link)> symlink;
+    // The canonical form of a path, or an empty string with errno set.
+    std::function<std::string(char const* path)> realpath;
+    // The host's current directory, or an empty string with errno set.
+    std::function<std::string()> getcwd;
+    std::function<int(char const* name, unsigned int flags)> memfd_create;
+    std::function<pid_t()> getpid;
+    // posix_spawnp: 0 or the error number.
+    std::function<int(pid_t* pid, char const* file, posix_spawn_file_actions_t const* actions,
+        posix_spawnattr_t const* attributes, char* const argv[], char* const envp[])>
+        spawn;
+    std::function<pid_t(pid_t pid, int* status, int options)> waitpid;
+};
+
+// The live table. Starts out holding the real calls.
+SysCalls& sys_calls();
+
+// Replaces entries of the live table for the lifetime of the object and puts
+// the real ones back afterwards. For tests.
+class ScopedSysCalls {
+public:
+    ScopedSysCalls();
+    ~ScopedSysCalls();
+    ScopedSysCalls(ScopedSysCalls const&) = delete;
+    ScopedSysCalls& operator=(ScopedSysCalls const&) = delete;
+    SysCalls& operator*() { return sys_calls(); }
+    SysCalls* operator->() { return &sys_calls(); }
+
+private:
+    SysCalls m_saved;
+};
+
+}

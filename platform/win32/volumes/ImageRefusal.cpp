@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/win32/volumes/ImageRefusal.h"
+
+#include <cstring>
+#include <utility>
+
+namespace win32 {
+
+namespace {
+
+std::string base_name(std::string const& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+constexpr char const* reads_fat
+    = "Quorvane reads FAT12, FAT16 and FAT32 disk images; for another file system, mount it and point the drive at the mount point.";
+
+}
+
+std::string file_system_in_words(std::string const& type)
+{
+    static std::pair<char const*, char const*> const names[] = {
+        { "ntfs", "an NTFS" }, { "exfat", "an exFAT" }, { "iso9660", "an ISO 9660 (CD)" }, { "udf", "a UDF" },
+    };
+    for (auto const& [blkid_name, words] : names) {
+        if (type == blkid_name)
+            return std::string(words) + " file system";
+    }
+    bool const vowel = !type.empty() && std::strchr("aeiou", type[0]) != nullptr;
+    return std::string(vowel ? "an " : "a ") + type + " file system";
+}
+
+std::string refusal_message(std::string const& image_path, ImageRefusal const& refusal)
+{
+    std::string const& name = image_path;
+    using Reason = ImageRefusal::Reason;
+    switch (refusal.reason) {
+    case Reason::None:
+        return {};
+    case Reason::Unreadable:
+        return name + " cannot be read.";
+    case Reason::TooShort:
+        return name + " is too short to be a disk image.";
+    case Reason::Container: {
+        std::string const file = base_name(name);
+        return name + " is " + refusal.what
+            + ", which Quorvane cannot read. Convert it to a raw image first, for example with \"qemu-img convert -f "
+            + refusal.format + " -O raw " + file + " " + file + ".img\", and point the drive at the new file.";
+    }
+    case Reason::OtherFileSystem:
+        return name + " holds " + refusal.what + ". " + reads_fat;
+    case Reason::NothingKnown:
+        return name + " holds neither a FAT file system nor a partition table. " + reads_fat;
+    case Reason::OtherPartitionTable:
+        return name + " has a " + refusal.what
+            + " partition table, which DOS cannot read. Quorvane reads disks with an MBR partition table.";
+    case Reason::NoFatPartition:
+        return name
+            + " has no primary FAT partition, which DOS would call C:. Quorvane reads FAT12, FAT16 and FAT32; for another file system, mount the partition and point the drive at the mount point.";
+    case Reason::PartitionHoldsOther:
+        return name + ": its partition " + std::to_string(refusal.partition) + " is marked FAT but holds " + refusal.what
+            + ".";
+    case Reason::CutShortByTable:
+        return name + " is cut short: its partition table says the disk is at least " + std::to_string(refusal.needed)
+            + " bytes long, but the image holds " + std::to_string(refusal.held)
+            + ". It may not have been copied in full.";
+    case Reason::CutShortByFileSystem:
+        return name + " is cut short: its file system is " + std::to_string(refusal.needed)
+            + " bytes long, but the image holds " + std::to_string(refusal.held)
+            + " of them. It may not have been copied in full.";
+    case Reason::FatUnreadable:
+        return "mtools cannot read the FAT file system in " + name + ": " + refusal.what;
+    }
+    return {};
+}
+
+}

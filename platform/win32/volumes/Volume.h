@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quorvane - what a drive is underneath: the interface every kind of volume
+// fills in (host/ a host folder, fat/ a FAT file system on a disk image).
+//
+// Every Windows file function resolves its name to a volume and a path
+// inside it (state/NameResolution.h), decides by the Win32 rules what to do, and then
+// asks the volume for one of the small set of primitives below. The rules
+// live once, in the functions; a volume only knows how to find, read and
+// change its entries.
+//
+// Paths are in the volume's own form, UTF-8 and '/'-separated: on a host
+// folder the host path, on an image the path from the image's root
+// ("/windows/logow.sys").
+//
+// One error convention for every call: 0 on success, else the errno that
+// says why (ENOENT, EACCES, ENOSPC, ETXTBSY, ...). A volume never sets a
+// Win32 error; the functions above turn the errno into one, once, through
+// the error table (ErrnoMap.h). An entry found carries its errno the same
+// way, in VolumeEntry::error_number.
+#pragma once
+
+#include "platform/win32/Types.h"
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace win32 {
+
+// One entry of a folder on a volume.
+struct VolumeEntry {
+    // 0 when found; ENOENT when the folder holds no such name; else the
+    // errno of what failed (EACCES for a folder that cannot be read, ...).
+    int error_number = 0;
+    // The name as the volume spells it, UTF-8.
+    std::string name;
+    // The entry's kind, size, times and permissions, as stat() gives them
+    // on a host folder and as the volume makes them up elsewhere.
+    struct stat info {};
+    // The Windows attributes.
+    DWORD attributes = 0;
+};
+
+class Volume {
+public:
+    virtual ~Volume() = default;
+
+    // The root's information, or ENOMEDIUM when the drive cannot be used
+    // now (its folder is missing, its image cannot be read).
+    virtual int root_info(struct stat& info) = 0;
+    // The path of the root.
+    virtual std::string root() const = 0;
+    // A path with a name added.
+    virtual std::string join(std::string const& folder, std::string const& name) const = 0;
+    // The folder that holds a path; the root for the root itself.
+    virtual std::string parent_of(std::string const& path) const = 0;
+
+    // Looks a UTF-8 name up in a folder without regard to case, as
+    // find_in_folder does, filling the entry's Windows attributes.
+    virtual VolumeEntry find(std::string const& folder, std::string const& name) = 0;
+    // The same, for a folder whose information the caller has just taken
+    // (by root_info() or the find() of the folder itself): a volume that
+    // keeps an index of its folders' names may answer from it.
+    virtual VolumeEntry find(std::string const& folder, struct stat const& /*folder_info*/, std::string const& name)
+    {
+        return find(folder, name);
+    }
+    // Only the name as spelled, where the volume tells case apart; a volume
+    // that does not finds it as find() does.
+    virtual VolumeEntry find_as_spelled(std::string const& folder, std::string const& name) { return find(folder, name); }
+    // Every entry of a folder but "." and "..".
+    virtual int list(std::string const& folder, std::vector<VolumeEntry>& entries) = 0;
+    // The entries whose names (UTF-8) pass `wanted`. With `folders_only`
+    // the volume may leave out entries it can tell are not folders without
+    // looking at them; the caller still checks what it is given. A volume
+    // that reads each entry's information apart reads it only for the
+    // entries that pass.
+    virtual int list(std::string const& folder, std::function<bool(std::string_view)> const& wanted,
+        bool /*folders_only*/, std::vector<VolumeEntry>& entries)
+    {
+        std::vector<VolumeEntry> all;
+        if (int const error_number = list(folder, all))
+            return error_number;
+        for (VolumeEntry& entry : all) {
+            if (wanted(entry.name))
+                entries.push_back(std::move(entry));
+        }
+        return 0;
+    }
+
+    // Opens a file as open(2) does, giving in `fd` a descriptor that the
+    // handle reads and writes with the host's calls. What was written
+    // reaches the volume by flush() or close(), told whether anything was
+    // written; close() closes the descriptor whatever it gives.
+    virtual int open(std::string const& path, int flags, mode_t mode, int& fd) = 0;
+    virtual int flush(int fd, bool written) = 0;
+    virtual int close(int fd, bool written) = 0;
+
+    virtual int rename(std::string const& from, std::string const& to) = 0;
+    virtual int unlink(std::string const& path) = 0;
+    virtual int mkdir(std::string const& path) = 0;
+    virtual int rmdir(std::string const& path) = 0;
+    // Makes an entry read-only or writable; `info` is its information as
+    // just found. A volume that keeps no such bit refuses.
+    virtual int set_read_only(std::string const& /*path*/, struct stat const& /*info*/, bool /*read_only*/)
+    {
+        return ENOTSUP;
+    }
+    // Writes a folder's entries through to the disk, so that a rename in it
+    // outlives a crash. A volume that writes every change through already
+    // has nothing to do.
+    virtual int flush_folder(std::string const& /*path*/) { return 0; }
+
+    // The whole of a file.
+    virtual int read_all(std::string const& path, std::string& bytes) = 0;
+    // Copies a file of this volume to another path on it, as
+    // write_into_place puts one; `source_mode` read-only gives a read-only
+    // copy.
+    virtual int copy_within(std::string const& source, mode_t source_mode, std::string const& target) = 0;
+    // The same for a copy that is scratch data, which need not be waited
+    // for on the disk; a volume that has no quicker way copies as above.
+    virtual int copy_scratch_within(std::string const& source, mode_t source_mode, std::string const& target)
+    {
+        return copy_within(source, source_mode, target);
+    }
+    // Puts `bytes` at `path` so that the file there is never half written:
+    // the old file stays whole until the new one is complete. A read-only
+    // copy is made read-only.
+    virtual int write_into_place(std::string const& path, std::string const& bytes, bool read_only) = 0;
+
+    // Two volumes with the same identity share one name space; on the host
+    // (empty identity) two paths may still name one file through links.
+    virtual std::string identity() const = 0;
+
+    virtual UINT drive_type() = 0;
+    // The volume label in the code page; empty without one.
+    virtual std::string label() = 0;
+    virtual DWORD serial_number() = 0;
+    virtual std::string file_system_name() = 0;
+    // Why root_info() last failed, in words for the user (UTF-8), when the
+    // volume knows more than that the drive has no medium; else empty.
+    virtual std::string problem() const { return {}; }
+};
+
+}

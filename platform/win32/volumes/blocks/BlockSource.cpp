@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quorvane - recognising the container of a disk image.
+#include "platform/win32/volumes/blocks/BlockSource.h"
+
+#include "platform/win32/syscalls/SysCalls.h"
+
+#include <cstring>
+#include <optional>
+#include <unistd.h>
+
+namespace win32 {
+
+namespace {
+
+using Sector = unsigned char[512];
+
+bool starts_with(Sector const& sector, std::size_t at, char const* text)
+{
+    return std::memcmp(sector + at, text, std::strlen(text)) == 0;
+}
+
+std::uint32_t big_endian_32(Sector const& sector, std::size_t at)
+{
+    return (std::uint32_t { sector[at] } << 24) | (std::uint32_t { sector[at + 1] } << 16)
+        | (std::uint32_t { sector[at + 2] } << 8) | std::uint32_t { sector[at + 3] };
+}
+
+// A VHD footer carries the ones' complement of the sum of its bytes, the
+// checksum's own four left out.
+bool vhd_footer_is_whole(Sector const& footer)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < sizeof footer; ++i) {
+        if (i < 64 || i >= 68)
+            sum += footer[i];
+    }
+    return ~sum == big_endian_32(footer, 64);
+}
+
+ImageRefusal container(char const* what, char const* format)
+{
+    return { ImageRefusal::Reason::Container, what, format };
+}
+
+// What is in the first sector that makes the file a kind of image the layer
+// does not read; nothing when it is none of those.
+std::optional<ImageRefusal> container_of(Sector const& first)
+{
+    if (starts_with(first, 0, "QFI\xfb"))
+        return container("a QEMU qcow2 image", "qcow2");
+    if (starts_with(first, 0, "QED"))
+        return container("a QEMU QED image", "qed");
+    if (first[0x40] == 0x7f && first[0x41] == 0x10 && first[0x42] == 0xda && first[0x43] == 0xbe)
+        return container("a VirtualBox VDI image", "vdi");
+    if (starts_with(first, 0, "KDMV") || starts_with(first, 0, "# Disk DescriptorFile"))
+        return container("a VMware VMDK image", "vmdk");
+    if (starts_with(first, 0, "conectix"))
+        return container("a dynamic or differencing VHD image", "vpc");
+    return std::nullopt;
+}
+
+}
+
+bool read_sector(int fd, std::uint64_t offset, unsigned char (&sector)[512])
+{
+    std::size_t done = 0;
+    while (done < sizeof sector) {
+        ssize_t const got
+            = sys_calls().pread(fd, sector + done, sizeof sector - done, static_cast<off_t>(offset + done));
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+BlockSourceProbe probe_block_source(int fd, std::uint64_t size)
+{
+    BlockSourceProbe probe;
+    Sector first {};
+    if (size < 512 || !read_sector(fd, 0, first)) {
+        probe.refusal.reason = ImageRefusal::Reason::TooShort;
+        return probe;
+    }
+    if (auto const refusal = container_of(first)) {
+        probe.refusal = *refusal;
+        return probe;
+    }
+    probe.source = { fd, 0, size, "a raw disk image" };
+    // A fixed VHD is the raw disk with a footer behind it.
+    Sector last {};
+    if (read_sector(fd, size - 512, last) && starts_with(last, 0, "conectix") && vhd_footer_is_whole(last)) {
+        if (big_endian_32(last, 60) != 2) {
+            probe.refusal = container("a dynamic or differencing VHD image", "vpc");
+            return probe;
+        }
+        probe.source = { fd, 0, size - 512, "a fixed-size VHD image" };
+    }
+    return probe;
+}
+
+}

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quorvane - finding the processes that hold an image.
+#include "platform/win32/volumes/blocks/ImageLock.h"
+
+#include "platform/win32/syscalls/FileDescriptor.h"
+#include "platform/win32/syscalls/ReadWrite.h"
+#include "platform/win32/syscalls/SysCalls.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <csignal>
+#include <fcntl.h>
+#include <algorithm>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win32 {
+
+namespace {
+
+bool is_number(char const* text)
+{
+    if (*text == '\0')
+        return false;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9')
+            return false;
+    }
+    return true;
+}
+
+std::string program_of(pid_t pid)
+{
+    std::string name;
+    read_small_file(("/proc/" + std::to_string(pid) + "/comm").c_str(), name);
+    return name.substr(0, name.find('\n'));
+}
+
+// The open flags of a process's descriptor, as /proc gives them.
+std::optional<int> flags_of(std::string const& fdinfo)
+{
+    std::string text;
+    if (read_small_file(fdinfo.c_str(), text) != 0)
+        return std::nullopt;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t const end = std::min(text.find('\n', start), text.size());
+        if (text.compare(start, 6, "flags:") == 0)
+            return static_cast<int>(std::strtol(text.c_str() + start + 6, nullptr, 8));
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+struct Holder {
+    pid_t pid;
+    bool writes;
+};
+
+// The processes other than this one that have the file open, and whether
+// one of them may write it. Only the processes whose descriptors this user
+// may read are seen.
+std::optional<Holder> other_holder(struct stat const& image, bool writers_only)
+{
+    DIR* proc = sys_calls().opendir("/proc");
+    if (proc == nullptr)
+        return std::nullopt;
+    std::optional<Holder> found;
+    pid_t const self = sys_calls().getpid();
+    while (dirent const* process = sys_calls().readdir(proc)) {
+        if (!is_number(process->d_name))
+            continue;
+        auto const pid = static_cast<pid_t>(std::atol(process->d_name));
+        if (pid == self)
+            continue;
+        // Looked up from the process's own folder, which is cheaper than a
+        // whole path for each of its descriptors.
+        FileDescriptor const folder(
+            sys_calls().openat(sys_calls().dirfd(proc), process->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        if (!folder.valid())
+            continue;
+        FileDescriptor fds_fd(sys_calls().openat(folder.get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        DIR* fds = fds_fd.valid() ? sys_calls().fdopendir(fds_fd.get()) : nullptr;
+        if (fds == nullptr)
+            continue;
+        // The listing owns the descriptor now.
+        fds_fd.release();
+        while (dirent const* fd = sys_calls().readdir(fds)) {
+            if (!is_number(fd->d_name))
+                continue;
+            struct stat info {};
+            if (sys_calls().fstatat(sys_calls().dirfd(fds), fd->d_name, &info, 0) != 0 || info.st_dev != image.st_dev
+                || info.st_ino != image.st_ino)
+                continue;
+            auto const flags = flags_of(std::string("/proc/") + process->d_name + "/fdinfo/" + fd->d_name);
+            bool const writes = flags && (*flags & O_ACCMODE) != O_RDONLY;
+            if (writes || (!writers_only && !found))
+                found = Holder { pid, writes };
+            if (writes)
+                break;
+        }
+        sys_calls().closedir(fds);
+        if (found && found->writes)
+            break;
+    }
+    sys_calls().closedir(proc);
+    return found;
+}
+
+bool locked_by_another(int fd)
+{
+    // Open-file-description and POSIX locks: is there one a write lock over
+    // the whole file would meet? Neither kind is held by this process.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    if (sys_calls().fcntl_lock(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+        return true;
+
+    // flock locks, tried on a descriptor of our own and let go at once.
+    FileDescriptor const own(sys_calls().open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC, 0));
+    if (!own.valid())
+        return false;
+    return sys_calls().flock(own.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+}
+
+std::optional<ImageUser> image_user(int fd)
+{
+    struct stat image {};
+    if (sys_calls().fstat(fd, &image) != 0)
+        return std::nullopt;
+    if (locked_by_another(fd)) {
+        ImageUser user;
+        user.how = "holds a lock on it";
+        if (auto const holder = other_holder(image, false)) {
+            user.pid = holder->pid;
+            user.program = program_of(holder->pid);
+        }
+        return user;
+    }
+    // A read lease is granted only while nobody has the file open for
+    // writing: one call answers what a walk through every process's
+    // descriptors would. Where leases cannot be had (a file of another
+    // owner, a file system without them) the walk is made.
+    // Should another program open the file for writing in the moment the
+    // lease is held, the kernel tells the holder with a signal: SIGURG,
+    // which is ignored unless caught, rather than SIGIO, which would end
+    // the program.
+    sys_calls().fcntl(fd, F_SETSIG, SIGURG);
+    if (sys_calls().fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        sys_calls().fcntl(fd, F_SETLEASE, F_UNLCK);
+        return std::nullopt;
+    }
+    bool const someone_writes = errno == EAGAIN;
+    if (auto const writer = other_holder(image, true); writer && writer->writes)
+        return ImageUser { writer->pid, program_of(writer->pid), "has it open for writing" };
+    if (someone_writes)
+        return ImageUser { 0, {}, "has it open for writing" };
+    return std::nullopt;
+}
+
+}

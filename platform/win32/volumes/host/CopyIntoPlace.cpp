@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quorvane - the copy behind CopyFileA and moves across file systems.
+#include "platform/win32/volumes/host/CopyIntoPlace.h"
+
+#include "platform/win32/rules/TemporaryNames.h"
+#include "platform/win32/syscalls/FileDescriptor.h"
+#include "platform/win32/syscalls/ReadWrite.h"
+#include "platform/win32/syscalls/SysCalls.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win32 {
+
+namespace {
+
+std::string folder_of(std::string const& path)
+{
+    std::size_t const slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a new temporary file in `folder`, giving its descriptor and name.
+int make_temporary(std::string const& folder, mode_t mode, std::string& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + (folder == "/" ? "" : "/") + temporary_name();
+        int const fd = sys_calls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int copy_bytes(int from, int to)
+{
+    return read_to_end(from, [to](char const* piece, std::size_t size) { return write_all(to, { piece, size }); });
+}
+
+// Opens a source to copy: without waiting, and only a regular file, since a
+// FIFO put in the source's place would otherwise block the copy for ever.
+// Gives the descriptor, or -1 with errno set.
+int open_source(std::string const& source)
+{
+    FileDescriptor file(sys_calls().open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0));
+    if (!file.valid())
+        return -1;
+    struct stat opened {};
+    if (sys_calls().fstat(file.get(), &opened) != 0)
+        return -1;
+    if (!S_ISREG(opened.st_mode)) {
+        errno = EACCES;
+        return -1;
+    }
+    return file.release();
+}
+
+// Fills the temporary file by `fill`, flushes it to the disk and renames it
+// over the target; on any failure removes it and leaves the target alone.
+template<typename Fill>
+int put_into_place(mode_t mode, std::string const& target, Fill fill, bool flush = true)
+{
+    std::string temporary;
+    FileDescriptor out(make_temporary(folder_of(target), mode & 0777, temporary));
+    if (out.get() < 0)
+        return errno;
+
+    int error_number = fill(out.get());
+    if (error_number == 0 && flush && sys_calls().fsync(out.get()) != 0)
+        error_number = errno;
+    int const close_error = out.close();
+    if (error_number == 0)
+        error_number = close_error;
+    if (error_number == 0 && sys_calls().rename(temporary.c_str(), target.c_str()) != 0)
+        error_number = errno;
+    if (error_number != 0)
+        sys_calls().unlink(temporary.c_str());
+    return error_number;
+}
+
+}
+
+int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target, bool flush)
+{
+    FileDescriptor in(open_source(source));
+    if (in.get() < 0)
+        return errno;
+    return put_into_place(source_mode, target, [&](int out) { return copy_bytes(in.get(), out); }, flush);
+}
+
+int write_into_place(std::string const& bytes, mode_t mode, std::string const& target)
+{
+    return put_into_place(mode, target, [&](int out) { return write_all(out, bytes); });
+}
+
+int read_whole_file(std::string const& path, std::string& bytes)
+{
+    FileDescriptor in(open_source(path));
+    if (in.get() < 0)
+        return errno;
+    bytes.clear();
+    return read_to_end(in.get(), bytes);
+}
+
+}

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quorvane - the host folder as a volume.
+#include "platform/win32/volumes/host/HostVolume.h"
+
+#include "platform/win32/rules/CodePage.h"
+#include "platform/win32/rules/FileAttributes.h"
+#include "platform/win32/syscalls/FileDescriptor.h"
+#include "platform/win32/syscalls/ReadWrite.h"
+#include "platform/win32/syscalls/SysCalls.h"
+#include "platform/win32/volumes/host/CopyIntoPlace.h"
+#include "platform/win32/volumes/host/HostLookup.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/vfs.h>
+
+namespace win32 {
+
+namespace {
+
+// The kind of drive a host file system makes, by its statfs magic number.
+UINT drive_type_of_file_system(long type)
+{
+    switch (static_cast<unsigned long>(type) & 0xFFFFFFFFul) {
+    case 0x9660: // iso9660
+    case 0x15013346: // udf
+        return DRIVE_CDROM;
+    case 0x6969: // nfs
+    case 0x517B: // smb
+    case 0xFF534D42: // cifs
+    case 0xFE534D42: // smb2
+    case 0x01021997: // 9p
+    case 0x65735546: // fuse
+    case 0x786F4256: // vboxsf
+    case 0x5346414F: // afs
+    case 0x00C36400: // ceph
+        return DRIVE_REMOTE;
+    case 0x01021994: // tmpfs
+    case 0x858458F6: // ramfs
+        return DRIVE_RAMDISK;
+    default:
+        return DRIVE_FIXED;
+    }
+}
+
+}
+
+HostVolume::HostVolume(std::string root)
+    : m_root(std::move(root))
+{
+}
+
+int HostVolume::root_info(struct stat& info)
+{
+    if (sys_calls().stat(m_root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return ENOMEDIUM;
+    return 0;
+}
+
+std::string HostVolume::join(std::string const& folder, std::string const& name) const
+{
+    return join_host_path(folder, name);
+}
+
+std::string HostVolume::parent_of(std::string const& path) const
+{
+    std::size_t const slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+VolumeEntry HostVolume::find(std::string const& folder, std::string const& name)
+{
+    VolumeEntry entry = find_in_folder(folder, name);
+    if (entry.error_number == 0)
+        entry.attributes = attributes_of(entry.info, entry.name);
+    return entry;
+}
+
+VolumeEntry HostVolume::find(std::string const& folder, struct stat const& folder_info, std::string const& name)
+{
+    VolumeEntry entry = find_in_folder(folder, name, &folder_info);
+    if (entry.error_number == 0)
+        entry.attributes = attributes_of(entry.info, entry.name);
+    return entry;
+}
+
+VolumeEntry HostVolume::find_as_spelled(std::string const& folder, std::string const& name)
+{
+    VolumeEntry entry = find_spelled_in_folder(folder, name);
+    if (entry.error_number == 0)
+        entry.attributes = attributes_of(entry.info, entry.name);
+    return entry;
+}
+
+int HostVolume::list(std::string const& folder, std::vector<VolumeEntry>& entries)
+{
+    return list(folder, [](std::string_view) { return true; }, false, entries);
+}
+
+int HostVolume::list(std::string const& folder, std::function<bool(std::string_view)> const& wanted, bool folders_only,
+    std::vector<VolumeEntry>& entries)
+{
+    DIR* dir = sys_calls().opendir(folder.c_str());
+    if (dir == nullptr)
+        return errno;
+    // Each entry is looked at relative to the open folder, which spares
+    // walking the folder's path again for every one.
+    int const dir_fd = sys_calls().dirfd(dir);
+    while (dirent const* listed = sys_calls().readdir(dir)) {
+        char const* const name = listed->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        // The folder's own listing tells most entries' kind; a link, or a
+        // file system that does not say, needs a look.
+        bool const surely_not_a_folder
+            = listed->d_type != DT_UNKNOWN && listed->d_type != DT_DIR && listed->d_type != DT_LNK;
+        if ((folders_only && surely_not_a_folder) || !wanted(name))
+            continue;
+        VolumeEntry entry;
+        entry.name = name;
+        // An entry that went away while the folder was read is left out.
+        if (sys_calls().fstatat(dir_fd, name, &entry.info, 0) != 0
+            && sys_calls().fstatat(dir_fd, name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        entry.attributes = attributes_of(entry.info, entry.name);
+        entries.push_back(std::move(entry));
+    }
+    sys_calls().closedir(dir);
+    return 0;
+}
+
+int HostVolume::open(std::string const& path, int flags, mode_t mode, int& fd)
+{
+    fd = sys_calls().open(path.c_str(), flags, mode);
+    return fd < 0 ? errno : 0;
+}
+
+int HostVolume::flush(int fd, bool /*written*/)
+{
+    return sys_calls().fsync(fd) == 0 ? 0 : errno;
+}
+
+int HostVolume::close(int fd, bool /*written*/)
+{
+    return sys_calls().close(fd) == 0 ? 0 : errno;
+}
+
+int HostVolume::set_read_only(std::string const& path, struct stat const& info, bool read_only)
+{
+    // Read-only on Windows is no write permission for anyone here; made
+    // writable again, the owner may write.
+    mode_t mode = info.st_mode & 07777;
+    if (read_only)
+        mode &= static_cast<mode_t>(~0222);
+    else
+        mode |= S_IWUSR;
+    return sys_calls().chmod(path.c_str(), mode) == 0 ? 0 : errno;
+}
+
+int HostVolume::flush_folder(std::string const& path)
+{
+    FileDescriptor const folder(sys_calls().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!folder.valid())
+        return errno;
+    return sys_calls().fsync(folder.get()) == 0 ? 0 : errno;
+}
+
+int HostVolume::rename(std::string const& from, std::string const& to)
+{
+    return sys_calls().rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int HostVolume::unlink(std::string const& path)
+{
+    return sys_calls().unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int HostVolume::mkdir(std::string const& path)
+{
+    return sys_calls().mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int HostVolume::rmdir(std::string const& path)
+{
+    return sys_calls().rmdir(path.c_str()) == 0 ? 0 : errno;
+}
+
+int HostVolume::read_all(std::string const& path, std::string& bytes)
+{
+    return read_whole_file(path, bytes);
+}
+
+int HostVolume::copy_within(std::string const& source, mode_t source_mode, std::string const& target)
+{
+    return copy_into_place(source, source_mode, target);
+}
+
+int HostVolume::copy_scratch_within(std::string const& source, mode_t source_mode, std::string const& target)
+{
+    return copy_into_place(source, source_mode, target, false);
+}
+
+int HostVolume::write_into_place(std::string const& path, std::string const& bytes, bool read_only)
+{
+    return win32::write_into_place(bytes, read_only ? 0444 : 0666, path);
+}
+
+UINT HostVolume::drive_type()
+{
+    struct statfs info {};
+    if (sys_calls().statfs(m_root.c_str(), &info) != 0)
+        return DRIVE_UNKNOWN;
+    return drive_type_of_file_system(static_cast<long>(info.f_type));
+}
+
+// The first line of the ".windows-label" file in the root, found without
+// regard to case, as Wine keeps a drive's label; empty without one.
+std::string HostVolume::label()
+{
+    VolumeEntry const entry = find_in_folder(m_root, ".windows-label");
+    if (entry.error_number != 0 || !S_ISREG(entry.info.st_mode))
+        return {};
+    std::string const path = join_host_path(m_root, entry.name);
+    FileDescriptor const file(sys_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0));
+    if (!file.valid())
+        return {};
+    // Only the first line is wanted: the rest, however long, is not read.
+    std::string text;
+    read_to_end(file.get(), [&text](char const* piece, std::size_t size) {
+        text.append(piece, size);
+        return text.find('\n') != std::string::npos || text.size() > 4096 ? read_enough : 0;
+    });
+    text = text.substr(0, text.find_first_of("\r\n"));
+    return code_page_from_utf8(text);
+}
+
+// The host file system's device number stands in for the serial number a
+// formatted disk carries: the same for every drive on one file system.
+DWORD HostVolume::serial_number()
+{
+    struct stat info {};
+    if (sys_calls().stat(m_root.c_str(), &info) != 0)
+        return 0;
+    return static_cast<DWORD>(info.st_dev ^ (info.st_dev >> 32));
+}
+
+std::string HostVolume::file_system_name()
+{
+    return drive_type() == DRIVE_CDROM ? "CDFS" : "NTFS";
+}
+
+}
