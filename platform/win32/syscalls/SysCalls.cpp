@@ -60,6 +60,7 @@ SysCalls real_sys_calls()
     };
     calls.memfd_create = [](char const* name, unsigned int flags) { return ::memfd_create(name, flags); };
     calls.getpid = [] { return ::getpid(); };
+    calls.geteuid = [] { return ::geteuid(); };
     calls.spawn = [](pid_t* pid, char const* file, posix_spawn_file_actions_t const* actions,
                       posix_spawnattr_t const* attributes, char* const argv[], char* const envp[]) {
         return ::posix_spawnp(pid, file, actions, attributes, argv, envp);

@@ -59,6 +59,7 @@ struct SysCalls {
     std::function<std::string()> getcwd;
     std::function<int(char const* name, unsigned int flags)> memfd_create;
     std::function<pid_t()> getpid;
+    std::function<uid_t()> geteuid;
     // posix_spawnp: 0 or the error number.
     std::function<int(pid_t* pid, char const* file, posix_spawn_file_actions_t const* actions,
         posix_spawnattr_t const* attributes, char* const argv[], char* const envp[])>

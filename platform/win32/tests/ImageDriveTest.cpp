@@ -4,6 +4,7 @@
 #include "platform/win32/Windows.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
@@ -457,5 +458,86 @@ TEST_P(HeldImageTest, RefusesEveryWriteAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Holders, HeldImageTest,
     ::testing::Values(Holder::QemuLocks, Holder::Flock, Holder::OpenForWriting),
     [](::testing::TestParamInfo<Holder> const& param) { return name_of(param.param); });
+
+}
+
+namespace {
+
+// Where the in-use check cannot see every process that may write the image
+// (no lease for this user, some processes' descriptors hidden), it refuses
+// the write rather than guess, unless nobody but this user may write the
+// image at all.
+TEST(ImageInUse, ACheckThatCannotTellRefusesTheWrite)
+{
+    struct Case {
+        char const* name;
+        bool processes_hidden;
+        bool image_of_another_user;
+        mode_t mode;
+        bool refused;
+    };
+    Case const cases[] = {
+        { "another user's image, processes hidden", true, true, 0664, true },
+        { "own group-writable image, processes hidden", true, false, 0664, true },
+        { "own image only its owner may write, processes hidden", true, false, 0644, false },
+        { "another user's image, every process seen", false, true, 0664, false },
+    };
+    for (Case const& c : cases) {
+        TempDrives drives({ 'd' });
+        DiskImage const image(drives.base() + "/win98.img", ImageKind::PartitionedFat16);
+        image.write_file("logo.sys", "START");
+        TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
+        map_image(drives, image.path());
+        struct stat image_info {};
+        ASSERT_EQ(::stat(image.path().c_str(), &image_info), 0);
+        std::string const before = image.bytes();
+
+        win32::ScopedSysCalls calls;
+        // The kernel grants no lease to a user who does not own the file.
+        auto const fcntl = calls->fcntl;
+        calls->fcntl = [fcntl](int fd, int command, int argument) {
+            if (command == F_SETLEASE && argument != F_UNLCK) {
+                errno = EACCES;
+                return -1;
+            }
+            return fcntl(fd, command, argument);
+        };
+        if (c.processes_hidden) {
+            auto const openat = calls->openat;
+            calls->openat = [openat](int dir_fd, char const* name, int flags, mode_t mode) {
+                if (std::strcmp(name, "fd") == 0) {
+                    errno = EACCES;
+                    return -1;
+                }
+                return openat(dir_fd, name, flags, mode);
+            };
+        }
+        auto const fstat = calls->fstat;
+        calls->fstat = [fstat, image_info, c](int fd, struct stat* result) {
+            int const answer = fstat(fd, result);
+            if (answer == 0 && result->st_ino == image_info.st_ino && result->st_dev == image_info.st_dev) {
+                result->st_mode = (result->st_mode & ~mode_t { 07777 }) | c.mode;
+                if (c.image_of_another_user)
+                    result->st_uid = ::geteuid() + 4242;
+            }
+            return answer;
+        };
+
+        win32::take_drive_notice();
+        SetLastError(Untouched);
+        BOOL const copied = CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE);
+        auto const notice = win32::take_drive_notice();
+        if (c.refused) {
+            EXPECT_EQ(outcome(static_cast<DWORD>(copied)), (Outcome { FALSE, ERROR_SHARING_VIOLATION })) << c.name;
+            ASSERT_TRUE(notice.has_value()) << c.name;
+            EXPECT_NE(notice->find("cannot tell"), std::string::npos) << *notice;
+            EXPECT_NE(notice->find("Run Quorvane as the image's owner"), std::string::npos) << *notice;
+            EXPECT_TRUE(image.bytes() == before) << c.name << ": the image changed";
+        } else {
+            EXPECT_TRUE(copied) << c.name << ": error " << GetLastError();
+            EXPECT_EQ(image.read_file("logo.sys"), "NEW") << c.name;
+        }
+    }
+}
 
 }

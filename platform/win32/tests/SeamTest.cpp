@@ -20,6 +20,7 @@ char const* const host_calls[] = {
     "fchmod", "opendir", "fdopendir", "readdir", "closedir", "dirfd", "lseek", "fcntl", "flock", "statfs", "fstatfs",
     "statvfs", "access", "faccessat", "realpath", "readlink", "symlink", "link", "getcwd", "chdir", "memfd_create",
     "posix_spawn", "posix_spawnp", "fork", "vfork", "execv", "execve", "execvp", "waitpid", "wait", "getpid",
+    "geteuid", "getuid",
     "ftruncate", "truncate", "dup", "dup2", "dup3", "pipe", "pipe2", "mmap", "ioctl", "utimensat", "fopen", "system",
     "popen",
 };

@@ -61,12 +61,14 @@ struct Holder {
 
 // The processes other than this one that have the file open, and whether
 // one of them may write it. Only the processes whose descriptors this user
-// may read are seen.
-std::optional<Holder> other_holder(struct stat const& image, bool writers_only)
+// may read are seen; `saw_all` tells whether that was every process.
+std::optional<Holder> other_holder(struct stat const& image, bool writers_only, bool& saw_all)
 {
+    saw_all = false;
     DIR* proc = sys_calls().opendir("/proc");
     if (proc == nullptr)
         return std::nullopt;
+    saw_all = true;
     std::optional<Holder> found;
     pid_t const self = sys_calls().getpid();
     while (dirent const* process = sys_calls().readdir(proc)) {
@@ -77,11 +79,17 @@ std::optional<Holder> other_holder(struct stat const& image, bool writers_only)
             continue;
         // Looked up from the process's own folder, which is cheaper than a
         // whole path for each of its descriptors.
+        // A process that ended meanwhile holds nothing; one whose
+        // descriptors may not be read is not seen.
         FileDescriptor const folder(
             sys_calls().openat(sys_calls().dirfd(proc), process->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-        if (!folder.valid())
+        if (!folder.valid()) {
+            saw_all = saw_all && errno == ENOENT;
             continue;
+        }
         FileDescriptor fds_fd(sys_calls().openat(folder.get(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        if (!fds_fd.valid())
+            saw_all = saw_all && errno == ENOENT;
         DIR* fds = fds_fd.valid() ? sys_calls().fdopendir(fds_fd.get()) : nullptr;
         if (fds == nullptr)
             continue;
@@ -138,7 +146,8 @@ std::optional<ImageUser> image_user(int fd)
     if (locked_by_another(fd)) {
         ImageUser user;
         user.how = "holds a lock on it";
-        if (auto const holder = other_holder(image, false)) {
+        bool saw_all = false;
+        if (auto const holder = other_holder(image, false, saw_all)) {
             user.pid = holder->pid;
             user.program = program_of(holder->pid);
         }
@@ -158,10 +167,19 @@ std::optional<ImageUser> image_user(int fd)
         return std::nullopt;
     }
     bool const someone_writes = errno == EAGAIN;
-    if (auto const writer = other_holder(image, true); writer && writer->writes)
+    bool saw_all = false;
+    if (auto const writer = other_holder(image, true, saw_all); writer && writer->writes)
         return ImageUser { writer->pid, program_of(writer->pid), "has it open for writing" };
     if (someone_writes)
         return ImageUser { 0, {}, "has it open for writing" };
+    // Processes were hidden: a holder may be among them if anyone but this
+    // user may write the image.
+    bool const others_may_write = image.st_uid != sys_calls().geteuid() || (image.st_mode & 0022) != 0;
+    if (!saw_all && others_may_write) {
+        ImageUser unknown;
+        unknown.cannot_tell = true;
+        return unknown;
+    }
     return std::nullopt;
 }
 

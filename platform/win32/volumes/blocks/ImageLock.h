@@ -19,11 +19,21 @@ struct ImageUser {
     std::string program;
     // "holds a lock on it" or "has it open for writing".
     std::string how;
+    // Nobody was seen, but the check could not see every process that may
+    // have the image open for writing: the kernel would not grant this user
+    // a lease on it (the image is another user's, or its file system has
+    // none), the descriptors of some processes are hidden from this user,
+    // and someone else may write the image (it is not this user's, or its
+    // group or others may write it). Nobody may be writing it, or a virtual
+    // machine of another user may be; the layer cannot tell, so it writes
+    // nothing.
+    bool cannot_tell = false;
 };
 
 // Who else holds the image open on `fd` (which must be open read-only): a
 // process with a lock on it (an open-file-description, POSIX or flock
-// lock), or one that has it open for writing. Nothing when nobody does.
+// lock), or one that has it open for writing; or, when that cannot be
+// known, a user with `cannot_tell` set. Nothing when nobody does.
 std::optional<ImageUser> image_user(int fd);
 
 }

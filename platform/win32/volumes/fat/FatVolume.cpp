@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <pwd.h>
 #include <regex>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -177,6 +178,14 @@ std::optional<std::uint64_t> number_after(std::string const& text, std::string c
     if (at == std::string::npos)
         return std::nullopt;
     return std::strtoull(text.c_str() + at + label.size(), nullptr, 10);
+}
+
+// The name of the user who owns a file, or its number when it has none.
+std::string owner_of(struct stat const& info)
+{
+    if (passwd const* user = getpwuid(info.st_uid); user != nullptr && user->pw_name != nullptr)
+        return user->pw_name;
+    return "user " + std::to_string(info.st_uid);
 }
 
 bool same_look(struct stat const& a, struct stat const& b)
@@ -378,7 +387,12 @@ int FatVolume::writable()
         note_drive_notice(name_for_messages() + " may not be written by you, so nothing was changed on it.");
         return fail_with(EROFS);
     }
-    if (auto const user = image_user(m_fd)) {
+    if (auto const user = image_user(m_fd); user && user->cannot_tell) {
+        note_drive_notice(name_for_messages() + " may be in use, and Quorvane cannot tell: it belongs to "
+            + owner_of(m_seen)
+            + ", and the programs of other users that may have it open are hidden from you. Writing under a running virtual machine would damage the drive, so nothing was written. Run Quorvane as the image's owner, who can tell, or shut the virtual machine down and try again as its owner.");
+        return fail_with(ETXTBSY);
+    } else if (user) {
         std::string who = "another program";
         if (user->pid != 0)
             who += " (" + user->program + ", process " + std::to_string(user->pid) + ")";
