@@ -129,7 +129,11 @@ ResolvedName resolve_name(LPCSTR name, NameUse use)
 
     VolumeEntry const entry = use == NameUse::FileAsSpelled ? volume.find_as_spelled(path.parent_host, path.given_name)
                                                           : volume.find(path.parent_host, parent_info, path.given_name);
-    if (entry.error_number == 0) {
+    if (entry.error_number == 0 && S_ISLNK(entry.info.st_mode)) {
+        // A link that leads nowhere is a file that is not there: it reads as
+        // missing, and a file put in its place replaces it.
+        path.host = volume.join(path.parent_host, entry.name);
+    } else if (entry.error_number == 0) {
         path.exists = true;
         path.info = entry.info;
         path.attributes = entry.attributes;

@@ -61,10 +61,12 @@ int open_source(std::string const& source)
 }
 
 // Fills the temporary file by `fill`, flushes it to the disk and renames it
-// over the target; on any failure removes it and leaves the target alone.
+// over the target (through a link, over the file it leads to); on any
+// failure removes it and leaves the target alone.
 template<typename Fill>
-int put_into_place(mode_t mode, std::string const& target, Fill fill, bool flush = true)
+int put_into_place(mode_t mode, std::string const& given_target, Fill fill, bool flush = true)
 {
+    std::string const target = file_behind_link(given_target);
     std::string temporary;
     FileDescriptor out(make_temporary(folder_of(target), mode & 0777, temporary));
     if (out.get() < 0)
@@ -96,6 +98,17 @@ int copy_into_place(std::string const& source, mode_t source_mode, std::string c
 int write_into_place(std::string const& bytes, mode_t mode, std::string const& target)
 {
     return put_into_place(mode, target, [&](int out) { return write_all(out, bytes); });
+}
+
+std::string file_behind_link(std::string const& path)
+{
+    struct stat link {};
+    struct stat file {};
+    if (sys_calls().lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)
+        || sys_calls().stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return path;
+    std::string resolved = sys_calls().realpath(path.c_str());
+    return resolved.empty() ? path : resolved;
 }
 
 int read_whole_file(std::string const& path, std::string& bytes)

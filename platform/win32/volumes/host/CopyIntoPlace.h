@@ -21,6 +21,11 @@ int copy_into_place(std::string const& source, mode_t source_mode, std::string c
 // through a temporary file in its folder, with the permission bits `mode`.
 int write_into_place(std::string const& bytes, mode_t mode, std::string const& target);
 
+// The file a replacement of `path` is written to: `path` itself, or, when
+// it is a symbolic link to a regular file, the file the link leads to, so
+// that replacing a file through a link keeps the link.
+std::string file_behind_link(std::string const& path);
+
 // The whole of a host file into `bytes`; 0 or the errno of the call that
 // failed.
 int read_whole_file(std::string const& path, std::string& bytes);

@@ -169,7 +169,19 @@ int HostVolume::flush_folder(std::string const& path)
 
 int HostVolume::rename(std::string const& from, std::string const& to)
 {
-    return sys_calls().rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    // A file put over a link to a file replaces the file the link leads to,
+    // and the link stays; that file may lie on another file system, where
+    // the file is copied in whole and then removed here.
+    std::string const target = file_behind_link(to);
+    if (sys_calls().rename(from.c_str(), target.c_str()) == 0)
+        return 0;
+    int const error_number = errno;
+    struct stat source {};
+    if (error_number != EXDEV || target == to || sys_calls().stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode))
+        return error_number;
+    if (int const copied = copy_into_place(from, source.st_mode, target))
+        return copied;
+    return sys_calls().unlink(from.c_str()) == 0 ? 0 : errno;
 }
 
 int HostVolume::unlink(std::string const& path)
