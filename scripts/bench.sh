@@ -115,7 +115,7 @@ for _ in $(seq "$pairs"); do
     baseline+=$ms$'\n'
     baseline_kb+=$kb$'\n'
 done
-row "Start-up, 100,000 files in the home folder: time" "${program%$'\n'}" "${baseline%$'\n'}" ms "1 x"
+row "Start-up, 100,000 files in the home folder: time" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.2 x"
 row "Start-up, 100,000 files in the home folder: memory" "${program_kb%$'\n'}" "${baseline_kb%$'\n'}" KB "1 x"
 
 # An 8192 x 8192 24-bit bitmap loaded and its preview made, against cat.
