@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/LeftOvers.h"
 
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileStream.h"
 #include "platform/win32/TemporaryNames.h"
+#include "platform/win32/Windows.h"
 #include "store/FileOperations.h"
 #include "store/LogoSlots.h"
 
@@ -76,10 +75,10 @@ void mark_ended_cleanly(std::string const& home_folder)
 {
     // Made as spelled: the start took any older marker away, and a name
     // that is new needs no look through the folder for other spellings.
-    try {
-        rtl::TFileStream marker(inside(home_folder, ExitMarkerName), rtl::FileMode::CreateNewAsSpelled);
-    } catch (rtl::EFCreateError const&) {
-    }
+    HANDLE const marker = CreateFileA(inside(home_folder, ExitMarkerName).c_str(), GENERIC_WRITE, 0, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
+    if (marker != INVALID_HANDLE_VALUE)
+        CloseHandle(marker);
 }
 
 }
