@@ -23,6 +23,20 @@
 //         Loads a bitmap into a picture and makes its 161 by 161 preview.
 //     quorvane-probe confirm-file ROOT FILE
 //         A confirm of FILE over the three logos of a fresh drive in ROOT.
+//     quorvane-probe confirm-one ROOT FILE
+//         A confirm of FILE over the start-up logo of a fresh drive in ROOT,
+//         until its preview is made; prints the nanoseconds of that and
+//         "confirmed" or "refused".
+//     quorvane-probe make-rle FILE RUN_BYTES
+//         An RLE8 bitmap of 1 by 1 pixels whose RUN_BYTES bytes of runs of
+//         255 pixels all but the first fall past the end of its one row.
+//     quorvane-probe draw FILE
+//         Loads a bitmap, then makes its 161 by 161 preview; prints the
+//         nanoseconds of the preview alone.
+//     quorvane-probe pressure MEGABYTES
+//         Takes that much memory, writes to every page of it and gives it
+//         back: what another program does just before a load.
+#include "platform/rtl/Exceptions.h"
 #include "platform/vcl/controls/Image.h"
 #include "platform/vcl/filectrl/DirectoryListBox.h"
 #include "platform/vcl/filectrl/FileListBox.h"
@@ -308,6 +322,72 @@ int confirm_file(std::string const& root, fs::path const& file)
     return 0;
 }
 
+int confirm_one(std::string const& root, fs::path const& file)
+{
+    fs::path const drive = fs::absolute(root);
+    make_logo_drive(drive, 0);
+    fs::create_directories(drive / "pick");
+    fs::create_symlink(fs::absolute(file), drive / "pick" / "new.bmp");
+    map_drive(root);
+    ProbeView view("c:\\pick\\new.bmp");
+    store::LogoStore logo_store(view);
+    view.store = &logo_store;
+    start_up(logo_store);
+    logo_store.MarkLogo(store::Slot::StartUp);
+    auto const start = Clock::now();
+    bool confirmed = true;
+    try {
+        logo_store.Confirm();
+        if (view.Preview(store::Slot::StartUp).Stretched(161, 161).empty())
+            return 1;
+    } catch (rtl::Exception const&) {
+        confirmed = false;
+    }
+    std::printf("%lld %s\n", nanoseconds_since(start), confirmed ? "confirmed" : "refused");
+    return 0;
+}
+
+int make_rle(fs::path const& path, std::uint64_t run_bytes)
+{
+    vcl::testing::BitmapLayout layout;
+    layout.encoding = vcl::testing::Encoding::RunLength;
+    std::vector<std::uint8_t> runs(static_cast<std::size_t>(run_bytes / 2 * 2));
+    for (std::size_t at = 0; at < runs.size(); at += 2) {
+        runs[at] = 255;
+        runs[at + 1] = 1;
+    }
+    runs.push_back(0);
+    runs.push_back(1); // the end of the bitmap
+    write_bytes(path, vcl::testing::build_bitmap_file(layout, vcl::testing::standard_palette(), runs));
+    return 0;
+}
+
+int draw(fs::path const& file)
+{
+    map_drive(file.parent_path().string());
+    vcl::TPicture picture;
+    picture.LoadFromFile("c:\\" + file.filename().string());
+    auto const start = Clock::now();
+    std::vector<unsigned char> const preview = picture.Stretched(161, 161);
+    long long const took = nanoseconds_since(start);
+    if (preview.empty())
+        return 1;
+    std::printf("%lld\n", took);
+    return 0;
+}
+
+int pressure(std::size_t megabytes)
+{
+    std::size_t const size = megabytes << 20;
+    auto* memory = static_cast<char*>(std::malloc(size));
+    if (memory == nullptr)
+        return 1;
+    for (std::size_t at = 0; at < size; at += 4096)
+        memory[at] = static_cast<char>(at);
+    std::free(memory);
+    return 0;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -329,6 +409,14 @@ int main(int argc, char** argv)
             return load(args[1]);
         if (args.size() == 3 && args[0] == "confirm-file")
             return confirm_file(args[1], args[2]);
+        if (args.size() == 3 && args[0] == "confirm-one")
+            return confirm_one(args[1], args[2]);
+        if (args.size() == 3 && args[0] == "make-rle")
+            return make_rle(args[1], std::stoull(args[2]));
+        if (args.size() == 2 && args[0] == "draw")
+            return draw(args[1]);
+        if (args.size() == 2 && args[0] == "pressure")
+            return pressure(std::stoull(args[1]));
     } catch (std::exception const& error) {
         std::fprintf(stderr, "quorvane-probe: %s\n", error.what());
         return 1;

@@ -8,8 +8,10 @@
 // The first form waits for the command to end. The second is a pixel timer:
 // it watches the X display for a top-level window named TITLE and stops the
 // clock when every given point of it (window coordinates) shows its colour,
-// then ends the command. Either way the clock starts just before the
-// command is started, and the command's output is dropped.
+// then closes the window as its close button would, so that the command
+// ends as it does when a user closes it (ended by force when it has not
+// within 10 seconds). Either way the clock starts just before the command
+// is started, and the command's output is dropped.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -102,6 +104,38 @@ bool points_shown(Display* display, Window window, std::vector<Point> const& poi
     return true;
 }
 
+// Asks the window to close, as a window manager does for its close button.
+void close_window(Display* display, Window window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// Waits for the child to end, closing `window` first; true when it ended
+// by itself.
+bool end_child(Display* display, Window window, pid_t child, int& status, struct rusage& usage)
+{
+    if (window != 0) {
+        close_window(display, window);
+        auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < give_up) {
+            if (wait4(child, &status, WNOHANG, &usage) == child)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    kill(child, SIGTERM);
+    wait4(child, &status, 0, &usage);
+    return false;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -159,19 +193,20 @@ int main(int argc, char** argv)
     if (display != nullptr) {
         auto const give_up = start + std::chrono::seconds(60);
         bool shown = false;
+        Window window = 0;
         while (!shown && std::chrono::steady_clock::now() < give_up) {
             if (waitpid(child, &status, WNOHANG) == child) {
                 std::fprintf(stderr, "%s: the command ended before its window showed\n", argv[0]);
                 return 1;
             }
-            Window const window = find_window(display, DefaultRootWindow(display), title, 1);
+            window = find_window(display, DefaultRootWindow(display), title, 1);
             shown = window != 0 && points_shown(display, window, points);
             if (!shown)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         stop = std::chrono::steady_clock::now();
-        kill(child, SIGTERM);
-        wait4(child, &status, 0, &usage);
+        if (!end_child(display, shown ? window : 0, child, status, usage))
+            std::fprintf(stderr, "%s: the window did not close when asked; the command was ended\n", argv[0]);
         if (!shown) {
             std::fprintf(stderr, "%s: the window never showed the points\n", argv[0]);
             return 1;

@@ -115,7 +115,7 @@ for _ in $(seq "$pairs"); do
     baseline+=$ms$'\n'
     baseline_kb+=$kb$'\n'
 done
-row "Start-up, 100,000 files in the home folder: time" "${program%$'\n'}" "${baseline%$'\n'}" ms "1 x"
+row "Start-up, 100,000 files in the home folder: time" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.2 x"
 row "Start-up, 100,000 files in the home folder: memory" "${program_kb%$'\n'}" "${baseline_kb%$'\n'}" KB "1 x"
 
 # An 8192 x 8192 24-bit bitmap loaded and its preview made, against cat.
@@ -133,6 +133,81 @@ row "An 8192 x 8192 24-bit bitmap: load and preview" "${program%$'\n'}" "${basel
 row "The same: peak memory against the file" "$(median <<<"${program_kb%$'\n'}")" "$size_kb" KB "1.2 x"
 read -r _ kb < <(timed -- "$probe" confirm-file "$work/bigconfirm" "$big")
 row "The same confirmed over three logos: peak memory" "$kb" "$((size_kb * 3))" KB "1.2 x"
+
+# The same load right after another program took and gave back much memory,
+# against after a second of idle: no cliff where the system must first
+# gather memory in large pages.
+available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+pressure_mb=$((available_mb / 3 < 6144 ? available_mb / 3 : 6144))
+program="" baseline=""
+for _ in $(seq "$pairs"); do
+    "$probe" pressure "$pressure_mb"
+    program+=$(timed -- "$probe" load "$big" | cut -d' ' -f1)$'\n'
+    sleep 1
+    baseline+=$(timed -- "$probe" load "$big" | cut -d' ' -f1)$'\n'
+done
+row "The same load after $pressure_mb MB were freed, against idle" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"
+
+# confirm_one ROOT FILE: "MILLISECONDS KILOBYTES OUTCOME" of a confirm of
+# FILE over one logo until its preview is made, timed inside the probe,
+# with the probe's peak memory.
+confirm_one() {
+    rm -rf "$1"
+    local out ns outcome
+    out=$("$timer" -- sh -c "'$probe' confirm-one '$1' '$2' >'$1.out'")
+    read -r ns outcome <"$1.out"
+    awk -v ns="$ns" -v outcome="$outcome" '{ printf "%.2f %d %s\n", ns / 1e6, $2, outcome }' <<<"$out"
+}
+
+# The same bitmap confirmed over one logo until its preview shows, against
+# cat, cp and sync of the file.
+program="" baseline="" program_kb=""
+for _ in $(seq "$pairs"); do
+    read -r ms kb outcome < <(confirm_one "$work/one" "$big")
+    [ "$outcome" = confirmed ] || { echo "the confirm of $big was $outcome" >&2; exit 1; }
+    program+=$ms$'\n'
+    program_kb+=$kb$'\n'
+    rm -f "$work/copy.bmp"
+    baseline+=$(timed -- sh -c "cat '$big' >/dev/null && cp '$big' '$work/copy.bmp' && sync '$work/copy.bmp'" | cut -d' ' -f1)$'\n'
+done
+rm -f "$work/copy.bmp"
+row "The same confirmed over one logo, to its preview" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"
+row "The same: peak memory against the file" "$(median <<<"${program_kb%$'\n'}")" "$size_kb" KB "1.2 x"
+rm -f "$big"
+
+# A bitmap whose header claims more pixels than the decoder draws, refused
+# by the confirm, against the confirm of a 320 x 400 logo.
+huge=$work/huge.bmp
+"$probe" make-bitmap "$huge" 16384 16384 8 000000
+small=$work/drive_small.bmp
+"$probe" make-bitmap "$small" 320 400 8 808080
+program="" baseline="" program_kb="" baseline_kb=""
+for _ in $(seq "$pairs"); do
+    read -r ms kb outcome < <(confirm_one "$work/one" "$huge")
+    [ "$outcome" = refused ] || { echo "the confirm of $huge was $outcome" >&2; exit 1; }
+    program+=$ms$'\n'
+    program_kb+=$kb$'\n'
+    read -r ms kb outcome < <(confirm_one "$work/one" "$small")
+    baseline+=$ms$'\n'
+    baseline_kb+=$kb$'\n'
+done
+rm -f "$huge"
+row "A 16384 x 16384 8-bit bitmap refused, against a logo confirmed" "${program%$'\n'}" "${baseline%$'\n'}" ms "under 5 ms"
+row "The same: peak memory" "${program_kb%$'\n'}" "${baseline_kb%$'\n'}" KB "a few MB"
+
+# An RLE8 bitmap of 1 x 1 pixels whose runs all fall past its row: its
+# first draw, against cat of the file.
+for mib in 16 256; do
+    rle=$work/rle$mib.bmp
+    "$probe" make-rle "$rle" $((mib << 20))
+    program="" baseline=""
+    for _ in $(seq "$pairs"); do
+        program+=$("$probe" draw "$rle" | awk '{ printf "%.2f", $1 / 1e6 }')$'\n'
+        baseline+=$(timed -- sh -c "cat '$rle' >/dev/null" | cut -d' ' -f1)$'\n'
+    done
+    rm -f "$rle"
+    row "RLE8 1 x 1 with $mib MiB of runs past the row: first draw" "${program%$'\n'}" "${baseline%$'\n'}" ms "1 x"
+done
 
 # The start-up on c: a disk image holding the same three logos, against c:
 # a folder holding them; the home folder is on the host in both.

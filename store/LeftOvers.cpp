@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/LeftOvers.h"
 
+#include "platform/win32/Windows.h"
 #include "platform/win32/rules/TemporaryNames.h"
 #include "store/FileOperations.h"
 #include "store/LogoSlots.h"
@@ -59,6 +60,25 @@ void remove_left_overs()
     for (std::string const& folder : folders)
         remove_temporaries_in(folder, false);
     remove_temporaries_in("", true);
+}
+
+void remove_left_overs_unless_ended_cleanly()
+{
+    // A marker that cannot be taken away would tell the next start the same
+    // whatever this run leaves, so then this start sweeps too, and so will
+    // the next.
+    if (delete_file_result(ExitMarkerName) != ERROR_SUCCESS)
+        remove_left_overs();
+}
+
+void mark_ended_cleanly(std::string const& home_folder)
+{
+    // Made as spelled: the start took any older marker away, and a name
+    // that is new needs no look through the folder for other spellings.
+    HANDLE const marker = CreateFileA(inside(home_folder, ExitMarkerName).c_str(), GENERIC_WRITE, 0, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
+    if (marker != INVALID_HANDLE_VALUE)
+        CloseHandle(marker);
 }
 
 }

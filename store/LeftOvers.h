@@ -6,14 +6,33 @@
 // filled in a temporary folder; a run killed part way leaves those behind.
 // The next start removes them: only names of that pattern, and only in the
 // folders the program writes.
+//
+// Only a start after such a run needs to look: a run that ends by Exit with
+// nothing left behind leaves the marker "logoexit.dat" in its home folder,
+// and the next start takes it away before it writes anything, so that a
+// start that finds none (after a run that was killed or met an error, and
+// the first run) sweeps, and the others do not read the folders, a home
+// folder of many files included.
 #pragma once
 
+#include <string>
+
 namespace store {
+
+inline constexpr char const* ExitMarkerName = "logoexit.dat";
 
 // Removes temporary files beside the three system logos, in the staging
 // folder, in the current directory (the home folder) and in its backup
 // folder, and temporary folders with their files in the home folder.
 // Unchecked: what cannot be removed stays, and nothing is reported.
 void remove_left_overs();
+
+// At the start, in the home folder (the current directory): takes the exit
+// marker away, and removes the left-overs when there was none to take.
+void remove_left_overs_unless_ended_cleanly();
+
+// At the close-down of a run that left nothing behind: the exit marker in
+// `home_folder`. Unchecked: without it the next start sweeps.
+void mark_ended_cleanly(std::string const& home_folder);
 
 }

@@ -10,6 +10,7 @@
 #include "store/LeftOvers.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 namespace store {
@@ -25,11 +26,35 @@ std::string backup_folder_of(std::string const& home_dir)
     return home_dir + "\\" + BackupFolderName;
 }
 
+// Notes in `failed` when the operation it lives in ends by an error: a
+// step that failed may have left a temporary file behind, which the next
+// start must then look for.
+class FailureNote {
+public:
+    explicit FailureNote(bool& failed)
+        : m_failed(failed)
+        , m_errors(std::uncaught_exceptions())
+    {
+    }
+    ~FailureNote()
+    {
+        if (std::uncaught_exceptions() > m_errors)
+            m_failed = true;
+    }
+    FailureNote(FailureNote const&) = delete;
+    FailureNote& operator=(FailureNote const&) = delete;
+
+private:
+    bool& m_failed;
+    int m_errors;
+};
+
 }
 
 void LogoStore::StartUpRefresh()
 {
-    remove_left_overs();
+    FailureNote const note(m_failed);
+    remove_left_overs_unless_ended_cleanly();
 
     // Until the backup exists, or is known to be unneeded, no logo may be
     // written: what the start-up stopped at is kept for the report.
@@ -86,6 +111,8 @@ void LogoStore::CloseDown()
         delete_file(slot_of(slot).preview_copy);
     if (m_state.TempCreated)
         remove_directory(StagingFolder);
+    if (m_backup_ready && !m_failed)
+        mark_ended_cleanly(m_state.HomeDir);
 }
 
 void LogoStore::MarkLogo(Slot slot)
@@ -96,10 +123,13 @@ void LogoStore::MarkLogo(Slot slot)
 
 void LogoStore::Confirm()
 {
+    FailureNote const note(m_failed);
     require_backup();
     // The chosen file is read once, and only a picture that can be drawn
     // goes on: one that cannot (an empty file, pixel data cut short, a size
-    // or encoding nothing draws) would destroy every logo it replaced. Each
+    // or encoding nothing draws) would destroy every logo it replaced. Its
+    // headers tell, before the rest of it is read, and its pixels are not
+    // decoded for that: the previews decode only what they show. Each
     // marked slot then writes it over its system logo, and its preview takes
     // it only once the logo holds it. The first failure ends the confirm
     // with the panel open and the marks kept, so that a second confirm
@@ -110,9 +140,7 @@ void LogoStore::Confirm()
             continue;
         if (!chosen) {
             chosen.emplace();
-            chosen->LoadFromFile(m_view.ChosenFileName());
-            if (chosen->Pixels() == nullptr)
-                throw rtl::EInvalidGraphic("Bitmap image is not valid");
+            chosen->LoadFromFile(m_view.ChosenFileName(), vcl::LoadCheck::Drawable);
         }
         chosen->SaveToFile(logo.system_file);
         m_view.Preview(logo.slot).Assign(*chosen);
@@ -127,6 +155,7 @@ void LogoStore::Cancel()
 
 void LogoStore::RestoreBackups()
 {
+    FailureNote const note(m_failed);
     require_backup();
     // Every slot is restored whatever happens to the others: a backup copy
     // that is missing leaves its logo alone, a logo recorded as absent when

@@ -27,14 +27,16 @@ public:
     {
     }
 
-    // On the main window's first activation: removes what a killed run left,
+    // On the main window's first activation: removes what a killed run left
+    // (after a run that did not end cleanly, LeftOvers.h),
     // records the home directory in "logo.dat", makes the one-time backup in
     // "original" (Backup.h), stages the preview copies in "c:\temp" and
     // loads the previews, each on its own: a failed load is reported after
     // the others have loaded.
     void StartUpRefresh();
     // When the main window closes: removes the preview copies and, when this
-    // run made it, the staging folder.
+    // run made it, the staging folder; then, when no operation of the run
+    // ended by an error, tells the next start that nothing was left behind.
     void CloseDown();
     // A double-click on a slot's preview: marks it and shows the chooser.
     void MarkLogo(Slot slot);
@@ -66,6 +68,9 @@ private:
     bool m_backup_ready = false;
     // The message of the start-up's failure before that step, for the report.
     std::string m_backup_failure;
+    // Whether an operation of this run ended by an error, so that the next
+    // start must look for what it may have left (LeftOvers.h).
+    bool m_failed = false;
 };
 
 }

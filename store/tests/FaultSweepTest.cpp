@@ -38,6 +38,9 @@ struct SweepCase {
     char const* name;
     Operation operation;
     int error;
+    // The run then ends by Exit, which leaves the exit marker only when it
+    // left nothing behind, so that the next start need not look.
+    bool ends_by_exit = false;
 };
 
 void PrintTo(SweepCase const& sweep, std::ostream* out)
@@ -167,6 +170,14 @@ TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
                 EXPECT_EQ(drive.read(LogoDrive::system_file(i)), drive.chosen) << "slot " << i;
         }
 
+        if (sweep.ends_by_exit) {
+            run.logo_store.CloseDown();
+            if (std::filesystem::exists(drive.host("home/logoexit.dat"))) {
+                EXPECT_EQ(drive.temporaries(), std::vector<std::string> {})
+                    << "the run left the exit marker and a temporary file (reported: \"" << reported << "\")";
+            }
+        }
+
         // The next run starts afresh in the home folder.
         ASSERT_TRUE(SetCurrentDirectoryA("C:\\home"));
         FreshRun next;
@@ -191,6 +202,9 @@ SweepCase const sweeps[] = {
     { "RestoreOnAFullDisk", Operation::Restore, ENOSPC },
     { "RestoreOnAFailingDisk", Operation::Restore, EIO },
     { "RestoreRefused", Operation::Restore, EACCES },
+    { "StartUpOnAFailingDiskThenExit", Operation::StartUp, EIO, true },
+    { "ConfirmOnAFailingDiskThenExit", Operation::Confirm, EIO, true },
+    { "RestoreOnAFailingDiskThenExit", Operation::Restore, EIO, true },
 };
 
 INSTANTIATE_TEST_SUITE_P(Store, FaultSweep, ::testing::ValuesIn(sweeps),

@@ -986,5 +986,74 @@ TEST_F(LogoStoreTest, StartUpRemovesTheLeftOversOfAKilledRun)
         EXPECT_EQ(read_text(host(name)), "kept") << name;
 }
 
+// The sweep for left-overs runs only after a run that did not end by Exit
+// with nothing failed: a run that did leaves the marker "logoexit.dat" in
+// its home folder, wherever the chooser took the current directory, and the
+// next start takes it away. A left-over put there after such a run shows
+// whether the next start looked.
+TEST_F(LogoStoreTest, StartUpSweepsOnlyAfterARunThatDidNotEndCleanly)
+{
+    struct Case {
+        char const* name;
+        std::function<void(store::LogoStore&, FakeView&)> run;
+        bool swept;
+    };
+    auto const exit = [](store::LogoStore& run_store) {
+        // The chooser moves the current directory as the user browses.
+        ASSERT_TRUE(SetCurrentDirectoryA("C:\\bitmaps"));
+        run_store.CloseDown();
+    };
+    Case const cases[] = {
+        { "ended by Exit",
+            [&](store::LogoStore& run_store, FakeView& run_view) {
+                run_store.StartUpRefresh();
+                run_store.MarkLogo(Slot::Off);
+                run_view.chosen_file = "c:\\bitmaps\\new.bmp";
+                run_store.Confirm();
+                exit(run_store);
+            },
+            false },
+        { "killed", [](store::LogoStore& run_store, FakeView&) { run_store.StartUpRefresh(); }, true },
+        { "a confirm failed, then Exit",
+            [&](store::LogoStore& run_store, FakeView& run_view) {
+                run_store.StartUpRefresh();
+                run_store.MarkLogo(Slot::Off);
+                run_view.chosen_file = "c:\\bitmaps\\missing.bmp";
+                EXPECT_NE(error_of([&] { run_store.Confirm(); }), "<none>");
+                exit(run_store);
+            },
+            true },
+        { "the start-up failed, then Exit",
+            [&](store::LogoStore& run_store, FakeView&) {
+                fs::remove(host("home/logo.dat"));
+                EXPECT_EQ(error_of([&] { run_store.StartUpRefresh(); }), "File not found");
+                write(host("home/logo.dat"), {});
+                exit(run_store);
+            },
+            true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(host("home/logoexit.dat"));
+        ASSERT_TRUE(SetCurrentDirectoryA("C:\\home"));
+        {
+            FreshRun first;
+            c.run(first.logo_store, first.view);
+        }
+        EXPECT_EQ(fs::exists(host("home/logoexit.dat")), !c.swept);
+        EXPECT_FALSE(fs::exists(host("bitmaps/logoexit.dat")));
+        write_text(host("home/~qv0c0c0.tmp"), "left over");
+        write_text(host("windows/~qv0d0d0.tmp"), "left over");
+
+        ASSERT_TRUE(SetCurrentDirectoryA("C:\\home"));
+        FreshRun next;
+        EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "<none>");
+        EXPECT_EQ(fs::exists(host("home/~qv0c0c0.tmp")), !c.swept);
+        EXPECT_EQ(fs::exists(host("windows/~qv0d0d0.tmp")), !c.swept);
+        EXPECT_FALSE(fs::exists(host("home/logoexit.dat"))) << "a kill now must find no marker";
+        fs::remove(host("home/~qv0c0c0.tmp"));
+        fs::remove(host("windows/~qv0d0d0.tmp"));
+    }
 }
 
+}

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -217,11 +218,49 @@ void decode_row(std::uint8_t const* line, std::size_t width, int bits, Palette c
     }
 }
 
+// Where the next pair whose count is 0 (an escape) starts, pairs counted
+// from `at`, or the end of the stream when none is left. The pairs between
+// are runs, skipped here without a look at each when every one of their
+// pixels falls past the end of the row: the counts are the even bytes of
+// every 8 read at once, and a word of four counts holds a 0 exactly when
+// subtracting 1 from each of its four 16-bit lanes borrows.
+std::size_t next_escape(Bytes stream, std::size_t at)
+{
+    constexpr std::uint64_t counts = 0x00FF00FF00FF00FFu;
+    constexpr std::uint64_t ones = 0x0001000100010001u;
+    constexpr std::uint64_t borrows = 0x8000800080008000u;
+    constexpr int step = 32;
+    std::size_t const size = stream.size();
+    while (size - at >= step) {
+        std::uint64_t words[step / 8];
+        std::memcpy(words, stream.data() + at, step);
+        std::uint64_t found = 0;
+        for (std::uint64_t word : words) {
+            std::uint64_t const lanes = (std::endian::native == std::endian::little ? word : word >> 8) & counts;
+            found |= (lanes - ones) & borrows;
+        }
+        if (found != 0)
+            break;
+        at += step;
+    }
+    while (size - at >= 2 && stream[at] != 0)
+        at += 2;
+    return at;
+}
+
 // RLE8 and RLE4: pairs of a count and a value, or a zero and an escape:
 // 0 end of line, 1 end of bitmap, 2 a move right and up by the next two
 // bytes, 3 and up that many pixels stored as they are, padded to an even
-// number of bytes. A stream that stops short ends the bitmap there.
-void decode_run_length(Bytes stream, bool four_bit, Palette const& palette, Canvas& canvas)
+// number of bytes. A stream that stops short ends the bitmap there. Pixels
+// past the end of a row are dropped, and so are the rows `sink` does not
+// show, without a step for each: a stream of any length costs about one
+// read of it.
+//
+// `sink` takes the pixels: shows(row) says whether a stored row is wanted
+// at all, set(x, row, colour) takes one pixel of it, x inside the row.
+template <class Sink>
+void decode_run_length(Bytes stream, bool four_bit, Palette const& palette, std::int64_t width, std::int64_t height,
+    Sink& sink)
 {
     std::size_t at = 0;
     std::int64_t x = 0;
@@ -231,13 +270,22 @@ void decode_run_length(Bytes stream, bool four_bit, Palette const& palette, Canv
             return value;
         return i % 2 == 0 ? unsigned { value } >> 4 : value & 0xFu;
     };
-    while (row < canvas.height() && stream.size() - at >= 2) {
+    while (row < height && stream.size() - at >= 2) {
+        // Until the next escape, every pixel falls past the row's end.
+        if (x >= width) {
+            at = next_escape(stream, at);
+            if (stream.size() - at < 2)
+                return;
+        }
         std::uint8_t const count = stream[at];
         std::uint8_t const value = stream[at + 1];
         at += 2;
         if (count > 0) {
-            for (std::int64_t i = 0; i < count; ++i)
-                canvas.set(x + i, row, palette[nibble_or_byte(value, i)]);
+            if (sink.shows(row)) {
+                std::int64_t const end = std::min<std::int64_t>(x + count, width);
+                for (std::int64_t i = x; i < end; ++i)
+                    sink.set(i, row, palette[nibble_or_byte(value, i - x)]);
+            }
             x += count;
             continue;
         }
@@ -254,11 +302,15 @@ void decode_run_length(Bytes stream, bool four_bit, Palette const& palette, Canv
             at += 2;
         } else {
             std::size_t const bytes = four_bit ? (std::size_t { value } + 1) / 2 : value;
-            for (std::int64_t i = 0; i < value; ++i) {
+            // The pixels are stored as they are; those past the row's end
+            // are not looked at, and a stream that stops inside them ends
+            // the bitmap below.
+            std::int64_t const shown = sink.shows(row) ? std::min<std::int64_t>(value, width - x) : 0;
+            for (std::int64_t i = 0; i < shown; ++i) {
                 std::size_t const byte = at + static_cast<std::size_t>(four_bit ? i / 2 : i);
                 if (byte >= stream.size())
                     return;
-                canvas.set(x + i, row, palette[nibble_or_byte(stream[byte], i)]);
+                sink.set(x + i, row, palette[nibble_or_byte(stream[byte], i)]);
             }
             x += value;
             at += bytes + bytes % 2;
@@ -268,76 +320,183 @@ void decode_run_length(Bytes stream, bool four_bit, Palette const& palette, Canv
     }
 }
 
+// A run-length bitmap decoded whole: every row is wanted.
+struct WholeCanvas {
+    Canvas& canvas;
+    bool shows(std::int64_t) const { return true; }
+    void set(std::int64_t x, std::int64_t row, Rgba const& colour) { canvas.set(x, row, colour); }
+};
 
-// Everything a decode needs, found once the checks have passed.
-struct Plan {
+// A run-length bitmap decoded for a box: only the stored rows a box row
+// shows are kept, one at a time in a row of the bitmap's width, and each
+// is copied to its box rows when the stream moves past it. The stream only
+// ever moves down and right, so a row once left is whole. What no run
+// sets stays black, as the stretch of a whole decode gives it.
+class BoxRows {
+public:
+    BoxRows(std::int64_t width, std::int64_t height, int box_width, int box_height, std::vector<std::uint8_t>& rgb)
+        : m_height(height)
+        , m_box_width(box_width)
+        , m_box_height(box_height)
+        , m_rgb(rgb)
+        , m_line(static_cast<std::size_t>(width))
+    {
+        for (int x = 0; x < box_width; ++x)
+            m_columns.push_back(static_cast<std::size_t>(stretched_source(x, box_width, width)));
+    }
+
+    bool shows(std::int64_t stored_row)
+    {
+        if (stored_row != m_asked) {
+            m_asked = stored_row;
+            m_asked_rows = box_rows_of(stored_row);
+        }
+        return m_asked_rows.first < m_asked_rows.second;
+    }
+
+    void set(std::int64_t x, std::int64_t stored_row, Rgba const& colour)
+    {
+        if (stored_row != m_row) {
+            finish();
+            m_row = stored_row;
+            m_rows = box_rows_of(stored_row);
+        }
+        m_line[static_cast<std::size_t>(x)] = colour;
+    }
+
+    // Copies the row being filled to the box rows that show it.
+    void finish()
+    {
+        if (m_row < 0)
+            return;
+        for (std::int64_t y = m_rows.first; y < m_rows.second; ++y) {
+            std::uint8_t* out = m_rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_box_width) * 3;
+            for (std::size_t column : m_columns) {
+                Rgba const& colour = m_line[column];
+                *out++ = colour[0];
+                *out++ = colour[1];
+                *out++ = colour[2];
+            }
+        }
+        std::fill(m_line.begin(), m_line.end(), Rgba {});
+        m_row = -1;
+    }
+
+private:
+    // The box rows showing a stored row (run-length bitmaps are stored
+    // bottom row first): those whose top edge falls on it.
+    std::pair<std::int64_t, std::int64_t> box_rows_of(std::int64_t stored_row) const
+    {
+        std::int64_t const top_row = m_height - 1 - stored_row;
+        if (top_row < 0 || top_row >= m_height)
+            return { 0, 0 };
+        return { (top_row * m_box_height + m_height - 1) / m_height,
+            ((top_row + 1) * m_box_height + m_height - 1) / m_height };
+    }
+
+    std::int64_t m_height;
+    int m_box_width;
+    int m_box_height;
+    std::vector<std::uint8_t>& m_rgb;
+    std::vector<Rgba> m_line;
+    std::vector<std::size_t> m_columns;
+    std::int64_t m_row = -1;
+    std::pair<std::int64_t, std::int64_t> m_rows;
+    std::int64_t m_asked = -1;
+    std::pair<std::int64_t, std::int64_t> m_asked_rows;
+};
+
+// What the headers and the held image's length say of a bitmap, once the
+// checks that need no more than those have passed.
+struct Layout {
+    BitmapInfo info;
     std::int64_t width = 0;
     std::int64_t height = 0;
     bool top_down = false;
     bool run_length = false;
     bool four_bit = false;
     int bits = 0;
-    Palette palette { {}, 0, 0 };
+    std::uint64_t offset = 0; // of the pixel data in the held image
     Masks masks;
-    Bytes pixels;
     std::uint64_t stride = 0;
+};
+
+// `head` is the start of a held image of `held_size` bytes: at least its
+// first bitmap_head_size bytes, or all of it when it is shorter.
+std::optional<Layout> layout_of(Bytes head, std::uint64_t held_size, std::optional<std::uint32_t> file_pixel_offset)
+{
+    if (held_size > max_bitmap_file_size - BITMAPFILEHEADER_SIZE)
+        return std::nullopt;
+    auto const info = read_bitmap_info(head);
+    if (!info || !info->complete || !bit_count_fits(*info))
+        return std::nullopt;
+
+    Layout layout;
+    layout.info = *info;
+    layout.top_down = info->height < 0;
+    layout.width = info->width;
+    layout.height = layout.top_down ? -std::int64_t { info->height } : info->height;
+    if (layout.width <= 0 || layout.width > max_bitmap_side || layout.height <= 0 || layout.height > max_bitmap_side
+        || layout.width * layout.height > max_bitmap_pixels)
+        return std::nullopt;
+
+    layout.run_length = info->compression == BI_RLE8 || info->compression == BI_RLE4;
+    layout.four_bit = info->compression == BI_RLE4;
+    if (layout.run_length && layout.top_down)
+        return std::nullopt;
+
+    layout.offset = pixels_start(*info, static_cast<std::size_t>(held_size), file_pixel_offset);
+    if (layout.offset > held_size)
+        return std::nullopt;
+
+    layout.bits = info->bit_count;
+    std::optional<Masks> masks;
+    if (info->compression == BI_BITFIELDS) {
+        // Inside the held image, since the pixels start past them.
+        std::size_t const at = info->header_size;
+        if (head.size() < at + 12)
+            return std::nullopt;
+        masks = Masks::from(read_u32(head, at), read_u32(head, at + 4), read_u32(head, at + 8), layout.bits);
+    } else if (layout.bits == 16) {
+        masks = Masks::from(0x7C00, 0x03E0, 0x001F, layout.bits);
+    } else {
+        masks = Masks::from(0xFF0000, 0x00FF00, 0x0000FF, layout.bits);
+    }
+    if (!masks)
+        return std::nullopt;
+    layout.masks = *masks;
+
+    if (layout.run_length)
+        return layout;
+    layout.stride = (static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.bits) + 31) / 32 * 4;
+    if (layout.stride * static_cast<std::uint64_t>(layout.height) > held_size - layout.offset)
+        return std::nullopt;
+    return layout;
+}
+
+// Everything a decode needs, found once the checks have passed.
+struct Plan : Layout {
+    Palette palette { {}, 0, 0 };
+    Bytes pixels;
 };
 
 std::optional<Plan> plan_of(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset)
 {
-    if (held_image.size() > max_bitmap_file_size - BITMAPFILEHEADER_SIZE)
+    auto const layout = layout_of(held_image, held_image.size(), file_pixel_offset);
+    if (!layout)
         return std::nullopt;
-    auto const info = read_bitmap_info(held_image);
-    if (!info || !info->complete || !bit_count_fits(*info))
-        return std::nullopt;
-
     Plan plan;
-    plan.top_down = info->height < 0;
-    plan.width = info->width;
-    plan.height = plan.top_down ? -std::int64_t { info->height } : info->height;
-    if (plan.width <= 0 || plan.width > max_bitmap_side || plan.height <= 0 || plan.height > max_bitmap_side
-        || plan.width * plan.height > max_bitmap_pixels)
-        return std::nullopt;
-
-    plan.run_length = info->compression == BI_RLE8 || info->compression == BI_RLE4;
-    plan.four_bit = info->compression == BI_RLE4;
-    if (plan.run_length && plan.top_down)
-        return std::nullopt;
-
-    std::uint64_t const offset = pixels_start(*info, held_image.size(), file_pixel_offset);
-    if (offset > held_image.size())
-        return std::nullopt;
-
-    plan.bits = info->bit_count;
+    static_cast<Layout&>(plan) = *layout;
+    BitmapInfo const& info = layout->info;
     if (plan.bits <= 8) {
-        bool const core = info->header_size == BITMAPCOREHEADER_SIZE;
+        bool const core = info.header_size == BITMAPCOREHEADER_SIZE;
         std::size_t const entry_size = core ? 3 : 4;
         // Only the entries that lie before the pixels belong to the table.
-        std::uint64_t const room = offset - info->header_size;
-        std::uint64_t const entries = std::min(colour_table_size(*info), room) / entry_size;
-        plan.palette = Palette(held_image.subspan(info->header_size), entry_size, entries);
+        std::uint64_t const room = plan.offset - info.header_size;
+        std::uint64_t const entries = std::min(colour_table_size(info), room) / entry_size;
+        plan.palette = Palette(held_image.subspan(info.header_size), entry_size, entries);
     }
-
-    std::optional<Masks> masks;
-    if (info->compression == BI_BITFIELDS) {
-        std::size_t const at = info->header_size;
-        masks = Masks::from(read_u32(held_image, at), read_u32(held_image, at + 4), read_u32(held_image, at + 8),
-            plan.bits);
-    } else if (plan.bits == 16) {
-        masks = Masks::from(0x7C00, 0x03E0, 0x001F, plan.bits);
-    } else {
-        masks = Masks::from(0xFF0000, 0x00FF00, 0x0000FF, plan.bits);
-    }
-    if (!masks)
-        return std::nullopt;
-    plan.masks = *masks;
-
-    plan.pixels = held_image.subspan(static_cast<std::size_t>(offset));
-    if (plan.run_length)
-        return plan;
-    plan.stride = (static_cast<std::uint64_t>(plan.width) * static_cast<std::uint64_t>(plan.bits) + 31) / 32 * 4;
-    if (plan.stride * static_cast<std::uint64_t>(plan.height) > plan.pixels.size())
-        return std::nullopt;
+    plan.pixels = held_image.subspan(static_cast<std::size_t>(plan.offset));
     return plan;
 }
 
@@ -345,7 +504,8 @@ PixelImage decode_planned(Plan const& plan)
 {
     if (plan.run_length) {
         Canvas canvas(plan.width, plan.height, false);
-        decode_run_length(plan.pixels, plan.four_bit, plan.palette, canvas);
+        WholeCanvas whole { canvas };
+        decode_run_length(plan.pixels, plan.four_bit, plan.palette, plan.width, plan.height, whole);
         return canvas.take();
     }
     PixelImage image;
@@ -373,7 +533,12 @@ std::optional<PixelImage> decode_bitmap(Bytes held_image, std::optional<std::uin
 
 bool bitmap_decodes(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset)
 {
-    return plan_of(held_image, file_pixel_offset).has_value();
+    return layout_of(held_image, held_image.size(), file_pixel_offset).has_value();
+}
+
+bool bitmap_head_decodes(Bytes head, std::uint64_t held_size, std::optional<std::uint32_t> file_pixel_offset)
+{
+    return layout_of(head, held_size, file_pixel_offset).has_value();
 }
 
 std::vector<std::uint8_t> decode_bitmap_for_box(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset,
@@ -382,11 +547,15 @@ std::vector<std::uint8_t> decode_bitmap_for_box(Bytes held_image, std::optional<
     auto const plan = plan_of(held_image, file_pixel_offset);
     if (!plan || box_width <= 0 || box_height <= 0)
         return {};
-    // A run-length stream can only be read from its start.
-    if (plan->run_length)
-        return stretch_to_rgb(decode_planned(*plan), box_width, box_height);
-
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(box_width) * static_cast<std::size_t>(box_height) * 3);
+    // A run-length stream can only be read from its start; only the rows
+    // the box shows are kept.
+    if (plan->run_length) {
+        BoxRows rows(plan->width, plan->height, box_width, box_height, rgb);
+        decode_run_length(plan->pixels, plan->four_bit, plan->palette, plan->width, plan->height, rows);
+        rows.finish();
+        return rgb;
+    }
     std::vector<std::size_t> columns(static_cast<std::size_t>(box_width));
     for (int x = 0; x < box_width; ++x)
         columns[static_cast<std::size_t>(x)] = static_cast<std::size_t>(stretched_source(x, box_width, plan->width));

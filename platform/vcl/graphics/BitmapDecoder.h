@@ -33,6 +33,7 @@
 
 #include "platform/vcl/graphics/PixelImage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -54,15 +55,30 @@ inline constexpr std::uint64_t max_bitmap_file_size = std::uint64_t { max_bitmap
 std::optional<PixelImage> decode_bitmap(std::span<std::uint8_t const> held_image,
     std::optional<std::uint32_t> file_pixel_offset = std::nullopt);
 
-// Whether decode_bitmap gives pixels, found without decoding them.
+// Whether decode_bitmap gives pixels, found without decoding them: from the
+// headers and the held image's length alone. (A run-length stream needs no
+// look: whatever it holds, it draws, a stream that stops short as far as it
+// goes.)
 bool bitmap_decodes(std::span<std::uint8_t const> held_image,
     std::optional<std::uint32_t> file_pixel_offset = std::nullopt);
+
+// The most of a held image's start that bitmap_head_decodes looks at: the
+// Windows info header and the three bit-field masks behind it.
+inline constexpr std::size_t bitmap_head_size = 52;
+
+// The same as bitmap_decodes for a held image of `held_size` bytes of
+// which only the start, `head`, has been read: its first bitmap_head_size
+// bytes, or all of it when it is shorter. So a file can be refused from its
+// headers before the rest of it is read.
+bool bitmap_head_decodes(std::span<std::uint8_t const> head, std::uint64_t held_size,
+    std::optional<std::uint32_t> file_pixel_offset);
 
 // The bitmap as a box of `box_width` by `box_height` pixels shows it:
 // exactly stretch_to_rgb (Stretch.h) of what decode_bitmap gives, but of an
 // uncompressed bitmap only the pixels the box shows are decoded, so a large
-// bitmap costs no more than a small one. Empty when decode_bitmap gives
-// nothing.
+// bitmap costs no more than a small one, and of a run-length one only the
+// rows the box shows are kept while its stream is read. Empty when
+// decode_bitmap gives nothing.
 std::vector<std::uint8_t> decode_bitmap_for_box(std::span<std::uint8_t const> held_image,
     std::optional<std::uint32_t> file_pixel_offset, int box_width, int box_height);
 

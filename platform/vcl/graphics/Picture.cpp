@@ -8,10 +8,10 @@
 #include "platform/vcl/graphics/SafeFileWrite.h"
 #include "platform/vcl/graphics/Stretch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <span>
 
 namespace vcl {
 
@@ -65,34 +65,16 @@ GraphicKind kind_for(std::string const& extension)
     throw rtl::EInvalidGraphic("Unknown picture file extension (." + extension + ")");
 }
 
-// Room for a large file's bytes in pages of 2 MiB where the system has
-// them: a bitmap of hundreds of megabytes then takes a few hundred page
-// faults to fill instead of tens of thousands.
-void reserve_large(std::vector<std::uint8_t>& bytes, std::size_t length)
+// The rest of a file, read straight into bytes that are not set first.
+HeldBytes read_rest(rtl::TFileStream& stream, std::uint64_t length)
 {
-    constexpr std::size_t large = std::size_t { 8 } << 20;
-    bytes.reserve(length);
-    if (length < large)
-        return;
-    auto const start = reinterpret_cast<std::uintptr_t>(bytes.data());
-    std::uintptr_t const page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    std::uintptr_t const first = (start + page - 1) / page * page;
-    std::uintptr_t const end = (start + length) / page * page;
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
-std::vector<std::uint8_t> read_rest(rtl::TFileStream& stream, std::uint64_t length)
-{
-    std::vector<std::uint8_t> bytes;
-    reserve_large(bytes, static_cast<std::size_t>(length));
-    bytes.resize(static_cast<std::size_t>(length));
+    HeldBytes bytes = HeldBytes::unset(static_cast<std::size_t>(length));
     stream.ReadBuffer(bytes.data(), bytes.size());
     return bytes;
 }
 
 struct BitmapFile {
-    std::vector<std::uint8_t> image;
+    HeldBytes image;
     std::uint32_t pixel_offset = 0;
 };
 
@@ -100,45 +82,73 @@ struct BitmapFile {
 // must begin "BM", with an info header of a size this format knows; and the
 // file header's pixel-data offset. An empty file gives an empty image. A
 // file longer than any bitmap the decoder takes is refused before it is
-// read, so that a huge file neither stalls the load nor fills the memory.
-BitmapFile read_bitmap(rtl::TFileStream& stream)
+// read, so that a huge file neither stalls the load nor fills the memory;
+// so is, when the load asks for a picture that can be drawn, a file whose
+// headers already say it cannot be, as one claiming more pixels than the
+// decoder draws.
+BitmapFile read_bitmap(rtl::TFileStream& stream, LoadCheck check)
 {
     std::uint64_t const size = stream.Size();
-    if (size == 0)
+    if (size == 0) {
+        if (check == LoadCheck::Drawable)
+            throw rtl::EInvalidGraphic(invalid_bitmap);
         return {};
+    }
     std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> header;
     stream.ReadBuffer(header.data(), header.size());
     if (header[0] != 'B' || header[1] != 'M' || size > max_bitmap_file_size)
         throw rtl::EInvalidGraphic(invalid_bitmap);
     BitmapFile file;
-    file.image = read_rest(stream, size - header.size());
-    if (!read_bitmap_info(file.image))
-        throw rtl::EInvalidGraphic(invalid_bitmap);
     for (std::size_t i = 0; i < 4; ++i)
         file.pixel_offset |= std::uint32_t { header[10 + i] } << (8 * i);
+
+    // The info header and what follows it up to the bit-field masks, then
+    // the rest behind them.
+    std::uint64_t const held_size = size - header.size();
+    std::array<std::uint8_t, bitmap_head_size> head;
+    std::span<std::uint8_t const> const head_read(head.data(),
+        static_cast<std::size_t>(std::min<std::uint64_t>(held_size, head.size())));
+    stream.ReadBuffer(head.data(), head_read.size());
+    if (!read_bitmap_info(head_read))
+        throw rtl::EInvalidGraphic(invalid_bitmap);
+    if (check == LoadCheck::Drawable && !bitmap_head_decodes(head_read, held_size, file.pixel_offset))
+        throw rtl::EInvalidGraphic(invalid_bitmap);
+    file.image = HeldBytes::unset(static_cast<std::size_t>(held_size));
+    std::copy(head_read.begin(), head_read.end(), file.image.data());
+    stream.ReadBuffer(file.image.data() + head_read.size(), file.image.size() - head_read.size());
     return file;
 }
 
 }
 
-void TPicture::LoadFromFile(std::string const& file_name)
+void TPicture::LoadFromFile(std::string const& file_name, LoadCheck check)
 {
     GraphicKind const kind = kind_for(extension_of(file_name));
     BitmapFile file;
     {
         rtl::TFileStream stream(file_name, rtl::FileMode::OpenRead);
         if (kind == GraphicKind::Bitmap)
-            file = read_bitmap(stream);
+            file = read_bitmap(stream, check);
         else
             file.image = read_rest(stream, stream.Size());
     }
+    // Only a bitmap is drawn.
+    if (check == LoadCheck::Drawable && kind != GraphicKind::Bitmap)
+        throw rtl::EInvalidGraphic(invalid_bitmap);
     m_kind = kind;
-    m_image = std::make_shared<std::vector<std::uint8_t> const>(std::move(file.image));
+    m_image = std::make_shared<HeldBytes const>(std::move(file.image));
     m_pixel_offset = file.pixel_offset;
     // Decoded when first drawn, and then only what the preview shows.
     m_pixels = std::make_shared<DecodedPixels>(DecodedPixels { kind != GraphicKind::Bitmap, nullptr });
     if (OnChange)
         OnChange();
+}
+
+bool TPicture::Drawable() const
+{
+    if (m_pixels->known)
+        return m_pixels->pixels != nullptr;
+    return bitmap_decodes(Image(), m_pixel_offset);
 }
 
 PixelImage const* TPicture::Pixels() const
@@ -158,9 +168,9 @@ std::vector<unsigned char> TPicture::Stretched(int width, int height) const
     return decode_bitmap_for_box(Image(), m_pixel_offset, width, height);
 }
 
-std::vector<std::uint8_t> const& TPicture::Image() const
+HeldBytes const& TPicture::Image() const
 {
-    static std::vector<std::uint8_t> const nothing;
+    static HeldBytes const nothing;
     return m_image ? *m_image : nothing;
 }
 

@@ -11,6 +11,7 @@
 // what Pixels() gives.
 #pragma once
 
+#include "platform/vcl/graphics/HeldBytes.h"
 #include "platform/vcl/graphics/PixelImage.h"
 
 #include <cstdint>
@@ -28,6 +29,17 @@ enum class GraphicKind {
     Metafile,
 };
 
+// What a load asks of a file beyond being a picture of a known kind.
+enum class LoadCheck {
+    // Held as it is: a bitmap that cannot be drawn draws as nothing.
+    None,
+    // Refused with EInvalidGraphic ("Bitmap image is not valid") unless it
+    // is a bitmap that can be drawn (an empty file cannot). A bitmap whose
+    // headers say it cannot be drawn is refused before the rest of it is
+    // read.
+    Drawable,
+};
+
 class TPicture {
 public:
     // Raises EInvalidGraphic for an unknown extension or an invalid bitmap
@@ -35,7 +47,7 @@ public:
     // read), EFOpenError when the file cannot be opened, EReadError when a
     // non-empty bitmap file is shorter than its file header. On failure the
     // picture keeps what it held.
-    void LoadFromFile(std::string const& file_name);
+    void LoadFromFile(std::string const& file_name, LoadCheck check = LoadCheck::None);
 
     // Writes the held graphic in its own format; does nothing when nothing
     // was ever loaded. Raises EFCreateError when the target cannot be
@@ -63,7 +75,9 @@ public:
     bool Empty() const { return m_kind == GraphicKind::None || Image().empty(); }
     // For a bitmap, the file's bytes after its 14-byte header; for the
     // other kinds, the whole file.
-    std::vector<std::uint8_t> const& Image() const;
+    HeldBytes const& Image() const;
+    // Whether Pixels() gives pixels, found without decoding them.
+    bool Drawable() const;
     // The decoded pixels, or null when there is nothing that can be drawn.
     // A bitmap is decoded on the first call, not when it is loaded.
     PixelImage const* Pixels() const;
@@ -78,7 +92,7 @@ public:
 
 private:
     GraphicKind m_kind = GraphicKind::None;
-    std::shared_ptr<std::vector<std::uint8_t> const> m_image;
+    std::shared_ptr<HeldBytes const> m_image;
     // A bitmap file header's pixel-data offset, written back on save so
     // that a saved bitmap is its source byte for byte.
     std::uint32_t m_pixel_offset = 0;

@@ -7,6 +7,7 @@
 #include "platform/vcl/graphics/BitmapInfo.h"
 #include "platform/vcl/graphics/Stretch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -27,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::vector<std::uint8_t> const box = vcl::decode_bitmap_for_box(held_image, offset, 7, 5);
     if (vcl::bitmap_decodes(held_image, offset) != image.has_value() || box.empty() == image.has_value()
         || (image && box != vcl::stretch_to_rgb(*image, 7, 5)))
+        std::abort();
+    // The headers and the length alone tell as much.
+    auto const head = held_image.first(std::min(held_image.size(), vcl::bitmap_head_size));
+    if (vcl::bitmap_head_decodes(head, held_image.size(), offset) != image.has_value())
         std::abort();
     if (!image)
         return 0;

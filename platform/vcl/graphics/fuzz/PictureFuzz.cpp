@@ -5,8 +5,9 @@
 // sanitizers' checks, the target stops on any result the bytes alone say is
 // wrong: a load that raised the wrong error (or none), a held image other
 // than the file after its header, a saved file that differs from the input
-// in anything but its length and reserved fields, or a temporary file left
-// behind.
+// in anything but its length and reserved fields, a temporary file left
+// behind, or a load that asks for a drawable picture judging the file
+// otherwise than the plain load and the decoder do.
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Picture.h"
@@ -127,6 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     }
     if (error != expected_load_error(data, size))
         fail("the load raised the wrong error");
+
+    // A load that asks for a picture that can be drawn takes exactly the
+    // files the plain load takes and the decoder draws.
+    bool const drawable = error.empty() && picture.Drawable();
+    vcl::TPicture checked;
+    std::string checked_error;
+    try {
+        checked.LoadFromFile("c:\\in.bmp", vcl::LoadCheck::Drawable);
+    } catch (rtl::Exception const& e) {
+        checked_error = e.Message();
+    }
+    if (drawable != checked_error.empty() || (drawable && checked.Image() != picture.Image())
+        || (!drawable && checked_error != (error.empty() ? "Bitmap image is not valid" : error)))
+        fail("the load of a drawable picture judged the file wrongly");
+    if (drawable != (picture.Pixels() != nullptr))
+        fail("Drawable() and Pixels() disagree");
     if (!error.empty()) {
         if (picture.Kind() != vcl::GraphicKind::None)
             fail("a failed load changed the picture");

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vcl/graphics/Stretch.h"
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -305,6 +309,13 @@ TEST(BitmapDecoder, RefusesWhatItCannotDecodeSafely)
         c.lie(file);
         auto const image = decode_bitmap(held(file));
         EXPECT_FALSE(image.has_value()) << "decoded as " << image->width << " x " << image->height;
+        // Known from the headers and the length alone.
+        auto const whole = held(file);
+        EXPECT_FALSE(vcl::bitmap_head_decodes(whole.first(std::min(whole.size(), vcl::bitmap_head_size)), whole.size(),
+            std::nullopt));
+        auto const base = held(c.base);
+        EXPECT_TRUE(vcl::bitmap_head_decodes(base.first(std::min(base.size(), vcl::bitmap_head_size)), base.size(),
+            std::nullopt));
     }
 }
 
@@ -422,6 +433,165 @@ TEST(BitmapDecoder, DecodesAtTheLargestSide)
         auto const image = decode_bitmap(held(file));
         ASSERT_TRUE(image.has_value());
         expect_pixels(*image, c.width, c.height, [&](int x, int y) { return palette[index(x, y)]; });
+    }
+}
+
+// An RLE stream decoded pixel by pixel as the format defines it, with no
+// shortcut: every pixel of every run is placed, or dropped when it falls
+// outside the bitmap. Rows top first, four bytes a pixel.
+std::vector<std::uint8_t> reference_run_length(Bytes const& stream, bool four_bit, int width, int height,
+    std::vector<Colour> const& palette)
+{
+    std::vector<std::uint8_t> rgba(std::size_t(width * height * 4), 0);
+    auto const put = [&](std::int64_t x, std::int64_t row, unsigned index) {
+        if (x >= width || row >= height)
+            return;
+        Colour const c = index < palette.size() ? palette[index] : Colour {};
+        std::uint8_t* p = &rgba[std::size_t(((height - 1 - row) * width + x) * 4)];
+        p[0] = c.red;
+        p[1] = c.green;
+        p[2] = c.blue;
+        p[3] = 255;
+    };
+    auto const nibble = [four_bit](std::uint8_t value, std::int64_t i) -> unsigned {
+        return !four_bit ? value : i % 2 == 0 ? value >> 4 : value & 0xFu;
+    };
+    std::size_t at = 0;
+    std::int64_t x = 0, row = 0;
+    while (row < height && stream.size() - at >= 2) {
+        std::uint8_t const count = stream[at], value = stream[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i)
+                put(x + i, row, nibble(value, i));
+            x += count;
+        } else if (value == 0) {
+            x = 0;
+            ++row;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (stream.size() - at < 2)
+                break;
+            x += stream[at];
+            row += stream[at + 1];
+            at += 2;
+        } else {
+            std::size_t const bytes = four_bit ? (value + 1u) / 2 : value;
+            for (int i = 0; i < value; ++i) {
+                std::size_t const byte = at + std::size_t(four_bit ? i / 2 : i);
+                if (byte >= stream.size())
+                    return rgba;
+                put(x + i, row, nibble(stream[byte], i));
+            }
+            x += value;
+            at += bytes + bytes % 2;
+            if (at > stream.size())
+                break;
+        }
+    }
+    return rgba;
+}
+
+// A stream of every kind of pair, with long stretches of runs that fall
+// past the row's end and escapes at every position among them, cut short
+// now and then.
+Bytes random_stream(std::mt19937& random, int width)
+{
+    auto const below = [&random](unsigned n) { return unsigned(random() % n); };
+    Bytes stream;
+    int const pairs = 1 + int(below(120));
+    for (int p = 0; p < pairs; ++p) {
+        switch (below(10)) {
+        case 0:
+        case 1:
+        case 2: {
+            // Runs, enough to go far past the row.
+            int const runs = below(3) == 0 ? int(below(90)) : 1;
+            for (int i = 0; i < runs; ++i) {
+                stream.push_back(std::uint8_t(1 + below(255)));
+                stream.push_back(std::uint8_t(below(256)));
+            }
+            break;
+        }
+        case 3:
+            stream.push_back(std::uint8_t(1 + below(unsigned(width) + 2)));
+            stream.push_back(std::uint8_t(below(20)));
+            break;
+        case 4:
+        case 5:
+            stream.insert(stream.end(), { 0, 0 });
+            break;
+        case 6:
+            stream.insert(stream.end(), { 0, 2, std::uint8_t(below(unsigned(width) + 3)), std::uint8_t(below(2)) });
+            break;
+        case 7:
+        case 8: {
+            unsigned const n = 3 + below(below(4) == 0 ? 253 : unsigned(width) + 3);
+            stream.insert(stream.end(), { 0, std::uint8_t(n) });
+            for (unsigned i = 0; i < n; ++i)
+                stream.push_back(std::uint8_t(below(256)));
+            break;
+        }
+        default:
+            if (below(4) == 0)
+                stream.insert(stream.end(), { 0, 1 });
+            break;
+        }
+    }
+    if (below(5) == 0 && !stream.empty())
+        stream.resize(below(unsigned(stream.size())));
+    return stream;
+}
+
+// Runs past a row's end are skipped, not placed pixel by pixel, and a
+// preview keeps only the rows it shows: neither may change a pixel.
+TEST(BitmapDecoder, RunLengthStreamsGiveThePixelsTheFormatDefines)
+{
+    std::mt19937 random(18);
+    auto const palette = distinct_colours(16);
+    std::vector<std::pair<int, int>> const boxes = { { 161, 161 }, { 3, 2 }, { 1, 1 }, { 40, 9 } };
+    for (int trial = 0; trial < 3000; ++trial) {
+        bool const four_bit = trial % 2 == 1;
+        int const width = 1 + int(random() % (trial % 3 == 0 ? 3 : 40));
+        int const height = 1 + int(random() % 5);
+        Bytes const stream = random_stream(random, width);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ": " << width << " x " << height << (four_bit ? " RLE4" : " RLE8")
+                                        << ", " << stream.size() << " bytes");
+        BitmapLayout const layout { .width = width, .height = height, .bit_count = four_bit ? 4 : 8,
+            .encoding = Encoding::RunLength };
+        Bytes const file = vcl::testing::build_bitmap_file(layout, palette, stream);
+        auto const image = decode_bitmap(held(file));
+        ASSERT_TRUE(image.has_value());
+        PixelImage const expected { width, height, reference_run_length(stream, four_bit, width, height, palette) };
+        ASSERT_EQ(image->rgba, expected.rgba);
+        for (auto [box_width, box_height] : boxes) {
+            ASSERT_EQ(vcl::decode_bitmap_for_box(held(file), std::nullopt, box_width, box_height),
+                vcl::stretch_to_rgb(expected, box_width, box_height))
+                << "in " << box_width << " x " << box_height;
+        }
+    }
+}
+
+// After runs past the row's end, the next escape is found wherever it falls
+// among them: here an end of bitmap, so that nothing after it draws.
+TEST(BitmapDecoder, AnEscapeAfterRunsPastTheRowIsFoundAtEveryPosition)
+{
+    auto const palette = distinct_colours(10);
+    for (int runs = 0; runs <= 40; ++runs) {
+        SCOPED_TRACE(testing::Message() << runs << " runs past the row");
+        Bytes stream = { 1, 3 };
+        for (int i = 0; i < runs; ++i)
+            stream.insert(stream.end(), { 255, 4 });
+        stream.insert(stream.end(), { 0, 1, 0, 0, 1, 9 });
+        Bytes const file = vcl::testing::build_bitmap_file(
+            { .width = 1, .height = 2, .bit_count = 8, .encoding = Encoding::RunLength }, palette, stream);
+        auto const image = decode_bitmap(held(file));
+        ASSERT_TRUE(image.has_value());
+        std::uint8_t const* top = &image->rgba[0];
+        std::uint8_t const* bottom = &image->rgba[4];
+        EXPECT_EQ(top[3], 0) << "the top row is " << describe(top) << ", after the end of the bitmap";
+        EXPECT_EQ((Colour { bottom[0], bottom[1], bottom[2] }), palette[3]);
     }
 }
 

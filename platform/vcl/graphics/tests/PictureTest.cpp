@@ -210,6 +210,74 @@ TEST_F(PictureTest, LoadChoosesTheKindByExtensionAndHoldsTheBytes)
         EXPECT_FALSE(picture.Empty());
         EXPECT_EQ(picture.Pixels() != nullptr, c.drawable);
         EXPECT_EQ(changes, 1);
+
+        // Known without decoding, and asked for by a load.
+        TPicture fresh;
+        fresh.LoadFromFile(c.load);
+        EXPECT_EQ(fresh.Drawable(), c.drawable);
+        TPicture checked = showing_old_picture();
+        Outcome const checked_outcome = run([&] { checked.LoadFromFile(c.load, vcl::LoadCheck::Drawable); });
+        if (c.drawable) {
+            EXPECT_EQ(checked_outcome.error, "") << describe(checked_outcome);
+            EXPECT_EQ(checked.Image(), held);
+            EXPECT_EQ(changes, 1);
+        } else {
+            EXPECT_EQ(checked_outcome.error, "EInvalidGraphic") << describe(checked_outcome);
+            EXPECT_EQ(checked_outcome.message, "Bitmap image is not valid");
+            EXPECT_EQ(checked.Image(), Bytes(old_bitmap.begin() + 14, old_bitmap.end()));
+            EXPECT_EQ(changes, 0);
+        }
+    }
+}
+
+// A load that asks for a picture that can be drawn refuses a bitmap whose
+// headers say it cannot be, after reading them and nothing more, however
+// long the file.
+TEST_F(PictureTest, DrawableLoadRefusesFromTheHeadersBeforeReadingTheRest)
+{
+    auto const claiming = [](std::int32_t width, std::int32_t height, int bits) {
+        Bytes file = small_bitmap(50);
+        for (std::size_t i = 0; i < 4; ++i) {
+            file[18 + i] = std::uint8_t(std::uint32_t(width) >> (8 * i));
+            file[22 + i] = std::uint8_t(std::uint32_t(height) >> (8 * i));
+        }
+        file[28] = std::uint8_t(bits);
+        return file;
+    };
+    struct Case {
+        char const* name;
+        Bytes file;
+        std::uint64_t length; // a sparse file of this length
+    };
+    std::uint64_t const offset = 14 + 40 + 1024;
+    Case const cases[] = {
+        { "16384 x 16384, 8 bits a pixel", claiming(16384, 16384, 8), offset + 16384ull * 16384 },
+        { "wider than 32768 pixels", claiming(40000, 2, 8), offset + 40000ull * 2 },
+        { "pixel data cut short", claiming(8192, 8192, 24), offset + 8192ull * 8192 * 3 - 1 },
+        { "an empty file", Bytes(), 0 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPicture picture = showing_old_picture();
+        put("claim.bmp", c.file);
+        ASSERT_EQ(::truncate(host("claim.bmp").c_str(), off_t(c.length)), 0);
+        std::uint64_t bytes_read = 0;
+        Outcome outcome;
+        {
+            win32::ScopedSysCalls calls;
+            calls->read = [&bytes_read, real = calls->read](int fd, void* buffer, size_t count) {
+                ssize_t const got = real(fd, buffer, count);
+                if (got > 0)
+                    bytes_read += std::uint64_t(got);
+                return got;
+            };
+            outcome = run([&] { picture.LoadFromFile("c:\\claim.bmp", vcl::LoadCheck::Drawable); });
+        }
+        EXPECT_EQ(outcome.error, "EInvalidGraphic") << describe(outcome);
+        EXPECT_EQ(outcome.message, "Bitmap image is not valid") << describe(outcome);
+        EXPECT_LE(bytes_read, 14u + vcl::bitmap_head_size);
+        EXPECT_EQ(picture.Image(), Bytes(old_bitmap.begin() + 14, old_bitmap.end()));
+        EXPECT_EQ(changes, 0);
     }
 }
 

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quorvane - the bytes of a file as a picture holds them.
+//
+// A picture's bytes are filled by reading the file straight into them, so
+// they are made without being set first: a bitmap of hundreds of megabytes
+// is then written once, by the read, instead of zeroed and then read over.
+// Large blocks come from the system as they are, in its ordinary pages,
+// with no request for huge pages: those are quick to fill while the system
+// has them whole, but when memory was just given back in pieces by another
+// program the system first gathers and zeroes them, and a load then takes
+// ten times as long.
+//
+// Compares equal to a std::vector of the same bytes and turns into one, for
+// the callers that want a vector.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace vcl {
+
+class HeldBytes {
+public:
+    using value_type = std::uint8_t;
+    using const_iterator = std::uint8_t const*;
+    using iterator = const_iterator;
+    using size_type = std::size_t;
+
+    HeldBytes() = default;
+    // `size` bytes whose values are not set: the caller fills them all.
+    static HeldBytes unset(std::size_t size)
+    {
+        HeldBytes bytes;
+        if (size > 0)
+            bytes.m_bytes.reset(new std::uint8_t[size]);
+        bytes.m_size = size;
+        return bytes;
+    }
+    HeldBytes(HeldBytes&&) noexcept = default;
+    HeldBytes& operator=(HeldBytes&&) noexcept = default;
+    HeldBytes(HeldBytes const& other)
+        : HeldBytes(unset(other.m_size))
+    {
+        std::copy(other.begin(), other.end(), m_bytes.get());
+    }
+    HeldBytes& operator=(HeldBytes const& other)
+    {
+        if (this != &other)
+            *this = HeldBytes(other);
+        return *this;
+    }
+
+    std::uint8_t* data() { return m_bytes.get(); }
+    std::uint8_t const* data() const { return m_bytes.get(); }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const_iterator begin() const { return m_bytes.get(); }
+    const_iterator end() const { return m_bytes.get() + m_size; }
+    std::uint8_t operator[](std::size_t at) const { return m_bytes[at]; }
+
+    operator std::span<std::uint8_t const>() const { return { begin(), m_size }; }
+    operator std::vector<std::uint8_t>() const { return { begin(), end() }; }
+
+    friend bool operator==(HeldBytes const& a, HeldBytes const& b) { return std::ranges::equal(a, b); }
+    friend bool operator==(HeldBytes const& a, std::vector<std::uint8_t> const& b) { return std::ranges::equal(a, b); }
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+    std::size_t m_size = 0;
+};
+
+}
