@@ -2,6 +2,8 @@
 // Quorvane - user input for window tests.
 #include "platform/vcl/controls/testing/WindowEvents.h"
 
+#include "platform/vcl/controls/ToolkitOptions.h"
+
 // Google Test before X11, whose macros (None, Bool) it would trip over.
 #include <gtest/gtest.h>
 
@@ -71,6 +73,8 @@ Display* connect_to_display()
 
 bool display_available()
 {
+    // A test writes no preference files of FLTK's either.
+    KeepToolkitOptionsInMemory();
     if (fl_display)
         return true;
     Display* display = connect_to_display();
