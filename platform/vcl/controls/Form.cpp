@@ -161,8 +161,14 @@ int TForm::handle_key(int event)
         }
         return 1;
     }
-    if (is_enter(key) && !has_command_modifier() && press_for_enter())
-        return 1;
+    if (is_enter(key) && !has_command_modifier()) {
+        if (press_for_enter())
+            return 1;
+        // An Enter that no control took presses nothing, and moves the focus
+        // nowhere either, as FLTK's groups would with it as a shortcut.
+        if (event == FL_SHORTCUT)
+            return 1;
+    }
     // With the focus on the form itself, Tab goes to the first control
     // (Shift+Tab to the last).
     if (key == FL_Tab && (Fl::focus() == this || !contains(Fl::focus())))

@@ -13,8 +13,18 @@ namespace vcl {
 namespace {
 
 // How far inside the box the focus rectangle runs, in the pixels of the
-// layout: inside the frame of a mark.
-constexpr int FocusInset = TImage::MarkWidth + 1;
+// layout: inside the frame of a mark and its white line.
+constexpr int FocusInset = TImage::MarkWidth + 2;
+
+// A band `thickness` pixels wide along the inside of a box.
+void draw_band(int x, int y, int w, int h, int thickness, Fl_Color color)
+{
+    fl_color(color);
+    fl_rectf(x, y, w, thickness);
+    fl_rectf(x, y + h - thickness, w, thickness);
+    fl_rectf(x, y + thickness, thickness, h - 2 * thickness);
+    fl_rectf(x + w - thickness, y + thickness, thickness, h - 2 * thickness);
+}
 
 // The dotted rectangle of the focused image, every other dot black and
 // white so that it shows on any picture; a dot is `scale` pixels square.
@@ -100,12 +110,11 @@ void TImage::paint(int scale)
         fl_draw_image(m_stretched.data(), left, top, width, height, 3);
     }
     if (m_marked) {
+        // The frame in the highlight colour, with a white line inside it so
+        // that it shows on a dark picture too.
         int const frame = MarkWidth * scale;
-        fl_color(colors::Highlight);
-        fl_rectf(left, top, width, frame);
-        fl_rectf(left, top + height - frame, width, frame);
-        fl_rectf(left, top + frame, frame, height - 2 * frame);
-        fl_rectf(left + width - frame, top + frame, frame, height - 2 * frame);
+        draw_band(left, top, width, height, frame, colors::Highlight);
+        draw_band(left + frame, top + frame, width - 2 * frame, height - 2 * frame, scale, colors::HighlightText);
     }
     if (Fl::focus() == this) {
         int const inset = FocusInset * scale;

@@ -25,7 +25,8 @@ namespace vcl {
 
 class TImage : public Fl_Widget, public SharpControl {
 public:
-    // The width of the frame of a marked image, in the pixels of the layout.
+    // The width of the frame of a marked image, in the pixels of the layout;
+    // a white line one pixel wide runs inside it.
     static constexpr int MarkWidth = 3;
 
     TImage(int x, int y, int w, int h);
