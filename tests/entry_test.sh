@@ -120,5 +120,33 @@ if [ -n "${DISPLAY:-}" ]; then
     [ "$before" = "$after" ] || fail "a run wrote in the home folder: $(diff <(echo "$before") <(echo "$after") | grep '^>')"
 fi
 
+# The window's size on the screen follows the scale: QUORVANE_SCALE, then
+# GDK_SCALE, then the screen (the virtual screen of the tests says 100 dpi by
+# its size, which is scale 1; controls_window_test reads Xft.dpi).
+if [ -n "${DISPLAY:-}" ]; then
+    size_with() {
+        (cd "$scratch/c/home" && exec env "$@" "$quorvane") &
+        first=$!
+        local window="" geometry=""
+        for _ in $(seq 100); do
+            window=$(xdotool search --onlyvisible --name '^Quorvane \(v1\.0\)$' 2>/dev/null | head -n 1)
+            [ -n "$window" ] && break
+            sleep 0.1
+        done
+        [ -n "$window" ] && geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
+        kill "$first" 2>/dev/null
+        wait "$first" 2>/dev/null
+        first=""
+        echo "$geometry"
+    }
+    for case in "528x403 -u QUORVANE_SCALE -u GDK_SCALE" "1056x806 QUORVANE_SCALE=2" "1056x806 -u QUORVANE_SCALE GDK_SCALE=2" \
+        "528x403 QUORVANE_SCALE=1 GDK_SCALE=2" "528x403 -u GDK_SCALE QUORVANE_SCALE=huge"; do
+        read -r expected settings <<<"$case"
+        # shellcheck disable=SC2086 # the settings are words for env
+        got=$(size_with $settings)
+        [ "$got" = "$expected" ] || fail "with $settings the window is '$got', not $expected"
+    done
+fi
+
 [ $failures -eq 0 ] && echo "entry: all checks passed"
 exit $((failures > 0))

@@ -42,23 +42,23 @@ std::optional<std::string> variable(char const* name)
     return std::string(value);
 }
 
-ScaleSources sources_of_this_run()
+int g_scale = 0; // 0 until chosen
+
+}
+
+ScaleSources scale_sources(Display* display)
 {
     ScaleSources sources;
     sources.quorvane_scale = variable("QUORVANE_SCALE");
     sources.gdk_scale = variable("GDK_SCALE");
-    if (fl_display) {
-        sources.xft_dpi = xft_dpi_of_resources(XResourceManagerString(fl_display));
-        int const screen = DefaultScreen(fl_display);
-        sources.screen_width = DisplayWidth(fl_display, screen);
-        sources.screen_height = DisplayHeight(fl_display, screen);
-        sources.screen_width_mm = DisplayWidthMM(fl_display, screen);
+    if (display) {
+        sources.xft_dpi = xft_dpi_of_resources(XResourceManagerString(display));
+        int const screen = DefaultScreen(display);
+        sources.screen_width = DisplayWidth(display, screen);
+        sources.screen_height = DisplayHeight(display, screen);
+        sources.screen_width_mm = DisplayWidthMM(display, screen);
     }
     return sources;
-}
-
-int g_scale = 0; // 0 until chosen
-
 }
 
 int choose_scale(ScaleSources const& sources)
@@ -104,7 +104,7 @@ int Scale()
 {
     if (g_scale > 0)
         return g_scale;
-    int const scale = choose_scale(sources_of_this_run());
+    int const scale = choose_scale(scale_sources(fl_display));
     // Without a display only the variables count; ask again once it is open.
     if (fl_display)
         g_scale = scale;

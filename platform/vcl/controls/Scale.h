@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+struct _XDisplay; // Xlib's Display
+
 namespace vcl {
 
 // The largest scale a variable may ask for.
@@ -32,6 +34,11 @@ struct ScaleSources {
 // The scale for these sources. A variable that is not a whole number from 1
 // to MaximumScale is passed over.
 int choose_scale(ScaleSources const& sources);
+
+// What a display tells of the scale: the Xft.dpi of its resources (as they
+// stood when the connection was opened) and its first screen's size, with
+// the variables of this process.
+ScaleSources scale_sources(_XDisplay* display);
 
 // The value of Xft.dpi in the text of the X resources (the root window's
 // RESOURCE_MANAGER), or nothing when it is not there or not a number.
