@@ -124,8 +124,9 @@ TEST_F(ScaledMainWindow, TheWindowIsTwiceTheSizeOfItsLayout)
 }
 
 // At scale 2 every pixel outside the previews is the pixel of the window at
-// scale 1 at half its place, in both modes: each control is where its
-// layout puts it, and its edges and letters are doubled, not redrawn.
+// scale 1 at half its place, in both modes and after controls have been
+// drawn again on their own: each control is where its layout puts it, and
+// its edges and letters are doubled, not redrawn.
 TEST_F(ScaledMainWindow, EveryControlShowsAtTwiceItsPlaceDoubledPixelForPixel)
 {
     std::vector<std::vector<unsigned char>> small;
@@ -135,6 +136,12 @@ TEST_F(ScaledMainWindow, EveryControlShowsAtTwiceItsPlaceDoubledPixelForPixel)
         std::vector<std::vector<unsigned char>> shots;
         shots.push_back(capture(*main));
         vcl::testing::double_click(main->ImageShutting);
+        shots.push_back(capture(*main));
+        // Controls drawn again on their own: the focus moves on to the drive
+        // box, which shows its drive highlighted.
+        vcl::testing::press_key(*main, FL_Tab);
+        vcl::testing::press_key(*main, FL_Tab);
+        EXPECT_EQ(Fl::focus(), &main->DriveComboBox1);
         shots.push_back(capture(*main));
         if (scale == 1) {
             small = shots;
@@ -156,7 +163,8 @@ TEST_F(ScaledMainWindow, EveryControlShowsAtTwiceItsPlaceDoubledPixelForPixel)
                         ++differing;
                 }
             }
-            EXPECT_EQ(differing, 0) << (shot == 0 ? "idle" : "choosing");
+            char const* const names[] = { "idle", "choosing", "the drive box focused" };
+            EXPECT_EQ(differing, 0) << names[shot];
         }
     }
 }

@@ -9,9 +9,9 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
-#include <type_traits>
-
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace vcl {
 
@@ -171,24 +171,58 @@ void ScaledWindow::flush()
         damage(FL_DAMAGE_ALL);
     }
     if (damage() & ~FL_DAMAGE_EXPOSE)
-        draw_enlarged();
+        draw_enlarged(damaged_part());
+    // Copying the whole picture is the server's work, and cheap.
     fl_copy_offscreen(0, 0, w(), h(), m_enlarged, 0, 0);
 }
 
-void ScaledWindow::draw_enlarged()
+ScaledWindow::LayoutBox ScaledWindow::damaged_part() const
 {
+    LayoutBox const whole { 0, 0, m_layout_width, m_layout_height };
+    if (damage() & ~(FL_DAMAGE_CHILD | FL_DAMAGE_EXPOSE))
+        return whole;
+    // Only controls asked to be drawn again: the box round them.
+    int left = m_layout_width, top = m_layout_height, right = 0, bottom = 0;
+    for (int index = 0; index < children(); ++index) {
+        Fl_Widget const* child = this->child(index);
+        if (!child->damage() || !child->visible() || child->type() >= FL_WINDOW)
+            continue;
+        left = std::min(left, child->x());
+        top = std::min(top, child->y());
+        right = std::max(right, child->x() + child->w());
+        bottom = std::max(bottom, child->y() + child->h());
+    }
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_layout_width);
+    bottom = std::min(bottom, m_layout_height);
+    if (right <= left || bottom <= top)
+        return { 0, 0, 0, 0 };
+    return { left, top, right - left, bottom - top };
+}
+
+void ScaledWindow::draw_enlarged(LayoutBox const& part)
+{
+    // The layout is drawn as FLTK draws a window (the damaged controls
+    // only); the part that changed is read back and enlarged.
     {
         fl_begin_offscreen(m_layout);
         draw();
-        m_small.resize(static_cast<std::size_t>(m_layout_width * m_layout_height) * 3);
-        fl_read_image(m_small.data(), 0, 0, m_layout_width, m_layout_height);
+        if (part.w > 0 && part.h > 0) {
+            m_small.resize(static_cast<std::size_t>(part.w * part.h) * 3);
+            fl_read_image(m_small.data(), part.x, part.y, part.w, part.h);
+        }
         fl_end_offscreen();
     }
-    enlarge(m_small, m_layout_width, m_layout_height, m_scale, m_large);
+    if (part.w <= 0 || part.h <= 0)
+        return;
+    enlarge(m_small, part.w, part.h, m_scale, m_large);
     {
         fl_begin_offscreen(m_enlarged);
-        fl_draw_image(m_large.data(), 0, 0, m_layout_width * m_scale, m_layout_height * m_scale, 3);
+        fl_draw_image(m_large.data(), part.x * m_scale, part.y * m_scale, part.w * m_scale, part.h * m_scale, 3);
+        fl_push_clip(part.x * m_scale, part.y * m_scale, part.w * m_scale, part.h * m_scale);
         draw_sharp_controls(*this);
+        fl_pop_clip();
         fl_end_offscreen();
     }
 }

@@ -46,7 +46,12 @@ public:
     void flush() override;
 
 private:
-    void draw_enlarged();
+    struct LayoutBox {
+        int x, y, w, h;
+    };
+    // The part of the layout that the next drawing changes.
+    LayoutBox damaged_part() const;
+    void draw_enlarged(LayoutBox const& part);
     void draw_sharp_controls(Fl_Group const& group);
 
     int m_scale;
