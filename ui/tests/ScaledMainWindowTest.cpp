@@ -18,6 +18,7 @@
 #include "ui/UnitHelp.h"
 
 #include <FL/Fl.H>
+#include <X11/keysym.h>
 
 #include <memory>
 #include <string>
@@ -102,7 +103,10 @@ protected:
         PixelBox const box = pixel_box(control);
         real_click_at_pixel(*main, box.x + box.w / 2, box.y + box.h / 2, twice);
     }
-    std::vector<vcl::TImage*> previews() const { return { &main->ImageStartUp, &main->ImageShutting, &main->ImageOff }; }
+    std::vector<vcl::TImage*> previews() const
+    {
+        return { &main->ImageStartUp, &main->ImageShutting, &main->ImageOff };
+    }
 
     Drives drives;
     std::unique_ptr<vcl::TApplication> application;
@@ -234,6 +238,38 @@ TEST_F(ScaledMainWindow, ADoubleClickAtAPreviewsPlaceOnTheScreenMarksIt)
     auto const after = capture(*main);
     auto const picture = main->ImageOff.Picture.Stretched(box.w, box.h);
     EXPECT_EQ(pixel(after, main->w(), box.x, middle), pixel(picture, box.w, 0, box.h / 2));
+}
+
+// Tab from the restore button goes to the previews, Space marks the one that
+// has the focus; the screen shows its dotted focus rectangle and its frame.
+TEST_F(ScaledMainWindow, TabAndSpaceFromTheKeyboardMarkAPreview)
+{
+    start(2);
+    ASSERT_EQ(Fl::focus(), &main->ButtonRestore);
+    vcl::testing::real_key(*main, XK_Tab);
+    EXPECT_EQ(Fl::focus(), &main->ImageStartUp);
+    vcl::testing::real_key(*main, XK_Tab);
+    EXPECT_EQ(Fl::focus(), &main->ImageShutting);
+    vcl::testing::real_key(*main, XK_space);
+    EXPECT_TRUE(main->Store().State().ChangeShutting);
+    EXPECT_FALSE(main->Store().State().ChangeStartUp);
+    EXPECT_TRUE(main->BitBtnOK.visible());
+    EXPECT_TRUE(main->ImageShutting.Marked());
+
+    PixelBox const box = pixel_box(main->ImageShutting);
+    auto const shot = capture(*main);
+    int const middle = box.y + box.h / 2;
+    EXPECT_EQ(pixel(shot, main->w(), box.x, middle), (Rgb { 0x00, 0x00, 0x80 })) << "no frame";
+    // The focus rectangle inside the frame: dots two pixels square, black
+    // and white in turn, along the top.
+    int const inset = 2 * (vcl::TImage::MarkWidth + 2);
+    std::vector<Rgb> dots;
+    for (int i = 0; i < 4; ++i)
+        dots.push_back(pixel(shot, main->w(), box.x + inset + 2 * i, box.y + inset));
+    EXPECT_EQ(dots, (std::vector<Rgb> { { 0, 0, 0 }, { 0xFF, 0xFF, 0xFF }, { 0, 0, 0 }, { 0xFF, 0xFF, 0xFF } }));
+    EXPECT_EQ(pixel(shot, main->w(), box.x + inset + 1, box.y + inset + 1),
+        pixel(shot, main->w(), box.x + inset, box.y + inset))
+        << "a dot is two pixels square";
 }
 
 TEST_F(ScaledMainWindow, TheDriveBoxDropsItsListAtItsPlaceOnTheScreen)

@@ -86,8 +86,8 @@ void TForm::Show()
     // first control in tab order that can take the focus, gets it. FLTK may
     // already have given the focus to the window itself while mapping it,
     // before its controls could take it.
-    bool const active_taken
-        = first && ActiveControl && contains(ActiveControl) && ActiveControl->visible_r() && ActiveControl->take_focus();
+    bool const active_taken = first && ActiveControl && contains(ActiveControl) && ActiveControl->visible_r()
+        && ActiveControl->take_focus();
     if (!active_taken && (Fl::focus() == this || !contains(Fl::focus())))
         take_focus();
     remember_focus();

@@ -147,24 +147,47 @@ void press_key(Fl_Window& window, int key, int state)
     Fl::handle(FL_KEYUP, &window);
 }
 
-void real_click_at_pixel(Fl_Window& window, int x, int y, bool double_click)
+namespace {
+
+void move_pointer_to(Fl_Window& window, int x, int y)
 {
     int root_x = 0, root_y = 0;
     Window child = 0;
     XTranslateCoordinates(fl_display, fl_xid(&window), RootWindow(fl_display, fl_screen), x, y, &root_x, &root_y,
         &child);
     XTestFakeMotionEvent(fl_display, fl_screen, root_x, root_y, CurrentTime);
-    for (int click = 0; click < (double_click ? 2 : 1); ++click) {
-        XTestFakeButtonEvent(fl_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(fl_display, 1, False, CurrentTime);
-    }
+}
+
+// The server's events come back on FLTK's connection.
+void handle_servers_events()
+{
     XSync(fl_display, False);
-    // The server's events come back on FLTK's connection.
     for (int i = 0; i < 20; ++i) {
         Fl::wait(0.01);
         XSync(fl_display, False);
     }
     settle();
+}
+
+}
+
+void real_click_at_pixel(Fl_Window& window, int x, int y, bool double_click)
+{
+    move_pointer_to(window, x, y);
+    for (int click = 0; click < (double_click ? 2 : 1); ++click) {
+        XTestFakeButtonEvent(fl_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(fl_display, 1, False, CurrentTime);
+    }
+    handle_servers_events();
+}
+
+void real_key(Fl_Window& window, unsigned long keysym)
+{
+    move_pointer_to(window, window.w() / 2, window.h() - 2);
+    KeyCode const code = XKeysymToKeycode(fl_display, keysym);
+    XTestFakeKeyEvent(fl_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(fl_display, code, False, CurrentTime);
+    handle_servers_events();
 }
 
 PixelBox pixel_box(Fl_Widget const& control)

@@ -43,6 +43,11 @@ void press_key(Fl_Window& window, int key, int state = 0);
 // double-click, when `double_click` is set. Returns once FLTK has handled
 // them.
 void real_click_at_pixel(Fl_Window& window, int x, int y, bool double_click = false);
+// A key pressed and released through the X server, with the pointer over
+// the window (so that a server with no window manager gives it the key);
+// `keysym` is X's name of the key (XK_Tab, XK_space). Returns once FLTK has
+// handled it.
+void real_key(Fl_Window& window, unsigned long keysym);
 // The place of a control on the screen's pixels of its window: its layout
 // place times the window's scale (left, top, width, height).
 struct PixelBox {
