@@ -170,6 +170,12 @@ void ScaledWindow::flush()
         m_enlarged = fl_create_offscreen(w(), h());
         damage(FL_DAMAGE_ALL);
     }
+    // A window shown anew (FLTK makes a new X window each time) is drawn
+    // whole: the controls may have changed while it was hidden.
+    if (fl_xid(this) != m_drawn_for) {
+        m_drawn_for = fl_xid(this);
+        damage(FL_DAMAGE_ALL);
+    }
     if (damage() & ~FL_DAMAGE_EXPOSE)
         draw_enlarged(damaged_part());
     // Copying the whole picture is the server's work, and cheap.

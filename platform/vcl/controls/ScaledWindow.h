@@ -60,6 +60,7 @@ private:
     // to the window's size with the sharp controls drawn on it.
     unsigned long m_layout = 0;
     unsigned long m_enlarged = 0;
+    unsigned long m_drawn_for = 0; // the X window the picture was last drawn for
     int m_layout_width = 0;
     int m_layout_height = 0;
     std::vector<unsigned char> m_small;
