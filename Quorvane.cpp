@@ -5,7 +5,8 @@
 // already running from the same folder, then uses the user's drive map,
 // creates the three windows in order (the first, the main window, is the
 // one whose closing ends the run) and runs the message loop. With no
-// arguments it reads no settings: nothing but the drive map.
+// arguments it reads no settings: nothing but the drive map, and the
+// variables that set the windows' scale (vcl/controls/Scale.h).
 #include "platform/vcl/controls/Application.h"
 #include "platform/vcl/controls/Fonts.h"
 #include "platform/vcl/controls/SingleInstance.h"
@@ -31,7 +32,8 @@ char const Usage[] = "Usage: quorvane [--help | --version]\n"
                      "there keeps a back-up of the logos in its folder original. Drive letters\n"
                      "come from the links in $XDG_CONFIG_HOME/quorvane/dosdevices\n"
                      "(~/.config/quorvane/dosdevices). The launcher quorvane-launch sets all of\n"
-                     "this up in ~/.local/share/quorvane.\n"
+                     "this up in ~/.local/share/quorvane. On a screen of high density the\n"
+                     "windows are shown 2 or 3 times larger; QUORVANE_SCALE=N sets how many.\n"
                      "\n"
                      "  --help     print this help and exit\n"
                      "  --version  print the version and exit\n";
@@ -42,16 +44,20 @@ std::optional<int> answer_command_line(int argc, char** argv)
 {
     if (argc <= 1)
         return std::nullopt;
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    bool const help = std::strcmp(argv[1], "--help") == 0;
+    bool const version = std::strcmp(argv[1], "--version") == 0;
+    // The argument named is the first one not understood: after --help or
+    // --version, the one that follows.
+    char const* const unknown = !help && !version ? argv[1] : argc > 2 ? argv[2] : nullptr;
+    if (unknown) {
+        std::fprintf(stderr, "quorvane: unknown argument '%s'\n%s", unknown, "Try 'quorvane --help'.\n");
+        return 2;
+    }
+    if (help)
         std::fputs(Usage, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    else
         std::puts("quorvane " QUORVANE_VERSION);
-        return 0;
-    }
-    std::fprintf(stderr, "quorvane: unknown argument '%s'\n%s", argv[1], "Try 'quorvane --help'.\n");
-    return 2;
+    return 0;
 }
 
 }

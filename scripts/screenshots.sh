@@ -4,11 +4,13 @@
 #
 #     scripts/screenshots.sh FOLDER [BUILD_FOLDER]
 #
-# writes FOLDER/main-idle.png, main-choosing.png, about.png and help.png.
-# The program runs on a fresh demo (its own drive map and home folder in a
-# temporary folder), is driven with the mouse as a user would drive it, and
-# leaves nothing behind. BUILD_FOLDER (build/default when not given) is
-# configured and built first.
+# writes FOLDER/main-window.png, main-window-choosing.png, about.png and
+# help.png, and the same at scale 2, as a screen of high density shows them,
+# as main-window-scale-2.png and so on. The program runs on a fresh demo
+# (its own drive map and home folder in a temporary folder) for each scale,
+# is driven with the mouse as a user would drive it, and leaves nothing
+# behind. BUILD_FOLDER (build/default when not given) is configured and
+# built first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,13 +35,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of its own.
+# A display of its own, room enough for the windows at scale 2.
 source scripts/xvfb.sh
-start_xvfb 1024x768x24
-
-"$build/demo/quorvane-demo-drive" "$work/demo"
-(cd "$work/demo/drive_c/Quorvane" && XDG_CONFIG_HOME="$work/demo/config" exec "$build/quorvane") &
-program_pid=$!
+start_xvfb 2560x1600x24
 
 # The id of the visible window with exactly this caption, once it shows.
 window_named() {
@@ -57,55 +55,71 @@ window_named() {
 }
 
 # A click (or, with a third argument, a double-click) at a point of a
-# window's client area, its menu bar included.
+# window's layout, its menu bar included: the screen shows it at $scale
+# times its place.
 click_in() {
     local id=$1 x=$2 y=$3 repeat=${4:-1}
     eval "$(xdotool getwindowgeometry --shell "$id")"
-    xdotool mousemove $((X + x)) $((Y + y)) click --repeat "$repeat" --delay 120 1
+    xdotool mousemove $((X + x * scale + scale / 2)) $((Y + y * scale + scale / 2)) click --repeat "$repeat" --delay 120 1
     sleep 0.4
 }
 
 shoot() {
     sleep 0.3
-    import -window "$1" "$out/$2"
-    echo "wrote $out/$2"
+    import -window "$1" "$out/$2$suffix.png"
+    echo "wrote $out/$2$suffix.png"
 }
 
-# The menu bar is 19 pixels high above the main window's client area; the
-# controls' places are those of the window's layout.
-bar=19
-main=$(window_named 'Quorvane \(v1\.0\)')
-sleep 0.5
-shoot "$main" main-idle.png
+# One run of the program on a fresh demo at a scale; its screenshots end in
+# the suffix given.
+run_at_scale() {
+    scale=$1
+    suffix=$2
+    local demo=$work/demo-$scale
+    "$build/demo/quorvane-demo-drive" "$demo"
+    (cd "$demo/drive_c/Quorvane" && XDG_CONFIG_HOME="$demo/config" QUORVANE_SCALE=$scale exec "$build/quorvane") &
+    program_pid=$!
 
-# Choosing: double-click the shutting-down logo, go up to c:\, into the
-# folder of bitmaps (the first folder below c:\) and pick its first file.
-click_in "$main" $((184 + 80)) $((bar + 192 + 80)) 2
-click_in "$main" $((96 + 40)) $((bar + 32 + 2 + 8)) 2
-click_in "$main" $((96 + 60)) $((bar + 32 + 2 + 16 + 8)) 2
-click_in "$main" $((272 + 40)) $((bar + 16 + 2 + 6))
-shoot "$main" main-choosing.png
+    # The menu bar is 19 pixels high above the main window's client area;
+    # the controls' places are those of the window's layout.
+    local bar=19 main about help
+    main=$(window_named 'Quorvane \(v1\.0\)')
+    sleep 0.5
+    shoot "$main" main-window
 
-# About and Help, from the menu bar: E_xit, _About, _Help side by side.
-click_in "$main" 50 9
-about=$(window_named 'About Quorvane')
-shoot "$about" about.png
-click_in "$about" $((80 + 52)) $((144 + 16))
+    # Choosing: double-click the shutting-down logo, which marks it, go up to
+    # c:\, into the folder of bitmaps (the first folder below c:\) and pick
+    # its first file.
+    click_in "$main" $((184 + 80)) $((bar + 192 + 80)) 2
+    click_in "$main" $((96 + 40)) $((bar + 32 + 2 + 8)) 2
+    click_in "$main" $((96 + 60)) $((bar + 32 + 2 + 16 + 8)) 2
+    click_in "$main" $((272 + 40)) $((bar + 16 + 2 + 6))
+    shoot "$main" main-window-choosing
 
-click_in "$main" 88 9
-help=$(window_named 'Help For Quorvane')
-shoot "$help" help.png
-click_in "$help" $((144 + 64)) $((152 + 16))
+    # About and Help, from the menu bar: E_xit, _About, _Help side by side.
+    click_in "$main" 50 9
+    about=$(window_named 'About Quorvane')
+    shoot "$about" about
+    click_in "$about" $((80 + 52)) $((144 + 16))
 
-# Exit: the program closes down and ends.
-click_in "$main" 12 9
-for _ in $(seq 50); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$program_pid" 2>/dev/null; then
-    echo "the program did not end on Exit" >&2
-    exit 1
-fi
-wait "$program_pid" || true
-program_pid=""
+    click_in "$main" 88 9
+    help=$(window_named 'Help For Quorvane')
+    shoot "$help" help
+    click_in "$help" $((144 + 64)) $((152 + 16))
+
+    # Exit: the program closes down and ends.
+    click_in "$main" 12 9
+    for _ in $(seq 50); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$program_pid" 2>/dev/null; then
+        echo "the program did not end on Exit" >&2
+        exit 1
+    fi
+    wait "$program_pid" || true
+    program_pid=""
+}
+
+run_at_scale 1 ""
+run_at_scale 2 -scale-2

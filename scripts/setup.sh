@@ -8,7 +8,7 @@ packages=(
     cmake g++ make pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libfltk1.3-dev libfontconfig-dev libxft-dev
+    libfltk1.3-dev libfontconfig-dev libxft-dev libxtst-dev
     libimagequant-dev libpixman-1-dev libpng-dev libjpeg-dev
     fonts-wine fonts-dejavu-core
     xvfb xdotool x11-apps imagemagick

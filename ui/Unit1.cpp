@@ -20,6 +20,11 @@ TFormMain::TFormMain()
     Label3.Font = vcl::MsSansSerif(-13);
     Label4.Font = vcl::MsSansSerif(-19);
     LabelInstruct.Alignment = vcl::TAlignment::Center;
+    // The previews come first in tab order, then the restore button, which
+    // has the focus at start so that Enter presses it.
+    ImageStartUp.TabStop = true;
+    ImageShutting.TabStop = true;
+    ImageOff.TabStop = true;
     DirectoryListBox1.ItemHeight = 16;
     FileListBox1.ItemHeight = 13;
     FileListBox1.Mask = "*.bmp";
@@ -35,6 +40,7 @@ TFormMain::TFormMain()
 
     DefaultButton = &BitBtnOK;
     CancelButton = &BitBtnCancel;
+    ActiveControl = &ButtonRestore;
 
     OnActivate = [this] { FormActivate(); };
     OnClose = [this] { FormClose(); };
@@ -64,16 +70,19 @@ void TFormMain::FormClose()
 void TFormMain::ImageStartUpDblClick()
 {
     m_store.MarkLogo(store::Slot::StartUp);
+    show_marks();
 }
 
 void TFormMain::ImageShuttingDblClick()
 {
     m_store.MarkLogo(store::Slot::Shutting);
+    show_marks();
 }
 
 void TFormMain::ImageOffDblClick()
 {
     m_store.MarkLogo(store::Slot::Off);
+    show_marks();
 }
 
 void TFormMain::BitBtnOKClick()
@@ -155,6 +164,15 @@ void TFormMain::HideChooser()
     LabelInstruct.show();
     ButtonRestore.show();
     m_store.State().ClearChangeFlags();
+    show_marks();
+}
+
+void TFormMain::show_marks()
+{
+    auto const& state = m_store.State();
+    ImageStartUp.SetMarked(state.ChangeStartUp);
+    ImageShutting.SetMarked(state.ChangeShutting);
+    ImageOff.SetMarked(state.ChangeOff);
 }
 
 }

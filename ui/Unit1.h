@@ -71,6 +71,9 @@ public:
     store::LogoStore& Store() { return m_store; }
 
 private:
+    // Frames the previews of the logos that are marked, and only those.
+    void show_marks();
+
     store::LogoStore m_store { *this };
 };
 

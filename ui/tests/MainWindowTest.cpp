@@ -224,23 +224,99 @@ TEST_F(MainWindow, DoubleClicksMarkLogosUntilCancelClearsThem)
     EXPECT_EQ(marks(), "S");
 }
 
-TEST_F(MainWindow, FocusLeavesTheHiddenRestoreButtonForTheFormItself)
+// Tab goes through the previews, then the controls of the mode.
+TEST_F(MainWindow, TabGoesThroughThePreviewsThenTheControlsOfTheMode)
+{
+    std::vector<Fl_Widget*> const idle = { &main->ImageStartUp, &main->ImageShutting, &main->ImageOff,
+        &main->ButtonRestore };
+    for (Fl_Widget* expected : idle) {
+        press_key(*main, FL_Tab);
+        EXPECT_EQ(Fl::focus(), expected) << "idle, after " << main->child(0)->label();
+    }
+    // A click on a preview gives it the focus as well as counting towards a
+    // double-click.
+    double_click(main->ImageShutting);
+    EXPECT_EQ(Fl::focus(), &main->ImageShutting);
+    std::vector<Fl_Widget*> const choosing = { &main->ImageOff, &main->DriveComboBox1, &main->DirectoryListBox1,
+        &main->FileListBox1, &main->BitBtnOK, &main->BitBtnCancel, &main->ImageStartUp };
+    for (Fl_Widget* expected : choosing) {
+        press_key(*main, FL_Tab);
+        EXPECT_EQ(Fl::focus(), expected);
+    }
+    press_key(*main, FL_Tab, FL_SHIFT);
+    EXPECT_EQ(Fl::focus(), &main->BitBtnCancel);
+}
+
+TEST_F(MainWindow, FocusLeavesAHiddenButtonForTheFormItself)
 {
     double_click(main->ImageShutting);
+    for (int tab = 0; tab < 6; ++tab)
+        press_key(*main, FL_Tab);
+    ASSERT_EQ(Fl::focus(), &main->BitBtnCancel);
+    press_key(*main, FL_Enter);
+    EXPECT_EQ(visible_controls(), IdleControls);
     // The window comes to the front again (as when the user returns from
-    // another program): no control of the panel has taken the focus.
+    // another program): the control that had the focus is hidden, so the
+    // form keeps it until Tab gives it to the first control.
     main->take_focus();
     EXPECT_EQ(Fl::focus(), main);
     press_key(*main, FL_Tab);
-    EXPECT_EQ(Fl::focus(), &main->DriveComboBox1);
+    EXPECT_EQ(Fl::focus(), &main->ImageStartUp);
+}
+
+TEST_F(MainWindow, SpaceOnAFocusedPreviewMarksItAndEnterKeepsItsMeaning)
+{
     press_key(*main, FL_Tab);
-    EXPECT_EQ(Fl::focus(), &main->DirectoryListBox1);
     press_key(*main, FL_Tab);
-    EXPECT_EQ(Fl::focus(), &main->FileListBox1);
+    ASSERT_EQ(Fl::focus(), &main->ImageShutting);
+    // Idle, the focus on a preview: Enter presses nothing.
+    TempDrives::write_file(drives.host_path('c', "logo.sys"), drives.other);
+    press_key(*main, FL_Enter);
+    EXPECT_EQ(Fl::focus(), &main->ImageShutting) << "Enter moved the focus";
+    EXPECT_EQ(drives.c("logo.sys"), drives.other);
+    EXPECT_EQ(visible_controls(), IdleControls);
+
+    press_key(*main, ' ');
+    EXPECT_EQ(marks(), "W");
+    EXPECT_EQ(visible_controls(), ChoosingControls);
     press_key(*main, FL_Tab);
-    EXPECT_EQ(Fl::focus(), &main->BitBtnOK);
-    press_key(*main, FL_Tab);
-    EXPECT_EQ(Fl::focus(), &main->BitBtnCancel);
+    press_key(*main, ' ');
+    EXPECT_EQ(marks(), "WO");
+    // Choosing, the focus on a preview: Enter presses OK.
+    choose_in_pictures("new.bmp");
+    main->ImageOff.take_focus();
+    press_key(*main, FL_Enter);
+    EXPECT_EQ(visible_controls(), IdleControls);
+    EXPECT_EQ(drives.c("windows/logos.sys").substr(14), drives.chosen.substr(14));
+    EXPECT_EQ(drives.c("windows/logow.sys").substr(14), drives.chosen.substr(14));
+}
+
+TEST_F(MainWindow, MarkedPreviewsAreFramedUntilThePanelCloses)
+{
+    auto framed = [this] {
+        return std::string(main->ImageStartUp.Marked() ? "S" : "") + (main->ImageShutting.Marked() ? "W" : "")
+            + (main->ImageOff.Marked() ? "O" : "");
+    };
+    EXPECT_EQ(framed(), "");
+    double_click(main->ImageOff);
+    EXPECT_EQ(framed(), "O");
+    double_click(main->ImageStartUp);
+    EXPECT_EQ(framed(), "SO");
+    // A failed confirm keeps the marks and their frames.
+    {
+        Report report;
+        auto inside = expect_report(report);
+        click(main->BitBtnOK);
+        EXPECT_EQ(report.shown, 1);
+    }
+    EXPECT_EQ(framed(), "SO");
+    click(main->BitBtnCancel);
+    EXPECT_EQ(framed(), "");
+    double_click(main->ImageShutting);
+    choose_in_pictures("new.bmp");
+    click(main->BitBtnOK);
+    EXPECT_EQ(visible_controls(), IdleControls);
+    EXPECT_EQ(framed(), "");
 }
 
 TEST_F(MainWindow, EnterAndEscInBothModes)

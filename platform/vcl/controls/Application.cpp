@@ -8,6 +8,7 @@
 #include "platform/vcl/controls/Fonts.h"
 #include "platform/vcl/controls/Look.h"
 #include "platform/vcl/controls/ReportBox.h"
+#include "platform/vcl/controls/ToolkitOptions.h"
 #include "platform/win32/rules/CodePage.h"
 #include "platform/win32/volumes/DriveNotice.h"
 
@@ -28,6 +29,7 @@ TApplication::TApplication()
     if (Application)
         throw std::logic_error("one application at a time");
     Application = this;
+    KeepToolkitOptionsInMemory();
     InstallWindowsLook();
     InstallApplicationFonts();
     // Window managers group the windows, and desktop entries find them, by
@@ -90,6 +92,7 @@ void TApplication::HandleException(rtl::Exception const& error)
 
 bool OpenDisplay()
 {
+    KeepToolkitOptionsInMemory();
     if (fl_display)
         return true;
     Display* display = XOpenDisplay(nullptr);

@@ -29,14 +29,14 @@ bool has_command_modifier()
 }
 
 TForm::TForm(int client_width, int client_height, std::string const& caption)
-    : Fl_Double_Window(client_width, client_height)
+    : ScaledWindow(client_width, client_height)
     , Font(MsSansSerif(-11))
 {
     copy_label(caption.c_str());
     color(colors::BtnFace);
     callback(close_requested);
     // Fixed border: no resizable child, and the window manager is told so.
-    size_range(client_width, client_height, client_width, client_height);
+    size_range(w(), h(), w(), h());
 }
 
 TForm::~TForm()
@@ -46,7 +46,7 @@ TForm::~TForm()
 
 void TForm::end()
 {
-    Fl_Double_Window::end();
+    ScaledWindow::end();
     if (m_ended)
         return;
     m_ended = true;
@@ -64,9 +64,8 @@ void TForm::SetMenu(TMainMenu& menu)
 {
     m_menu = &menu;
     int const bar = menu.h();
-    menu.resize(0, 0, w(), bar);
-    int const client_height = h();
-    size(w(), client_height + bar);
+    menu.resize(0, 0, LayoutWidth(), bar);
+    SetLayoutSize(LayoutWidth(), LayoutHeight() + bar);
     size_range(w(), h(), w(), h());
 }
 
@@ -81,12 +80,15 @@ void TForm::Show()
         m_placed = true;
         position((Fl::w() - w()) / 2, (Fl::h() - h()) / 2);
     }
+    bool const first = !m_activated;
     show_with_border_icons();
-    // The window takes the keyboard at once; the first control in tab order
-    // that can take the focus gets it. FLTK may already have given the focus
-    // to the window itself while mapping it, before its controls could take
-    // it.
-    if (Fl::focus() == this || !contains(Fl::focus()))
+    // The window takes the keyboard at once; the active control, or else the
+    // first control in tab order that can take the focus, gets it. FLTK may
+    // already have given the focus to the window itself while mapping it,
+    // before its controls could take it.
+    bool const active_taken = first && ActiveControl && contains(ActiveControl) && ActiveControl->visible_r()
+        && ActiveControl->take_focus();
+    if (!active_taken && (Fl::focus() == this || !contains(Fl::focus())))
         take_focus();
     remember_focus();
     if (!m_activated) {
@@ -133,15 +135,15 @@ int TForm::handle(int event)
         // is still shown is being minimised; hide() ends showing first.
         if (!BorderIcons && shown())
             Fl::add_timeout(0.0, show_again, this);
-        return Fl_Double_Window::handle(event);
+        return ScaledWindow::handle(event);
     case FL_PUSH:
     case FL_RELEASE: {
-        int const used = Fl_Double_Window::handle(event);
+        int const used = ScaledWindow::handle(event);
         remember_focus();
         return used;
     }
     default:
-        return Fl_Double_Window::handle(event);
+        return ScaledWindow::handle(event);
     }
 }
 
@@ -159,13 +161,19 @@ int TForm::handle_key(int event)
         }
         return 1;
     }
-    if (is_enter(key) && !has_command_modifier() && press_for_enter())
-        return 1;
+    if (is_enter(key) && !has_command_modifier()) {
+        if (press_for_enter())
+            return 1;
+        // An Enter that no control took presses nothing, and moves the focus
+        // nowhere either, as FLTK's groups would with it as a shortcut.
+        if (event == FL_SHORTCUT)
+            return 1;
+    }
     // With the focus on the form itself, Tab goes to the first control
     // (Shift+Tab to the last).
     if (key == FL_Tab && (Fl::focus() == this || !contains(Fl::focus())))
-        return Fl_Double_Window::handle(FL_FOCUS);
-    return Fl_Double_Window::handle(event);
+        return ScaledWindow::handle(FL_FOCUS);
+    return ScaledWindow::handle(event);
 }
 
 int TForm::take_focus_back()
@@ -179,7 +187,7 @@ int TForm::take_focus_back()
         return 1;
     if (m_focused)
         return 1;
-    return Fl_Double_Window::handle(FL_FOCUS);
+    return ScaledWindow::handle(FL_FOCUS);
 }
 
 void TForm::remember_focus()

@@ -10,11 +10,12 @@
 // as in a Windows dialog: Tab moves through the controls in creation order,
 // Enter presses the focused button or else the default button, Esc presses
 // the cancel button when there is one to see and otherwise does nothing.
+// The form is shown at the run's scale (ScaledWindow); its controls' places
+// and sizes are those of its layout.
 #pragma once
 
 #include "platform/vcl/controls/Fonts.h"
-
-#include <FL/Fl_Double_Window.H>
+#include "platform/vcl/controls/ScaledWindow.h"
 
 #include <functional>
 #include <optional>
@@ -25,7 +26,7 @@ namespace vcl {
 class TButton;
 class TMainMenu;
 
-class TForm : public Fl_Double_Window {
+class TForm : public ScaledWindow {
 public:
     TForm(int client_width, int client_height, std::string const& caption);
     ~TForm() override;
@@ -41,8 +42,8 @@ public:
     // The height of the menu bar, 0 without a menu: the window's y of the
     // client area's top.
     int ClientTop() const;
-    int ClientWidth() const { return w(); }
-    int ClientHeight() const { return h() - ClientTop(); }
+    int ClientWidth() const { return LayoutWidth(); }
+    int ClientHeight() const { return LayoutHeight() - ClientTop(); }
 
     // The font of every control that has none of its own.
     FontSpec Font;
@@ -51,6 +52,10 @@ public:
     // while it can be seen.
     TButton* DefaultButton = nullptr;
     TButton* CancelButton = nullptr;
+
+    // The control that gets the focus when the form is first shown; the
+    // first in tab order that can take it when not set.
+    Fl_Widget* ActiveControl = nullptr;
 
     // Without border icons the title bar has no system menu, no minimise,
     // maximise or close button (the window manager is told so before it

@@ -35,23 +35,26 @@ public:
 
 DropDown::DropDown(Fl_Widget& owner, std::vector<ListItem> items, int selected, int item_height,
     std::function<void(int)> on_close)
-    : Fl_Menu_Window(0, 0, owner.w(), 2 + item_height * std::clamp(static_cast<int>(items.size()), 1, most_lines_shown))
+    : ScaledWindow(owner.w(), 2 + item_height * std::clamp(static_cast<int>(items.size()), 1, most_lines_shown))
     , m_owner(owner)
     , m_on_close(std::move(on_close))
 {
-    m_list = new DropDownList(w(), h(), std::move(items), selected, item_height);
+    m_list = new DropDownList(LayoutWidth(), LayoutHeight(), std::move(items), selected, item_height);
     end();
     clear_border();
     set_menu_window();
     set_override();
 
+    // The owner's place in its window's layout, on the screen at the
+    // window's scale.
     int owner_x = 0;
     int owner_y = 0;
     Fl_Window const* top = owner.top_window_offset(owner_x, owner_y);
-    int const left = top->x() + owner_x;
-    int below = top->y() + owner_y + owner.h();
+    int const owner_scale = scale_of(*top);
+    int const left = top->x() + owner_x * owner_scale;
+    int below = top->y() + (owner_y + owner.h()) * owner_scale;
     if (below + h() > Fl::y() + Fl::h())
-        below = top->y() + owner_y - h();
+        below = top->y() + owner_y * owner_scale - h();
     position(left, below);
     show();
     Fl::grab(this);
@@ -59,7 +62,7 @@ DropDown::DropDown(Fl_Widget& owner, std::vector<ListItem> items, int selected, 
 
 bool DropDown::inside() const
 {
-    return Fl::event_x() >= 0 && Fl::event_y() >= 0 && Fl::event_x() < w() && Fl::event_y() < h();
+    return Fl::event_x() >= 0 && Fl::event_y() >= 0 && Fl::event_x() < LayoutWidth() && Fl::event_y() < LayoutHeight();
 }
 
 void DropDown::close(int index)
@@ -90,20 +93,20 @@ int DropDown::handle(int event)
         }
         if (m_list->on_scrollbar()) {
             m_scrolling = true;
-            return Fl_Menu_Window::handle(event);
+            return ScaledWindow::handle(event);
         }
         [[fallthrough]];
     case FL_DRAG:
     case FL_MOVE:
         if (m_scrolling)
-            return Fl_Menu_Window::handle(event);
+            return ScaledWindow::handle(event);
         if (inside() && m_list->item_at(Fl::event_y()) >= 0)
             m_list->select_by_user(m_list->item_at(Fl::event_y()));
         return 1;
     case FL_RELEASE:
         if (m_scrolling) {
             m_scrolling = false;
-            return Fl_Menu_Window::handle(event);
+            return ScaledWindow::handle(event);
         }
         if (inside() && !m_list->on_scrollbar() && m_list->item_at(Fl::event_y()) >= 0)
             close(m_list->item_at(Fl::event_y()));
@@ -136,7 +139,7 @@ int DropDown::handle(int event)
     case FL_SHORTCUT:
         return 1;
     default:
-        return Fl_Menu_Window::handle(event);
+        return ScaledWindow::handle(event);
     }
 }
 

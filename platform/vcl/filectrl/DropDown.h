@@ -7,12 +7,11 @@
 // the mouse and the keyboard: the highlight follows the mouse and the arrow
 // keys, a click, Enter, F4 or Alt+Up picks the highlighted line, and Esc or
 // a click anywhere else closes it without a pick. It deletes itself when
-// closed.
+// closed. It is shown at the run's scale, as the forms are.
 #pragma once
 
+#include "platform/vcl/controls/ScaledWindow.h"
 #include "platform/vcl/filectrl/ListItem.h"
-
-#include <FL/Fl_Menu_Window.H>
 
 #include <functional>
 #include <vector>
@@ -21,7 +20,7 @@ namespace vcl {
 
 class DropDownList;
 
-class DropDown : public Fl_Menu_Window {
+class DropDown : public ScaledWindow {
 public:
     // Opens at once. `on_close` is given the picked line, or -1.
     DropDown(Fl_Widget& owner, std::vector<ListItem> items, int selected, int item_height,

@@ -2,11 +2,15 @@
 // Quorvane - user input for window tests.
 #include "platform/vcl/controls/testing/WindowEvents.h"
 
+#include "platform/vcl/controls/ScaledWindow.h"
+#include "platform/vcl/controls/ToolkitOptions.h"
+
 // Google Test before X11, whose macros (None, Bool) it would trip over.
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <X11/extensions/XTest.h>
 
 #include <cctype>
 #include <chrono>
@@ -32,10 +36,11 @@ Fl_Window& top_window_of(Fl_Widget& control, int& x, int& y)
 
 void send_mouse(Fl_Window& window, int event, int x, int y, int clicks)
 {
-    Fl::e_x = x;
-    Fl::e_y = y;
-    Fl::e_x_root = window.x_root() + x;
-    Fl::e_y_root = window.y_root() + y;
+    int const scale = scale_of(window);
+    Fl::e_x = x * scale + scale / 2;
+    Fl::e_y = y * scale + scale / 2;
+    Fl::e_x_root = window.x_root() + Fl::e_x;
+    Fl::e_y_root = window.y_root() + Fl::e_y;
     Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
     Fl::e_state = event == FL_PUSH ? FL_BUTTON1 : 0;
     Fl::e_clicks = clicks;
@@ -71,6 +76,8 @@ Display* connect_to_display()
 
 bool display_available()
 {
+    // A test writes no preference files of FLTK's either.
+    KeepToolkitOptionsInMemory();
     if (fl_display)
         return true;
     Display* display = connect_to_display();
@@ -138,6 +145,88 @@ void press_key(Fl_Window& window, int key, int state)
     Fl::e_text = g_key_text;
     Fl::e_length = g_key_text[0] ? 1 : 0;
     Fl::handle(FL_KEYUP, &window);
+}
+
+namespace {
+
+void move_pointer_to(Fl_Window& window, int x, int y)
+{
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(fl_display, fl_xid(&window), RootWindow(fl_display, fl_screen), x, y, &root_x, &root_y,
+        &child);
+    XTestFakeMotionEvent(fl_display, fl_screen, root_x, root_y, CurrentTime);
+}
+
+// The server's events come back on FLTK's connection.
+void handle_servers_events()
+{
+    XSync(fl_display, False);
+    for (int i = 0; i < 20; ++i) {
+        Fl::wait(0.01);
+        XSync(fl_display, False);
+    }
+    settle();
+}
+
+}
+
+void real_click_at_pixel(Fl_Window& window, int x, int y, bool double_click)
+{
+    move_pointer_to(window, x, y);
+    for (int click = 0; click < (double_click ? 2 : 1); ++click) {
+        XTestFakeButtonEvent(fl_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(fl_display, 1, False, CurrentTime);
+    }
+    handle_servers_events();
+}
+
+void real_key(Fl_Window& window, unsigned long keysym)
+{
+    move_pointer_to(window, window.w() / 2, window.h() - 2);
+    KeyCode const code = XKeysymToKeycode(fl_display, keysym);
+    XTestFakeKeyEvent(fl_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(fl_display, code, False, CurrentTime);
+    handle_servers_events();
+}
+
+PixelBox pixel_box(Fl_Widget const& control)
+{
+    int const scale = scale_of(control);
+    if (control.type() >= FL_WINDOW && !control.parent())
+        return { 0, 0, control.w(), control.h() };
+    return { control.x() * scale, control.y() * scale, control.w() * scale, control.h() * scale };
+}
+
+std::vector<unsigned char> capture(Fl_Window& window)
+{
+    // The window is mapped and has drawn what it was exposed for.
+    for (int i = 0; i < 200 && !mapped_on_server(window); ++i)
+        Fl::wait(0.01);
+    for (int i = 0; i < 10; ++i) {
+        XSync(fl_display, False);
+        Fl::wait(0.01);
+    }
+    Fl::flush();
+    XSync(fl_display, False);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(window.w() * window.h()) * 3);
+    XImage* image = XGetImage(fl_display, fl_xid(&window), 0, 0, static_cast<unsigned>(window.w()),
+        static_cast<unsigned>(window.h()), AllPlanes, ZPixmap);
+    if (!image) {
+        ADD_FAILURE() << "the window's pixels could not be read";
+        return rgb;
+    }
+    std::size_t at = 0;
+    for (int y = 0; y < window.h(); ++y) {
+        for (int x = 0; x < window.w(); ++x) {
+            unsigned long const pixel = XGetPixel(image, x, y);
+            rgb[at++] = static_cast<unsigned char>((pixel & image->red_mask) >> 16);
+            rgb[at++] = static_cast<unsigned char>((pixel & image->green_mask) >> 8);
+            rgb[at++] = static_cast<unsigned char>(pixel & image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
+    return rgb;
 }
 
 void unmap_as_window_manager(Fl_Window& window)
