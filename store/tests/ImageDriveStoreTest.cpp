@@ -3,7 +3,8 @@
 // and the program's home on a host folder, h:\home, as a user has it who
 // points c: at a virtual machine's disk. After every step that writes, the
 // image's files are copied out with mcopy and compared byte for byte, and
-// fsck.fat must find nothing wrong in its file system.
+// fsck.fat must find nothing wrong in its file system. Nothing but the logos
+// is ever written in the image.
 
 #include "store/LogoStore.h"
 
@@ -84,6 +85,8 @@ TEST_P(ImageDriveStore, BackupReplaceOneReplaceThreeAndRestore)
     using Logos = std::array<std::string, 3>;
     Logos const originals = { original(0), original(1), original(2) };
 
+    image.write_file("temp/notes.txt", "the user's");
+    auto const entries_before = image.entries();
     logo_store.StartUpRefresh();
     char const* const backups[] = { "logo.sys", "logow.sys", "logos.sys" };
     for (std::size_t i = 0; i < 3; ++i) {
@@ -91,7 +94,12 @@ TEST_P(ImageDriveStore, BackupReplaceOneReplaceThreeAndRestore)
             << "backup of " << system_files[i];
     }
     EXPECT_EQ(logos(), originals);
-    EXPECT_EQ(image.read_file("temp/logow.bmp"), original(1)) << "the staging copy in the image";
+    // The backup knows the image by its volume serial number and label.
+    std::string const record = TempDrives::read_file(drives.host_path('h', "home/original/drive.dat"));
+    EXPECT_TRUE(record.starts_with("serial ")) << record;
+    EXPECT_TRUE(record.ends_with("\r\nlabel WIN98\r\n")) << record;
+    EXPECT_EQ(record.size(), std::string("serial 1234-ABCD\r\nlabel WIN98\r\n").size()) << record;
+    EXPECT_EQ(image.entries(), entries_before) << "the start-up wrote in the image";
     auto const loaded = view.previews[1].Image();
     EXPECT_FALSE(loaded.empty()) << "the shutting-down preview did not load";
     EXPECT_EQ(image.check(), "0") << "after the start-up refresh";
@@ -114,12 +122,12 @@ TEST_P(ImageDriveStore, BackupReplaceOneReplaceThreeAndRestore)
     EXPECT_EQ(image.check(), "0") << "after the restore";
 
     logo_store.CloseDown();
-    EXPECT_FALSE(image.exists("temp")) << "the staging folder this run made is gone";
+    EXPECT_EQ(image.read_file("temp/notes.txt"), "the user's");
     EXPECT_EQ(logos(), originals);
     EXPECT_EQ(image.check(), "0") << "after the close-down";
-    // Nothing of the program's own temporary files is left in the image.
-    for (auto const& [path, letters] : image.entries())
-        EXPECT_EQ(path.find("~"), std::string::npos) << path;
+    // Nothing of the program's own is left in the image: its entries are
+    // those it had, their attributes included.
+    EXPECT_EQ(image.entries(), entries_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, ImageDriveStore,
