@@ -38,6 +38,30 @@ std::string listed(std::vector<std::string> const& names)
     return text;
 }
 
+// Raises what a handler met: the failure of its own step, the failure of a
+// preview load after it, or both in one report, so that an empty preview
+// is never left unexplained.
+void raise_failures(std::exception_ptr const& step_failure, std::exception_ptr const& load_failure)
+{
+    if (step_failure && load_failure) {
+        std::string load_message;
+        try {
+            std::rethrow_exception(load_failure);
+        } catch (rtl::Exception const& error) {
+            load_message = error.Message();
+        }
+        try {
+            std::rethrow_exception(step_failure);
+        } catch (rtl::Exception const& error) {
+            throw rtl::Exception(error.Message() + ". " + load_message);
+        }
+    }
+    if (step_failure)
+        std::rethrow_exception(step_failure);
+    if (load_failure)
+        std::rethrow_exception(load_failure);
+}
+
 }
 
 void LogoStore::StartUpRefresh()
@@ -110,11 +134,9 @@ void LogoStore::Confirm()
         failure = std::current_exception();
     }
     std::exception_ptr const load_failure = load_previews(written);
-    if (failure)
-        std::rethrow_exception(failure);
-    m_view.HideChooser();
-    if (load_failure)
-        std::rethrow_exception(load_failure);
+    if (!failure)
+        m_view.HideChooser();
+    raise_failures(failure, load_failure);
 }
 
 void LogoStore::write_chosen_file(std::array<bool, 3>& written)
@@ -155,11 +177,7 @@ void LogoStore::RestoreBackups()
         failure = std::current_exception();
     }
     set_current_directory(m_state.HomeDir);
-    std::exception_ptr const load_failure = load_previews();
-    if (failure)
-        std::rethrow_exception(failure);
-    if (load_failure)
-        std::rethrow_exception(load_failure);
+    raise_failures(failure, load_previews());
 }
 
 void LogoStore::restore_backup()

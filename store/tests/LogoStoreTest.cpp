@@ -557,6 +557,54 @@ TEST_F(LogoStoreTest, FailedConfirmKeepsThePanelAndTheMarks)
     }
 }
 
+// After a confirm, failed or not, every preview shows what its logo then
+// holds, whatever changed it since the start-up; a logo that cannot be read
+// leaves its preview empty, and the report says why, beside the confirm's
+// own failure.
+TEST_F(LogoStoreTest, AfterAConfirmEveryPreviewShowsWhatItsLogoHolds)
+{
+    struct Case {
+        char const* name;
+        bool off_read_only;
+        bool shutting_broken;
+        char const* message;
+        bool choosing_after;
+    };
+    Case const cases[] = {
+        { "confirm done", false, false, "<none>", false },
+        { "confirm done, a logo broken meanwhile", false, true, "Bitmap image is not valid", false },
+        { "confirm refused by a read-only logo", true, false, "Cannot create file c:\\windows\\logos.sys", true },
+        { "both", true, true, "Cannot create file c:\\windows\\logos.sys. Bitmap image is not valid", true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Slot slot : AllSlots) {
+            fs::permissions(host(system_file(slot)), fs::perms::owner_read | fs::perms::owner_write);
+            write(host(system_file(slot)), original(slot));
+        }
+        FreshRun run;
+        run.logo_store.StartUpRefresh();
+        // Changed behind the program's back, as by another program.
+        write(host("windows/logow.sys"), c.shutting_broken ? Bytes(20, 'x') : bitmap(8));
+        write(host("windows/logos.sys"), bitmap(9));
+        if (c.off_read_only)
+            fs::permissions(host("windows/logos.sys"), fs::perms::owner_read);
+        run.logo_store.MarkLogo(Slot::StartUp);
+        run.logo_store.MarkLogo(Slot::Off);
+        run.view.chosen_file = "c:\\bitmaps\\new.bmp";
+
+        EXPECT_EQ(error_of([&] { run.logo_store.Confirm(); }), c.message);
+
+        EXPECT_EQ(run.view.choosing, c.choosing_after);
+        EXPECT_EQ(run.view.previews[0].Image(), held(chosen_bitmap()));
+        if (c.shutting_broken)
+            EXPECT_TRUE(run.view.previews[1].Empty());
+        else
+            EXPECT_EQ(run.view.previews[1].Image(), held(bitmap(8)));
+        EXPECT_EQ(run.view.previews[2].Image(), held(c.off_read_only ? bitmap(9) : chosen_bitmap()));
+    }
+}
+
 TEST_F(LogoStoreTest, SaveOnAFullDiskLeavesTheOldLogo)
 {
     logo_store.StartUpRefresh();
