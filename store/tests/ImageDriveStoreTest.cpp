@@ -8,6 +8,7 @@
 
 #include "store/LogoStore.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/CurrentDirectory.h"
@@ -19,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using store::Slot;
 using win32::TempDrives;
@@ -128,6 +132,61 @@ TEST_P(ImageDriveStore, BackupReplaceOneReplaceThreeAndRestore)
     // Nothing of the program's own is left in the image: its entries are
     // those it had, their attributes included.
     EXPECT_EQ(image.entries(), entries_before);
+}
+
+// A virtual machine running on the image holds it open for writing: the
+// program writes nothing there, yet the start-up backs the logos up on the
+// host and shows every preview, read straight from the image, and a
+// confirm is refused with the image left as it was.
+TEST_P(ImageDriveStore, AnImageInUseShowsItsPreviewsAndIsLeftAsItWas)
+{
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t const holder = ::fork();
+    if (holder == 0) {
+        ::close(release[1]);
+        ::close(ready[0]);
+        int const fd = ::open(image.path().c_str(), O_RDWR);
+        char const answer = fd >= 0 ? 'y' : 'n';
+        [[maybe_unused]] auto const put = ::write(ready[1], &answer, 1);
+        char ignored;
+        [[maybe_unused]] auto const got = ::read(release[0], &ignored, 1);
+        ::_exit(0);
+    }
+    ::close(release[0]);
+    ::close(ready[1]);
+    char answer = 'n';
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    std::string const before = image.bytes();
+
+    std::string reported;
+    try {
+        logo_store.StartUpRefresh();
+    } catch (rtl::Exception const& error) {
+        reported = error.Message();
+    }
+    EXPECT_EQ(reported, "");
+    for (Slot slot : AllSlots)
+        EXPECT_EQ(view.previews[static_cast<std::size_t>(slot)].Image().size(), original(0).size() - 14);
+    EXPECT_EQ(TempDrives::read_file(drives.host_path('h', "home/original/logos.sys")), original(2));
+    logo_store.MarkLogo(Slot::StartUp);
+    view.chosen_file = "H:\\bitmaps\\one.bmp";
+    reported.clear();
+    try {
+        logo_store.Confirm();
+    } catch (rtl::Exception const& error) {
+        reported = error.Message();
+    }
+    EXPECT_EQ(reported, "Cannot create file c:\\logo.sys");
+    logo_store.CloseDown();
+
+    ::close(release[1]);
+    ::close(ready[0]);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(image.bytes() == before) << "the image changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, ImageDriveStore,

@@ -1147,17 +1147,21 @@ TEST_F(LogoStoreTest, StartUpRemovesTheLeftOversOfAKilledRun)
     fs::create_directories(host("home/original"));
     fs::create_directories(host("temp"));
     char const* const left_overs[] = { "~qv0a1b2.tmp", "windows/~QV12345.TMP", "temp/~qvfffff.tmp",
-        "home/~qv00000.tmp", "home/original/~qvabcde.tmp", "home/~qv77777.tmp/logo.sys",
+        "home/~qv00000.tmp", "home/original/~qvabcde.tmp", "home/original WIN98 1A2B-3C4D/~qv13579.tmp",
+        "home/~qv77777.tmp/logo.sys",
         "home/~qv77777.tmp/~qv11111.tmp" };
     char const* const others[] = { "~qv1234.tmp", "~qv123456.tmp", "~qvabcdg.tmp", "x~qv12345.tmp",
-        "windows/~qv12345.bmp", "bitmaps/~qv12345.tmp", "home/original/logo.sys", "temp/notes.txt" };
+        "windows/~qv12345.bmp", "bitmaps/~qv12345.tmp", "home/original/logo.sys", "temp/notes.txt",
+        "home/originals/~qv24680.tmp" };
     for (char const* name : left_overs) {
         fs::create_directories(host(name).parent_path());
         write_text(host(name), "left over");
     }
     fs::permissions(host("home/~qv77777.tmp/logo.sys"), fs::perms::owner_read);
-    for (char const* name : others)
+    for (char const* name : others) {
+        fs::create_directories(host(name).parent_path());
         write_text(host(name), "kept");
+    }
 
     logo_store.StartUpRefresh();
 
