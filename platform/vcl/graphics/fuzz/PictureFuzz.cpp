@@ -5,8 +5,7 @@
 // sanitizers' checks, the target stops on any result the bytes alone say is
 // wrong: a load that raised the wrong error (or none), a held image other
 // than the file after its header, a saved file that differs from the input
-// in anything but its length and reserved fields, or a temporary file left
-// behind.
+// in any byte, or a temporary file left behind.
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Picture.h"
@@ -155,12 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     }
     if (!error.empty())
         fail("the save failed");
+    // The file is written as it was read, its header included.
     Bytes const saved = read_host(root + "/out.bmp");
-    if (saved.size() != size || !std::equal(held.begin(), held.end(), saved.begin() + 14))
-        fail("the saved file differs after its header");
-    if (saved[0] != 'B' || saved[1] != 'M' || u32(&saved[2]) != size || u32(&saved[6]) != 0
-        || u32(&saved[10]) != u32(data + 10))
-        fail("the saved file header is wrong");
+    if (saved != Bytes(data, data + size))
+        fail("the saved file is not the file loaded");
     if (names_in(root).size() != 2)
         fail("a temporary file was left behind");
     return 0;
