@@ -7,6 +7,7 @@
 #include "store/LogoSlots.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace store {
 
@@ -66,8 +67,11 @@ DriveIdentity logo_drive_identity()
         identity.name = label_name.empty() ? serial_text : label_name + " " + serial_text;
         return identity;
     }
-    // A folder drive: its host folder, as the drive map names it.
-    std::string const folder = win32::drive_root(letter).value_or("");
+    // A folder drive: its host folder, as the drive map names it, with the
+    // "." and ".." of a relative link worked out in the name alone.
+    std::string folder = std::filesystem::path(win32::drive_root(letter).value_or("")).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     identity.record = "folder " + folder + "\r\n";
     identity.name = plain_name(last_component(folder));
     if (identity.name.empty())

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -225,6 +226,33 @@ TEST_P(TwoDrivesOneHome, EachDriveEndsWithItsOwnOriginals)
     link_c_to(*second);
     EXPECT_EQ(error_of([&] { run->logo_store.StartUpRefresh(); }), "<none>");
     EXPECT_EQ(TempDrives::list_folder(drives.host_path('h', "home")).size(), 3u);
+}
+
+// A folder drive is told by its host folder, however the link in the drive
+// map spells it: a relative link and an absolute one to the same folder are
+// one drive, with one backup.
+TEST(OneFolderDrive, LinkedRelativelyOrAbsolutelyHasOneBackup)
+{
+    TempDrives drives { 'h', 'a' };
+    for (int i = 0; i < 3; ++i)
+        TempDrives::write_file(drives.root('a') + "/" + system_files[i], bitmap(i + 1));
+    TempDrives::write_file(drives.host_path('h', "home/logo.dat"), "");
+    std::string const map = drives.base() + "/dosdevices";
+    TempDrives::make_folder(map);
+    std::filesystem::create_directory_symlink(drives.root('h'), map + "/h:");
+    std::string const relative = std::filesystem::relative(drives.root('a'), map).string() + "/";
+    for (std::string const& target : { relative, drives.root('a') }) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(map + "/c:");
+        std::filesystem::create_directory_symlink(target, map + "/c:");
+        win32::use_drive_map_folder(map);
+        win32::reset_current_directories();
+        ASSERT_TRUE(SetCurrentDirectoryA("H:\\home"));
+        FreshRun run;
+        run.logo_store.StartUpRefresh();
+        EXPECT_EQ(TempDrives::list_folder(drives.host_path('h', "home")),
+            (std::vector<std::string> { "logo.dat", "original" }));
+    }
 }
 
 Kind const kinds[] = {
