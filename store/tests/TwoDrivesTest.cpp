@@ -255,6 +255,31 @@ TEST(OneFolderDrive, LinkedRelativelyOrAbsolutelyHasOneBackup)
     }
 }
 
+// A c: whose folder or image is missing (an unmounted partition, a moved
+// image) is no drive without logos: it gets no backup, and nothing is
+// written until it can be read.
+TEST(UnreadableDrive, GetsNoBackupAndNoWrite)
+{
+    TempDrives drives { 'h' };
+    TempDrives::write_file(drives.host_path('h', "home/logo.dat"), "");
+    TempDrives::write_file(drives.host_path('h', "bitmaps/new.bmp"), bitmap(42));
+    for (std::string const& missing : { drives.base() + "/unmounted", drives.base() + "/moved.img" }) {
+        SCOPED_TRACE(missing);
+        win32::use_drive_map({ { 'c', missing }, { 'h', drives.root('h') } });
+        win32::reset_current_directories();
+        ASSERT_TRUE(SetCurrentDirectoryA("H:\\home"));
+        FreshRun run;
+        std::string const reason
+            = "Drive c: cannot be read, so its logos cannot be backed up: " + rtl::EInOutError::MessageFor(ERROR_NOT_READY);
+        EXPECT_EQ(TwoDrivesOneHome::error_of([&] { run.logo_store.StartUpRefresh(); }), reason);
+        EXPECT_EQ(TempDrives::list_folder(drives.host_path('h', "home")), std::vector<std::string> { "logo.dat" });
+        run.logo_store.MarkLogo(Slot::StartUp);
+        run.view.chosen_file = "H:\\bitmaps\\new.bmp";
+        EXPECT_EQ(TwoDrivesOneHome::error_of([&] { run.logo_store.Confirm(); }),
+            "The logos have no back-up yet, so they are not changed: " + reason);
+    }
+}
+
 Kind const kinds[] = {
     { "Folder", std::nullopt },
     { "Floppy", ImageKind::Floppy },
