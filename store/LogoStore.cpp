@@ -123,6 +123,11 @@ void LogoStore::MarkLogo(Slot slot)
 void LogoStore::Confirm()
 {
     require_backup();
+    // The backup made or found at the start must still be there: a logo
+    // replaced with it moved away could never be put back.
+    std::string const backup_folder = inside(m_state.HomeDir, m_backup_folder);
+    if (!directory_exists(backup_folder))
+        throw rtl::Exception("The back-up folder " + backup_folder + " is not there, so no logo is changed");
     // The first failure ends the confirm with the panel open and the marks
     // kept, so that a second confirm retries them all; failed or not, every
     // preview then shows what its logo holds.

@@ -605,6 +605,25 @@ TEST_F(LogoStoreTest, AfterAConfirmEveryPreviewShowsWhatItsLogoHolds)
     }
 }
 
+// The backup moved away while the program runs: a confirm then writes
+// nothing, since the logos it replaced could never be put back.
+TEST_F(LogoStoreTest, ConfirmWritesNothingOnceTheBackupHasGone)
+{
+    logo_store.StartUpRefresh();
+    fs::rename(host("home/original"), host("home/moved"));
+    logo_store.MarkLogo(Slot::Shutting);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+
+    EXPECT_EQ(error_of([&] { logo_store.Confirm(); }),
+        "The back-up folder C:\\home\\original is not there, so no logo is changed");
+
+    EXPECT_EQ(system_logo(Slot::Shutting), original(Slot::Shutting));
+    EXPECT_TRUE(view.choosing);
+    fs::rename(host("home/moved"), host("home/original"));
+    EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "<none>");
+    EXPECT_EQ(system_logo(Slot::Shutting), chosen_bitmap());
+}
+
 TEST_F(LogoStoreTest, SaveOnAFullDiskLeavesTheOldLogo)
 {
     logo_store.StartUpRefresh();
