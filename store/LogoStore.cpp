@@ -112,6 +112,8 @@ void LogoStore::refresh_home_record()
 
 void LogoStore::CloseDown()
 {
+    // Nothing of the program's is on c: while it runs: the previews are read
+    // straight from the logos.
 }
 
 void LogoStore::MarkLogo(Slot slot)
