@@ -7,7 +7,7 @@
 # Xvfb display: first with no drive map, where the launcher's advice is
 # followed to link c: to a demo drive, then again. Checks that the window
 # shows, that the backup equals the logos byte for byte, that Exit ends the
-# program and takes its staging folder away, and that purging the package
+# program, that nothing but the logos was written on c:, and that purging the package
 # leaves none of its files; then the same with c: a FAT disk image. Needs
 # root (chroot) and Debian's mirror.
 #
@@ -126,8 +126,8 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 pgrep -f "^/usr/bin/quorvane" >/dev/null && fail "still running after Exit"
-[ -e "$home/demo/drive_c/temp" ] && fail "staging folder c:\\temp left behind"
-echo "exit: the program ended and removed c:\\temp"
+[ -e "$home/demo/drive_c/temp" ] && fail "a folder c:\\temp was made on the drive"
+echo "exit: the program ended, and made no c:\\temp"
 
 # c: a disk image instead, read and written in place with the package's
 # mtools: the same logos on a FAT file system made there.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/Backup.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "store/FileOperations.h"
 #include "store/LogoSlots.h"
 
@@ -9,35 +10,108 @@
 
 namespace store {
 
-void make_backup()
-{
-    std::array<bool, LogoSlots.size()> exists {};
-    std::string absent_record;
-    for (std::size_t i = 0; i < LogoSlots.size(); ++i) {
-        exists[i] = !file_missing(LogoSlots[i].system_file);
-        if (!exists[i])
-            absent_record += std::string(LogoSlots[i].backup_name) + "\r\n";
-    }
-    if (std::find(exists.begin(), exists.end(), true) == exists.end())
-        return;
+namespace {
 
+std::string inside(std::string const& folder, std::string const& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+std::string absent_record_of_drive()
+{
+    std::string record;
+    for (auto const& logo : LogoSlots) {
+        if (file_missing(logo.system_file))
+            record += std::string(logo.backup_name) + "\r\n";
+    }
+    return record;
+}
+
+// A name for a new backup folder beside the others: "original" for the
+// first drive, else the drive's name after it, numbered when taken.
+std::string new_backup_name(DriveIdentity const& drive)
+{
+    // A plain file of that name keeps the first backup from being made, and
+    // the report says so.
+    if (!directory_exists(BackupFolderName))
+        return BackupFolderName;
+    std::string const base = std::string(BackupFolderName) + " " + drive.name;
+    std::string name = base;
+    for (int number = 2; !file_missing(name); ++number)
+        name = base + " (" + std::to_string(number) + ")";
+    return name;
+}
+
+// Makes the backup folder `name` of `drive` in the current directory.
+void make_backup(std::string const& name, DriveIdentity const& drive)
+{
     std::string const scratch = make_temporary_folder("");
     try {
-        for (std::size_t i = 0; i < LogoSlots.size(); ++i) {
-            if (exists[i])
-                copy_file_checked(LogoSlots[i].system_file, scratch + "\\" + LogoSlots[i].backup_name);
+        for (auto const& logo : LogoSlots) {
+            if (!file_missing(logo.system_file))
+                copy_file_checked(logo.system_file, inside(scratch, logo.backup_name));
         }
-        write_file_checked(scratch + "\\" + AbsentRecordName, absent_record);
-        rename_checked(scratch, BackupFolderName);
+        write_file_checked(inside(scratch, AbsentRecordName), absent_record_of_drive());
+        write_file_checked(inside(scratch, DriveRecordName), drive.record);
+        rename_checked(scratch, name);
     } catch (...) {
         remove_folder_and_files(scratch);
         throw;
     }
 }
 
+// A backup folder made before the drive records were kept becomes the
+// backup of the drive it is now used with. A logo that it lacks and that
+// the drive lacks too was absent when it was made; one that it lacks while
+// the drive has it cannot be told apart from a lost copy, and is left for
+// a restore to report.
+void take_over_backup(std::string const& name, DriveIdentity const& drive)
+{
+    if (!read_file_if_there(inside(name, AbsentRecordName))) {
+        std::string record;
+        for (auto const& logo : LogoSlots) {
+            if (file_missing(inside(name, logo.backup_name)) && file_missing(logo.system_file))
+                record += std::string(logo.backup_name) + "\r\n";
+        }
+        write_new_file_checked(name, AbsentRecordName, record);
+    }
+    write_new_file_checked(name, DriveRecordName, drive.record);
+}
+
+}
+
+bool is_backup_folder_name(std::string const& name)
+{
+    std::string const base = BackupFolderName;
+    return name == base || (name.size() > base.size() + 1 && name.compare(0, base.size() + 1, base + " ") == 0);
+}
+
+std::string backup_of_drive(DriveIdentity const& drive)
+{
+    bool first_without_record = false;
+    for (FolderEntry const& entry : folder_entries("", std::string(BackupFolderName) + "*")) {
+        if (!entry.is_folder || !is_backup_folder_name(entry.name))
+            continue;
+        auto const record = read_file_if_there(inside(entry.name, DriveRecordName));
+        if (record && *record == drive.record)
+            return entry.name;
+        if (!record && entry.name == BackupFolderName)
+            first_without_record = true;
+    }
+    if (first_without_record) {
+        take_over_backup(BackupFolderName, drive);
+        return BackupFolderName;
+    }
+    std::string const name = new_backup_name(drive);
+    make_backup(name, drive);
+    return name;
+}
+
 std::optional<std::vector<std::string>> absent_logos(std::string const& folder)
 {
-    auto const record = read_file_if_there(folder + "\\" + AbsentRecordName);
+    auto const record = read_file_if_there(inside(folder, AbsentRecordName));
     if (!record)
         return std::nullopt;
     std::vector<std::string> names;
@@ -51,6 +125,27 @@ std::optional<std::vector<std::string>> absent_logos(std::string const& folder)
         start = end + 1;
     }
     return names;
+}
+
+std::vector<std::string> missing_from_backup(std::string const& folder, DriveIdentity const& drive)
+{
+    if (!directory_exists(folder))
+        throw rtl::Exception("The back-up folder " + folder + " is not there, so nothing is restored");
+    std::vector<std::string> missing;
+    auto const record = read_file_if_there(inside(folder, DriveRecordName));
+    if (!record)
+        missing.push_back(DriveRecordName);
+    else if (*record != drive.record)
+        throw rtl::Exception("The back-up folder " + folder + " holds another drive's logos, so nothing is restored");
+    auto const absent = absent_logos(folder);
+    for (auto const& logo : LogoSlots) {
+        bool const was_absent = absent && std::find(absent->begin(), absent->end(), logo.backup_name) != absent->end();
+        if (!was_absent && file_missing(inside(folder, logo.backup_name)))
+            missing.push_back(logo.backup_name);
+    }
+    if (!absent)
+        missing.push_back(AbsentRecordName);
+    return missing;
 }
 
 }

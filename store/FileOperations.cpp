@@ -119,6 +119,33 @@ void write_file_checked(std::string const& name, std::string const& text)
     file.close_checked();
 }
 
+void write_new_file_checked(std::string const& folder, std::string const& name, std::string const& text)
+{
+    for (int attempt = 0; attempt < tries_for_a_free_name; ++attempt) {
+        std::string const scratch = inside(folder, win32::temporary_name());
+        Handle file(CreateFileA(scratch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.get() == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            raise_last_error();
+        }
+        try {
+            DWORD written = 0;
+            if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+                raise_last_error();
+            if (!FlushFileBuffers(file.get()))
+                raise_last_error();
+            file.close_checked();
+            rename_checked(scratch, inside(folder, name));
+        } catch (...) {
+            DeleteFileA(scratch.c_str());
+            throw;
+        }
+        return;
+    }
+    throw rtl::EInOutError(ERROR_ALREADY_EXISTS);
+}
+
 std::optional<std::string> read_file_if_there(std::string const& name)
 {
     Handle file(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

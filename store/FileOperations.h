@@ -40,6 +40,11 @@ void rename_checked(std::string const& from, std::string const& to);
 // raises EInOutError when it cannot.
 void write_file_checked(std::string const& name, std::string const& text);
 
+// Writes `text` as the new file `name` in `folder`: under a temporary name
+// first, flushed, then renamed, so that the file is either whole or not
+// there. Raises EInOutError when it cannot, the name taken included.
+void write_new_file_checked(std::string const& folder, std::string const& name, std::string const& text);
+
 // The whole of a small file, or nothing when the file is missing; raises
 // EInOutError when it is there and cannot be read.
 std::optional<std::string> read_file_if_there(std::string const& name);

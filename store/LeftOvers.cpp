@@ -3,10 +3,12 @@
 
 #include "platform/win32/Windows.h"
 #include "platform/win32/rules/TemporaryNames.h"
+#include "store/Backup.h"
 #include "store/FileOperations.h"
 #include "store/LogoSlots.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -54,7 +56,10 @@ void remove_left_overs()
     for (auto const& logo : LogoSlots)
         folders.push_back(folder_of(logo.system_file));
     folders.push_back(StagingFolder);
-    folders.push_back(BackupFolderName);
+    for (FolderEntry const& entry : folder_entries("", std::string(BackupFolderName) + "*")) {
+        if (entry.is_folder && is_backup_folder_name(entry.name))
+            folders.push_back(entry.name);
+    }
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     for (std::string const& folder : folders)
@@ -79,6 +84,53 @@ void mark_ended_cleanly(std::string const& home_folder)
         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
     if (marker != INVALID_HANDLE_VALUE)
         CloseHandle(marker);
+}
+
+namespace {
+
+bool same_name(std::string const& a, std::string const& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The copy's name within the staging folder: "logo.bmp" of "c:\temp\logo.bmp".
+std::string name_of(std::string const& path)
+{
+    return path.substr(path.rfind('\\') + 1);
+}
+
+}
+
+void remove_old_staging_folder(std::string const& backup_folder)
+{
+    if (!directory_exists(StagingFolder))
+        return;
+    std::vector<FolderEntry> const entries = folder_entries(StagingFolder);
+    if (entries.empty() || entries.size() > LogoSlots.size())
+        return;
+    std::vector<std::string> copies;
+    for (FolderEntry const& entry : entries) {
+        auto const logo = std::find_if(LogoSlots.begin(), LogoSlots.end(),
+            [&entry](LogoSlot const& slot) { return same_name(entry.name, name_of(slot.preview_copy)); });
+        if (entry.is_folder || logo == LogoSlots.end())
+            return;
+        try {
+            auto const copy = read_file_if_there(inside(StagingFolder, entry.name));
+            if (!copy)
+                return;
+            if (*copy != read_file_if_there(logo->system_file)
+                && *copy != read_file_if_there(inside(backup_folder, logo->backup_name)))
+                return;
+        } catch (...) {
+            return;
+        }
+        copies.push_back(inside(StagingFolder, entry.name));
+    }
+    for (std::string const& copy : copies)
+        delete_file_even_read_only(copy);
+    remove_directory(StagingFolder);
 }
 
 }

@@ -23,7 +23,7 @@ inline constexpr char const* ExitMarkerName = "logoexit.dat";
 
 // Removes temporary files beside the three system logos, in the staging
 // folder, in the current directory (the home folder) and in its backup
-// folder, and temporary folders with their files in the home folder.
+// folders, and temporary folders with their files in the home folder.
 // Unchecked: what cannot be removed stays, and nothing is reported.
 void remove_left_overs();
 
@@ -34,5 +34,14 @@ void remove_left_overs_unless_ended_cleanly();
 // At the close-down of a run that left nothing behind: the exit marker in
 // `home_folder`. Unchecked: without it the next start sweeps.
 void mark_ended_cleanly(std::string const& home_folder);
+
+// An earlier version of the program copied the logos into the staging
+// folder "c:\temp" and made that folder when it was missing; a run that
+// did not end by Exit left them there. The folder is removed, with the
+// copies, only when it holds nothing but them: one to three files of the
+// copies' names, each equal byte for byte to its logo now or to the copy of
+// its logo in the backup folder `backup_folder`. Anything else in it is the
+// user's, and then nothing there is touched. Unchecked.
+void remove_old_staging_folder(std::string const& backup_folder);
 
 }

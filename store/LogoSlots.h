@@ -2,8 +2,8 @@
 // Quorvane - the three logo slots and the program's fixed names.
 //
 // Every path is a literal, used exactly as written; the file system compares
-// names without regard to case, so "c:\temp\logo.bmp" (copied and deleted)
-// and "C:\temp\logo.bmp" (loaded) name the same file.
+// names without regard to case, so "c:\temp\logo.bmp" and
+// "C:\temp\logo.bmp" name the same file.
 #pragma once
 
 #include <array>
@@ -22,8 +22,11 @@ struct LogoSlot {
     char const* caption;         // shown under the preview
     char const* system_file;     // the logo the operating system displays
     char const* backup_name;     // inside the backup folder
-    char const* preview_copy;    // as copied and deleted
-    char const* preview_load;    // as loaded
+    // The names of an earlier version's preview copies in the staging
+    // folder, as copied and deleted and as loaded; the previews are now
+    // read straight from the system logos.
+    char const* preview_copy;
+    char const* preview_load;
 };
 
 inline constexpr std::array<LogoSlot, 3> LogoSlots { {
@@ -42,6 +45,12 @@ inline constexpr char const* BackupFolderName = "original";
 // when it was made, one a line. A backup folder without it was made before
 // the program kept it.
 inline constexpr char const* AbsentRecordName = "absent.dat";
+// Inside the backup folder: the identity of the drive it was made from
+// (DriveIdentity.h).
+inline constexpr char const* DriveRecordName = "drive.dat";
+// Where an earlier version of the program staged copies of the logos, under
+// the slots' preview copy names. Nothing is written there now; a folder
+// left holding only such copies is removed (LeftOvers.h).
 inline constexpr char const* StagingFolder = "c:\\temp";
 
 }

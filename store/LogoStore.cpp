@@ -17,13 +17,50 @@ namespace store {
 
 namespace {
 
-// The preview copies are made in this order, and loaded in slot order.
-constexpr Slot PreviewCopyOrder[] = { Slot::StartUp, Slot::Off, Slot::Shutting };
+// The previews are loaded in slot order.
 constexpr Slot PreviewLoadOrder[] = { Slot::StartUp, Slot::Shutting, Slot::Off };
 
-std::string backup_folder_of(std::string const& home_dir)
+std::string inside(std::string const& folder, std::string const& name)
 {
-    return home_dir + "\\" + BackupFolderName;
+    if (folder.empty())
+        return name;
+    return folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+// "logow.sys and logos.sys", "drive.dat, logo.sys and absent.dat".
+std::string listed(std::vector<std::string> const& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// Raises what a handler met: the failure of its own step, the failure of a
+// preview load after it, or both in one report, so that an empty preview
+// is never left unexplained.
+void raise_failures(std::exception_ptr const& step_failure, std::exception_ptr const& load_failure)
+{
+    if (step_failure && load_failure) {
+        std::string load_message;
+        try {
+            std::rethrow_exception(load_failure);
+        } catch (rtl::Exception const& error) {
+            load_message = error.Message();
+        }
+        try {
+            std::rethrow_exception(step_failure);
+        } catch (rtl::Exception const& error) {
+            throw rtl::Exception(error.Message() + ". " + load_message);
+        }
+    }
+    if (step_failure)
+        std::rethrow_exception(step_failure);
+    if (load_failure)
+        std::rethrow_exception(load_failure);
 }
 
 // Notes in `failed` when the operation it lives in ends by an error: a
@@ -56,29 +93,22 @@ void LogoStore::StartUpRefresh()
     FailureNote const note(m_failed);
     remove_left_overs_unless_ended_cleanly();
 
-    // Until the backup exists, or is known to be unneeded, no logo may be
-    // written: what the start-up stopped at is kept for the report.
+    // Until the drive's backup exists no logo may be written: what the
+    // start-up stopped at is kept for the report.
     m_backup_ready = false;
     try {
         refresh_home_record();
-        // The one-time backup: made by the first run that finds no backup
-        // folder, never refreshed after.
-        if (!directory_exists(BackupFolderName))
-            make_backup();
+        // The one-time backup of this drive: made by the first run that
+        // finds none of it, never refreshed after.
+        m_drive = logo_drive_identity();
+        m_backup_folder = backup_of_drive(m_drive);
     } catch (rtl::Exception const& error) {
         m_backup_failure = error.Message();
         throw;
     }
     m_backup_ready = true;
 
-    // The staging folder. The flag says this run tried to make it, so that
-    // the close-down removes it again.
-    if (!directory_exists(StagingFolder)) {
-        create_directory(StagingFolder);
-        m_state.TempCreated = true;
-    }
-
-    copy_preview_copies();
+    remove_old_staging_folder(m_backup_folder);
     if (std::exception_ptr const failure = load_previews())
         std::rethrow_exception(failure);
 }
@@ -107,10 +137,8 @@ void LogoStore::refresh_home_record()
 
 void LogoStore::CloseDown()
 {
-    for (Slot slot : PreviewCopyOrder)
-        delete_file(slot_of(slot).preview_copy);
-    if (m_state.TempCreated)
-        remove_directory(StagingFolder);
+    // Nothing of the program's is on c: while it runs: the previews are read
+    // straight from the logos.
     if (m_backup_ready && !m_failed)
         mark_ended_cleanly(m_state.HomeDir);
 }
@@ -125,15 +153,36 @@ void LogoStore::Confirm()
 {
     FailureNote const note(m_failed);
     require_backup();
+    // The backup made or found at the start must still be there: a logo
+    // replaced with it moved away could never be put back.
+    std::string const backup_folder = inside(m_state.HomeDir, m_backup_folder);
+    if (!directory_exists(backup_folder))
+        throw rtl::Exception("The back-up folder " + backup_folder + " is not there, so no logo is changed");
+    // The first failure ends the confirm with the panel open and the marks
+    // kept, so that a second confirm retries them all; failed or not, every
+    // preview then shows what its logo holds.
+    std::array<bool, 3> written {};
+    std::exception_ptr failure;
+    try {
+        write_chosen_file(written);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::exception_ptr const load_failure = load_previews(written);
+    if (!failure)
+        m_view.HideChooser();
+    raise_failures(failure, load_failure);
+}
+
+void LogoStore::write_chosen_file(std::array<bool, 3>& written)
+{
     // The chosen file is read once, and only a picture that can be drawn
     // goes on: one that cannot (an empty file, pixel data cut short, a size
     // or encoding nothing draws) would destroy every logo it replaced. Its
     // headers tell, before the rest of it is read, and its pixels are not
     // decoded for that: the previews decode only what they show. Each
     // marked slot then writes it over its system logo, and its preview takes
-    // it only once the logo holds it. The first failure ends the confirm
-    // with the panel open and the marks kept, so that a second confirm
-    // retries them all.
+    // it once the logo holds it.
     std::optional<vcl::TPicture> chosen;
     for (auto const& logo : LogoSlots) {
         if (!m_state.ChangeFlag(logo.slot))
@@ -144,8 +193,8 @@ void LogoStore::Confirm()
         }
         chosen->SaveToFile(logo.system_file);
         m_view.Preview(logo.slot).Assign(*chosen);
+        written[static_cast<std::size_t>(logo.slot)] = true;
     }
-    m_view.HideChooser();
 }
 
 void LogoStore::Cancel()
@@ -157,41 +206,45 @@ void LogoStore::RestoreBackups()
 {
     FailureNote const note(m_failed);
     require_backup();
-    // Every slot is restored whatever happens to the others: a backup copy
-    // that is missing leaves its logo alone, a logo recorded as absent when
-    // the backup was made is taken away again, and any other failure is
-    // reported once all are done. Nothing is copied when the backup folder
-    // cannot be entered, since the names would then resolve elsewhere.
-    DWORD failure = ERROR_SUCCESS;
-    auto const keep_first = [&failure](DWORD error) {
-        if (failure == ERROR_SUCCESS)
-            failure = error;
-    };
-    std::string const backup_folder = backup_folder_of(m_state.HomeDir);
-    if (set_current_directory(backup_folder)) {
-        std::optional<std::vector<std::string>> absent;
-        try {
-            absent = absent_logos(backup_folder);
-        } catch (rtl::EInOutError const& error) {
-            keep_first(error.ErrorCode());
-        }
-        for (auto const& logo : LogoSlots) {
-            bool const was_absent
-                = absent && std::find(absent->begin(), absent->end(), logo.backup_name) != absent->end();
-            DWORD const error
-                = was_absent ? delete_file_result(logo.system_file) : copy_file_result(logo.backup_name, logo.system_file);
-            if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND)
-                keep_first(error);
-        }
+    std::exception_ptr failure;
+    try {
+        restore_backup();
+    } catch (...) {
+        failure = std::current_exception();
     }
     set_current_directory(m_state.HomeDir);
+    raise_failures(failure, load_previews());
+}
 
-    copy_preview_copies();
-    std::exception_ptr const load_failure = load_previews();
+void LogoStore::restore_backup()
+{
+    // Only a whole backup of this drive is restored: one that lacks a copy,
+    // or its records, would leave the logos half put back, so it is
+    // reported with what it lacks and nothing of it is copied.
+    std::string const backup_folder = inside(m_state.HomeDir, m_backup_folder);
+    std::vector<std::string> const missing = missing_from_backup(backup_folder, m_drive);
+    if (!missing.empty()) {
+        throw rtl::Exception("The back-up in " + backup_folder + " is not whole, so nothing of it is restored: "
+            + listed(missing) + (missing.size() == 1 ? " is missing" : " are missing"));
+    }
+    // Every slot is restored whatever happens to the others: a logo
+    // recorded as absent when the backup was made is taken away again, and
+    // any failure is reported once all are done. Nothing is copied when the
+    // backup folder cannot be entered, since the names would then resolve
+    // elsewhere.
+    if (!set_current_directory(backup_folder))
+        throw rtl::Exception("The back-up folder " + backup_folder + " cannot be entered, so nothing is restored");
+    DWORD failure = ERROR_SUCCESS;
+    auto const absent = absent_logos("");
+    for (auto const& logo : LogoSlots) {
+        bool const was_absent = absent && std::find(absent->begin(), absent->end(), logo.backup_name) != absent->end();
+        DWORD const error
+            = was_absent ? delete_file_result(logo.system_file) : copy_file_result(logo.backup_name, logo.system_file);
+        if (error != ERROR_SUCCESS && !(was_absent && error == ERROR_FILE_NOT_FOUND) && failure == ERROR_SUCCESS)
+            failure = error;
+    }
     if (failure != ERROR_SUCCESS)
         throw rtl::EInOutError(failure);
-    if (load_failure)
-        std::rethrow_exception(load_failure);
 }
 
 void LogoStore::require_backup() const
@@ -202,34 +255,39 @@ void LogoStore::require_backup() const
     throw rtl::Exception("The logos have no back-up yet, so they are not changed: " + reason);
 }
 
-void LogoStore::copy_preview_copies()
+std::exception_ptr LogoStore::load_previews(std::array<bool, 3> const& loaded)
 {
-    for (Slot slot : PreviewCopyOrder)
-        copy_scratch_file(slot_of(slot).system_file, slot_of(slot).preview_copy);
-}
-
-std::exception_ptr LogoStore::load_previews()
-{
-    // Each preview loads on its own. A slot whose system logo does not
-    // exist (the start-up logo of many systems lives inside the system
-    // files) shows nothing, whatever older copy is left in the staging
-    // folder; any other failure is kept for the report while the other
-    // previews still load.
     std::exception_ptr first_failure;
     for (Slot slot : PreviewLoadOrder) {
-        vcl::TPicture& preview = m_view.Preview(slot);
-        if (file_missing(slot_of(slot).system_file)) {
-            preview.Assign(vcl::TPicture());
+        if (loaded[static_cast<std::size_t>(slot)])
             continue;
-        }
         try {
-            preview.LoadFromFile(slot_of(slot).preview_load);
+            load_preview(slot);
         } catch (rtl::Exception const&) {
             if (!first_failure)
                 first_failure = std::current_exception();
         }
     }
     return first_failure;
+}
+
+void LogoStore::load_preview(Slot slot)
+{
+    // Read straight from the logo, so that the preview shows what the logo
+    // holds now. A logo that does not exist (the start-up logo of many
+    // systems lives inside the system files) shows nothing; one that cannot
+    // be read shows nothing either, and says why.
+    vcl::TPicture& preview = m_view.Preview(slot);
+    if (file_missing(slot_of(slot).system_file)) {
+        preview.Assign(vcl::TPicture());
+        return;
+    }
+    try {
+        preview.LoadBitmapFromFile(slot_of(slot).system_file);
+    } catch (rtl::Exception const&) {
+        preview.Assign(vcl::TPicture());
+        throw;
+    }
 }
 
 }

@@ -12,9 +12,11 @@
 // against the process's current directory.
 #pragma once
 
+#include "store/DriveIdentity.h"
 #include "store/LogoView.h"
 #include "store/RunState.h"
 
+#include <array>
 #include <exception>
 #include <string>
 
@@ -28,27 +30,32 @@ public:
     }
 
     // On the main window's first activation: removes what a killed run left
-    // (after a run that did not end cleanly, LeftOvers.h),
-    // records the home directory in "logo.dat", makes the one-time backup in
-    // "original" (Backup.h), stages the preview copies in "c:\temp" and
-    // loads the previews, each on its own: a failed load is reported after
-    // the others have loaded.
+    // (after a run that did not end cleanly, LeftOvers.h), records the home
+    // directory in "logo.dat", finds the backup of the drive the logos are
+    // on or makes it (Backup.h), removes the staging folder an earlier
+    // version left when it holds only its copies, and loads the previews
+    // straight from the logos, each on its own: a failed load is reported
+    // after the others have loaded. Nothing is written on the logos' drive.
     void StartUpRefresh();
-    // When the main window closes: removes the preview copies and, when this
-    // run made it, the staging folder; then, when no operation of the run
-    // ended by an error, tells the next start that nothing was left behind.
+    // When the main window closes. The program keeps nothing on the logos'
+    // drive while it runs, so there is nothing to remove there; when no
+    // operation of the run ended by an error, it tells the next start that
+    // nothing was left behind.
     void CloseDown();
     // A double-click on a slot's preview: marks it and shows the chooser.
     void MarkLogo(Slot slot);
     // OK in the chooser: the chosen bitmap over every marked logo, then idle.
     // Writes nothing, and says why, until this run's start-up has passed
-    // its backup step.
+    // its backup step. Afterwards, failed or not, every preview shows what
+    // its logo then holds.
     void Confirm();
     // Cancel in the chooser: idle, nothing written.
     void Cancel();
-    // "Restore Back-Ups": the backups over the system logos, previews
-    // reloaded; a copy that fails is reported once every slot is done.
-    // Writes nothing until this run's start-up has passed its backup step.
+    // "Restore Back-Ups": the backup of the drive the logos are on over the
+    // system logos, previews reloaded from the logos; a copy that fails is
+    // reported once every slot is done. A backup that is not whole is
+    // reported, naming what it lacks, and nothing of it is restored. Writes
+    // nothing until this run's start-up has passed its backup step.
     void RestoreBackups();
 
     RunState& State() { return m_state; }
@@ -57,9 +64,16 @@ public:
 private:
     void refresh_home_record();
     void require_backup() const;
-    void copy_preview_copies();
-    // The first failure, kept while the other previews load.
-    std::exception_ptr load_previews();
+    // Raises the chosen file's first failure; `written` tells which logos
+    // hold the chosen file, their previews showing it.
+    void write_chosen_file(std::array<bool, 3>& written);
+    void restore_backup();
+    // Loads each preview, but those `loaded` names, from its system logo;
+    // gives the first failure, kept while the other previews load.
+    std::exception_ptr load_previews(std::array<bool, 3> const& loaded = {});
+    // One preview from its system logo: empty for a logo that does not
+    // exist, and empty when it cannot be read, raising why.
+    void load_preview(Slot slot);
 
     LogoView& m_view;
     RunState m_state;
@@ -71,6 +85,10 @@ private:
     // Whether an operation of this run ended by an error, so that the next
     // start must look for what it may have left (LeftOvers.h).
     bool m_failed = false;
+    // The drive the logos are on, and the name of its backup folder in the
+    // home directory, once that step has passed.
+    DriveIdentity m_drive;
+    std::string m_backup_folder;
 };
 
 }

@@ -18,7 +18,8 @@ struct RunState {
     bool ChangeStartUp = false;
     bool ChangeShutting = false;
     bool ChangeOff = false;
-    // Whether this run made the staging folder; never cleared.
+    // Whether this run made the staging folder. The program stages nothing
+    // on c: any more, so it stays false; kept for the window's run state.
     bool TempCreated = false;
 
     bool& ChangeFlag(Slot slot);

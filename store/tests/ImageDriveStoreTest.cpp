@@ -3,10 +3,12 @@
 // and the program's home on a host folder, h:\home, as a user has it who
 // points c: at a virtual machine's disk. After every step that writes, the
 // image's files are copied out with mcopy and compared byte for byte, and
-// fsck.fat must find nothing wrong in its file system.
+// fsck.fat must find nothing wrong in its file system. Nothing but the logos
+// is ever written in the image.
 
 #include "store/LogoStore.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/state/CurrentDirectory.h"
@@ -18,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using store::Slot;
 using win32::TempDrives;
@@ -84,6 +89,8 @@ TEST_P(ImageDriveStore, BackupReplaceOneReplaceThreeAndRestore)
     using Logos = std::array<std::string, 3>;
     Logos const originals = { original(0), original(1), original(2) };
 
+    image.write_file("temp/notes.txt", "the user's");
+    auto const entries_before = image.entries();
     logo_store.StartUpRefresh();
     char const* const backups[] = { "logo.sys", "logow.sys", "logos.sys" };
     for (std::size_t i = 0; i < 3; ++i) {
@@ -91,7 +98,12 @@ TEST_P(ImageDriveStore, BackupReplaceOneReplaceThreeAndRestore)
             << "backup of " << system_files[i];
     }
     EXPECT_EQ(logos(), originals);
-    EXPECT_EQ(image.read_file("temp/logow.bmp"), original(1)) << "the staging copy in the image";
+    // The backup knows the image by its volume serial number and label.
+    std::string const record = TempDrives::read_file(drives.host_path('h', "home/original/drive.dat"));
+    EXPECT_TRUE(record.starts_with("serial ")) << record;
+    EXPECT_TRUE(record.ends_with("\r\nlabel WIN98\r\n")) << record;
+    EXPECT_EQ(record.size(), std::string("serial 1234-ABCD\r\nlabel WIN98\r\n").size()) << record;
+    EXPECT_EQ(image.entries(), entries_before) << "the start-up wrote in the image";
     auto const loaded = view.previews[1].Image();
     EXPECT_FALSE(loaded.empty()) << "the shutting-down preview did not load";
     EXPECT_EQ(image.check(), "0") << "after the start-up refresh";
@@ -114,12 +126,67 @@ TEST_P(ImageDriveStore, BackupReplaceOneReplaceThreeAndRestore)
     EXPECT_EQ(image.check(), "0") << "after the restore";
 
     logo_store.CloseDown();
-    EXPECT_FALSE(image.exists("temp")) << "the staging folder this run made is gone";
+    EXPECT_EQ(image.read_file("temp/notes.txt"), "the user's");
     EXPECT_EQ(logos(), originals);
     EXPECT_EQ(image.check(), "0") << "after the close-down";
-    // Nothing of the program's own temporary files is left in the image.
-    for (auto const& [path, letters] : image.entries())
-        EXPECT_EQ(path.find("~"), std::string::npos) << path;
+    // Nothing of the program's own is left in the image: its entries are
+    // those it had, their attributes included.
+    EXPECT_EQ(image.entries(), entries_before);
+}
+
+// A virtual machine running on the image holds it open for writing: the
+// program writes nothing there, yet the start-up backs the logos up on the
+// host and shows every preview, read straight from the image, and a
+// confirm is refused with the image left as it was.
+TEST_P(ImageDriveStore, AnImageInUseShowsItsPreviewsAndIsLeftAsItWas)
+{
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t const holder = ::fork();
+    if (holder == 0) {
+        ::close(release[1]);
+        ::close(ready[0]);
+        int const fd = ::open(image.path().c_str(), O_RDWR);
+        char const answer = fd >= 0 ? 'y' : 'n';
+        [[maybe_unused]] auto const put = ::write(ready[1], &answer, 1);
+        char ignored;
+        [[maybe_unused]] auto const got = ::read(release[0], &ignored, 1);
+        ::_exit(0);
+    }
+    ::close(release[0]);
+    ::close(ready[1]);
+    char answer = 'n';
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    std::string const before = image.bytes();
+
+    std::string reported;
+    try {
+        logo_store.StartUpRefresh();
+    } catch (rtl::Exception const& error) {
+        reported = error.Message();
+    }
+    EXPECT_EQ(reported, "");
+    for (Slot slot : AllSlots)
+        EXPECT_EQ(view.previews[static_cast<std::size_t>(slot)].Image().size(), original(0).size() - 14);
+    EXPECT_EQ(TempDrives::read_file(drives.host_path('h', "home/original/logos.sys")), original(2));
+    logo_store.MarkLogo(Slot::StartUp);
+    view.chosen_file = "H:\\bitmaps\\one.bmp";
+    reported.clear();
+    try {
+        logo_store.Confirm();
+    } catch (rtl::Exception const& error) {
+        reported = error.Message();
+    }
+    EXPECT_EQ(reported, "Cannot create file c:\\logo.sys");
+    logo_store.CloseDown();
+
+    ::close(release[1]);
+    ::close(ready[0]);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(image.bytes() == before) << "the image changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, ImageDriveStore,

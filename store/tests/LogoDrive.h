@@ -3,12 +3,16 @@
 // promises the program keeps whatever happens to a run.
 //
 // The drive c: holds the three system logos, the home folder "c:\home" with
-// an empty "logo.dat" (the current directory), and a bitmap to choose,
-// "c:\bitmaps\new.bmp". After any run, failed or killed at any moment:
-// every system logo holds its content from before the first run or the
-// chosen file, byte for byte; the backup folder is absent or holds every
-// logo that existed, byte for byte; "logo.dat" exists. After the next start,
-// no temporary file of the program's pattern is left anywhere.
+// an empty "logo.dat" (the current directory), a bitmap to choose,
+// "c:\bitmaps\new.bmp", and the user's own "c:\temp" with a new logo made
+// there, "logo.bmp", and notes. After any run, failed or killed at any
+// moment: every system logo holds its content from before the first run or
+// the chosen file, byte for byte; the backup folder is absent or holds every
+// logo that existed, byte for byte, and the records of the absent logos and
+// of the drive; "logo.dat" exists; nothing else on the drive outside the
+// home folder has changed, the user's c:\temp included (the program's
+// temporary files aside). After the next start, no temporary file of the
+// program's pattern is left anywhere.
 #pragma once
 
 #include "platform/win32/rules/TemporaryNames.h"
@@ -16,10 +20,12 @@
 #include "platform/win32/testing/TempDrives.h"
 #include "store/LogoSlots.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +47,26 @@ public:
             write(system_file(i), logos[i]);
         write("home/logo.dat", {});
         write("bitmaps/new.bmp", chosen);
+        std::filesystem::create_directories(host("temp"));
+        write("temp/logo.bmp", Bytes(chosen.begin(), chosen.begin() + std::min<std::size_t>(chosen.size(), 4096)));
+        write("temp/notes.txt", Bytes { 'm', 'i', 'n', 'e' });
+        others = other_files();
         SetCurrentDirectoryA("C:\\home");
+    }
+
+    // Every file on the drive outside the home folder but the logos and the
+    // program's temporary files, with its bytes.
+    std::map<std::string, Bytes> other_files() const
+    {
+        std::map<std::string, Bytes> files;
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(host(""))) {
+            std::string const relative = std::filesystem::relative(entry.path(), host("")).string();
+            bool const logo = relative == system_file(0) || relative == system_file(1) || relative == system_file(2);
+            if (entry.is_regular_file() && !relative.starts_with("home/") && !logo
+                && !win32::is_temporary_name(entry.path().filename().string()))
+                files[relative] = read(relative).value_or(Bytes {});
+        }
+        return files;
     }
 
     std::filesystem::path host(std::string const& relative) const
@@ -92,7 +117,12 @@ public:
             }
             if (read("home/original/absent.dat") != Bytes {})
                 broken.push_back("the backup's record of absent logos is not there");
+            std::string const record = "folder " + drives.root('c') + "\r\n";
+            if (read("home/original/drive.dat") != Bytes(record.begin(), record.end()))
+                broken.push_back("the backup's drive record is not there");
         }
+        if (other_files() != others)
+            broken.push_back("a file on the drive other than the logos has changed");
         if (!std::filesystem::is_regular_file(host("home/logo.dat")))
             broken.push_back("logo.dat is gone");
         return broken;
@@ -116,6 +146,8 @@ public:
     win32::TempDrives drives { 'c' };
     std::array<Bytes, 3> const logos;
     Bytes const chosen;
+    // What other_files() gave before the first run.
+    std::map<std::string, Bytes> others;
 };
 
 }

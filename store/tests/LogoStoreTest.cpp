@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
@@ -118,6 +119,18 @@ public:
         return "<none>";
     }
 
+    // Every file on c: outside the home folder, with its bytes.
+    std::map<std::string, Bytes> files_on_c() const
+    {
+        std::map<std::string, Bytes> files;
+        for (auto const& entry : fs::recursive_directory_iterator(host(""))) {
+            std::string const relative = fs::relative(entry.path(), host("")).string();
+            if (entry.is_regular_file() && !relative.starts_with("home/"))
+                files[relative] = read(entry.path()).value_or(Bytes {});
+        }
+        return files;
+    }
+
     win32::TempDrives drives;
     store::LogoStore* store_pointer = nullptr;
     FakeView view;
@@ -126,7 +139,17 @@ public:
 
 constexpr Slot AllSlots[] = { Slot::StartUp, Slot::Shutting, Slot::Off };
 
-TEST_F(LogoStoreTest, FirstRefreshRecordsHomeBacksUpStagesAndLoads)
+std::vector<std::string> names_in(fs::path const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+
+TEST_F(LogoStoreTest, FirstRefreshRecordsHomeBacksUpAndLoadsFromTheLogos)
 {
     logo_store.StartUpRefresh();
 
@@ -136,20 +159,21 @@ TEST_F(LogoStoreTest, FirstRefreshRecordsHomeBacksUpStagesAndLoads)
     EXPECT_EQ(read(host("home/original/logo.sys")), original(Slot::StartUp));
     EXPECT_EQ(read(host("home/original/logow.sys")), original(Slot::Shutting));
     EXPECT_EQ(read(host("home/original/logos.sys")), original(Slot::Off));
-    // The preview copies keep the letter of their system file.
-    EXPECT_EQ(read(host("temp/logo.bmp")), original(Slot::StartUp));
-    EXPECT_EQ(read(host("temp/logow.bmp")), original(Slot::Shutting));
-    EXPECT_EQ(read(host("temp/logos.bmp")), original(Slot::Off));
+    EXPECT_EQ(read_text(host("home/original/absent.dat")), "");
+    // The backup knows its drive: c: is a folder drive, told by its host folder.
+    EXPECT_EQ(read_text(host("home/original/drive.dat")), "folder " + drives.root('c') + "\r\n");
+    // The previews are read straight from the logos: nothing is staged on c:.
+    EXPECT_FALSE(fs::exists(host("temp")));
     for (Slot slot : AllSlots)
         EXPECT_EQ(preview(slot), held(original(slot))) << "slot " << static_cast<int>(slot);
-    EXPECT_TRUE(logo_store.State().TempCreated);
+    EXPECT_FALSE(logo_store.State().TempCreated);
     char directory[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, directory);
     EXPECT_STREQ(directory, "C:\\home");
 }
 
-// A later start writes only scratch data, the preview copies, and so waits
-// for the disk not once; the first start's backup is flushed.
+// A later start writes nothing, and so waits for the disk not once; the
+// first start's backup is flushed.
 TEST_F(LogoStoreTest, ALaterStartFlushesNothing)
 {
     struct Run {
@@ -170,13 +194,16 @@ TEST_F(LogoStoreTest, ALaterStartFlushesNothing)
         }
         EXPECT_GE(flushes, run.flushes_at_least) << run.which;
         EXPECT_LE(flushes, run.flushes_at_most) << run.which;
-        EXPECT_EQ(read(host("temp/logo.bmp")), original(Slot::StartUp)) << run.which;
-        EXPECT_EQ(read(host("temp/logow.bmp")), original(Slot::Shutting)) << run.which;
-        EXPECT_EQ(read(host("temp/logos.bmp")), original(Slot::Off)) << run.which;
+        EXPECT_FALSE(fs::exists(host("temp"))) << run.which;
+        EXPECT_EQ(fresh.view.previews[1].Image(), held(original(Slot::Shutting))) << run.which;
         fresh.logo_store.CloseDown();
     }
 }
 
+// A backup folder made by an earlier version, with no drive record, is
+// taken as the backup of the drive it is first used with: its record is
+// written, and nothing is copied into it, even when it is empty. A restore
+// then says what it lacks.
 TEST_F(LogoStoreTest, SecondRunMakesNoBackupEvenWhenTheFolderIsEmpty)
 {
     write_text(host("home/logo.dat"), "C:\\home\r\n");
@@ -185,10 +212,19 @@ TEST_F(LogoStoreTest, SecondRunMakesNoBackupEvenWhenTheFolderIsEmpty)
 
     logo_store.StartUpRefresh();
 
-    EXPECT_TRUE(fs::is_empty(host("home/original")));
+    EXPECT_EQ(names_in(host("home/original")), (std::vector<std::string> { "absent.dat", "drive.dat" }));
+    EXPECT_EQ(read_text(host("home/original/absent.dat")), "");
     EXPECT_EQ(read_text(host("home/logo.dat")), "C:\\home\r\n");
     EXPECT_FALSE(logo_store.State().TempCreated);
+    EXPECT_TRUE(fs::is_empty(host("temp"))) << "an empty c:\\temp may be the user's";
     EXPECT_EQ(preview(Slot::Off), held(original(Slot::Off)));
+
+    FreshRun next;
+    EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "<none>");
+    EXPECT_EQ(names_in(host("home")), (std::vector<std::string> { "logo.dat", "original" }));
+    EXPECT_EQ(error_of([&] { next.logo_store.RestoreBackups(); }),
+        "The back-up in C:\\home\\original is not whole, so nothing of it is restored: logo.sys, logow.sys and "
+        "logos.sys are missing");
 }
 
 TEST_F(LogoStoreTest, HomeRecordIsRewrittenOnlyWhenItDiffersFromTheCurrentDirectory)
@@ -341,9 +377,10 @@ TEST_F(LogoStoreTest, RefreshFailures)
                 write_text(t.host("windows/logos.sys"), "not a bitmap at all");
             },
             "Bitmap image is not valid", { true, false, false } },
-        { "staging folder cannot be made",
-            [](LogoStoreTest& t) { write_text(t.host("temp"), "x"); },
-            "Cannot open file C:\\temp\\logo.bmp", { false, false, false } },
+        // Nothing is staged on c:: a plain file named like the old staging
+        // folder is no matter.
+        { "a file named temp on c:", [](LogoStoreTest& t) { write_text(t.host("temp"), "x"); }, "<none>",
+            { true, true, true } },
     };
     for (auto const& test_case : cases) {
         LogoStoreTest& t = *this;
@@ -365,7 +402,7 @@ TEST_F(LogoStoreTest, RefreshFailures)
 }
 
 // A preview shows what its logo file holds: nothing for a logo that does
-// not exist, whatever an older run left in the staging folder.
+// not exist, whatever an earlier version left in the staging folder.
 TEST_F(LogoStoreTest, MissingLogoShowsAnEmptyPreviewEvenBesideAnOlderCopy)
 {
     fs::remove(host("windows/logos.sys"));
@@ -407,8 +444,7 @@ TEST_F(LogoStoreTest, ConfirmWritesTheChosenBitmapOverEveryMarkedLogo)
             EXPECT_FALSE(logo_store.State().ChangeFlag(slot));
         }
         EXPECT_FALSE(view.choosing);
-        // The staging copies are left as they were.
-        EXPECT_EQ(read(host("temp/logow.bmp")), original(Slot::Shutting));
+        EXPECT_FALSE(fs::exists(host("temp")));
     }
 }
 
@@ -521,6 +557,73 @@ TEST_F(LogoStoreTest, FailedConfirmKeepsThePanelAndTheMarks)
     }
 }
 
+// After a confirm, failed or not, every preview shows what its logo then
+// holds, whatever changed it since the start-up; a logo that cannot be read
+// leaves its preview empty, and the report says why, beside the confirm's
+// own failure.
+TEST_F(LogoStoreTest, AfterAConfirmEveryPreviewShowsWhatItsLogoHolds)
+{
+    struct Case {
+        char const* name;
+        bool off_read_only;
+        bool shutting_broken;
+        char const* message;
+        bool choosing_after;
+    };
+    Case const cases[] = {
+        { "confirm done", false, false, "<none>", false },
+        { "confirm done, a logo broken meanwhile", false, true, "Bitmap image is not valid", false },
+        { "confirm refused by a read-only logo", true, false, "Cannot create file c:\\windows\\logos.sys", true },
+        { "both", true, true, "Cannot create file c:\\windows\\logos.sys. Bitmap image is not valid", true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Slot slot : AllSlots) {
+            fs::permissions(host(system_file(slot)), fs::perms::owner_read | fs::perms::owner_write);
+            write(host(system_file(slot)), original(slot));
+        }
+        FreshRun run;
+        run.logo_store.StartUpRefresh();
+        // Changed behind the program's back, as by another program.
+        write(host("windows/logow.sys"), c.shutting_broken ? Bytes(20, 'x') : bitmap(8));
+        write(host("windows/logos.sys"), bitmap(9));
+        if (c.off_read_only)
+            fs::permissions(host("windows/logos.sys"), fs::perms::owner_read);
+        run.logo_store.MarkLogo(Slot::StartUp);
+        run.logo_store.MarkLogo(Slot::Off);
+        run.view.chosen_file = "c:\\bitmaps\\new.bmp";
+
+        EXPECT_EQ(error_of([&] { run.logo_store.Confirm(); }), c.message);
+
+        EXPECT_EQ(run.view.choosing, c.choosing_after);
+        EXPECT_EQ(run.view.previews[0].Image(), held(chosen_bitmap()));
+        if (c.shutting_broken)
+            EXPECT_TRUE(run.view.previews[1].Empty());
+        else
+            EXPECT_EQ(run.view.previews[1].Image(), held(bitmap(8)));
+        EXPECT_EQ(run.view.previews[2].Image(), held(c.off_read_only ? bitmap(9) : chosen_bitmap()));
+    }
+}
+
+// The backup moved away while the program runs: a confirm then writes
+// nothing, since the logos it replaced could never be put back.
+TEST_F(LogoStoreTest, ConfirmWritesNothingOnceTheBackupHasGone)
+{
+    logo_store.StartUpRefresh();
+    fs::rename(host("home/original"), host("home/moved"));
+    logo_store.MarkLogo(Slot::Shutting);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+
+    EXPECT_EQ(error_of([&] { logo_store.Confirm(); }),
+        "The back-up folder C:\\home\\original is not there, so no logo is changed");
+
+    EXPECT_EQ(system_logo(Slot::Shutting), original(Slot::Shutting));
+    EXPECT_TRUE(view.choosing);
+    fs::rename(host("home/moved"), host("home/original"));
+    EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "<none>");
+    EXPECT_EQ(system_logo(Slot::Shutting), chosen_bitmap());
+}
+
 TEST_F(LogoStoreTest, SaveOnAFullDiskLeavesTheOldLogo)
 {
     logo_store.StartUpRefresh();
@@ -540,7 +643,7 @@ TEST_F(LogoStoreTest, SaveOnAFullDiskLeavesTheOldLogo)
     for (auto const& entry : fs::directory_iterator(host("")))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string> { "bitmaps", "home", "logo.sys", "temp", "windows" }))
+    EXPECT_EQ(names, (std::vector<std::string> { "bitmaps", "home", "logo.sys", "windows" }))
         << "no scratch file is left beside the logo";
     EXPECT_TRUE(view.choosing);
 }
@@ -585,24 +688,61 @@ TEST_F(LogoStoreTest, RestorePutsTheBackupsBackFromWhereverTheChooserWent)
     }
 }
 
-TEST_F(LogoStoreTest, RestoreWithoutSomeBackupsKeepsThoseLogos)
+// A backup that is not whole, or that has gone while the program runs, is
+// reported with what it lacks, and nothing of it is restored: the logos
+// keep what they hold and the previews show it.
+TEST_F(LogoStoreTest, RestoreOfABackupThatIsNotWholeRestoresNothingAndSaysWhatIsMissing)
 {
-    logo_store.StartUpRefresh();
-    write(host("windows/logow.sys"), chosen_bitmap());
-    write(host("windows/logos.sys"), chosen_bitmap());
-    fs::remove(host("home/original/logow.sys"));
+    struct Case {
+        char const* name;
+        std::function<void(LogoStoreTest&)> damage;
+        char const* message;
+    };
+    std::string const not_whole = "The back-up in C:\\home\\original is not whole, so nothing of it is restored: ";
+    Case const cases[] = {
+        { "a copy missing", [](LogoStoreTest& t) { fs::remove(t.host("home/original/logow.sys")); },
+            "logow.sys is missing" },
+        { "two copies missing",
+            [](LogoStoreTest& t) {
+                fs::remove(t.host("home/original/logow.sys"));
+                fs::remove(t.host("home/original/logos.sys"));
+            },
+            "logow.sys and logos.sys are missing" },
+        { "the record of absent logos missing", [](LogoStoreTest& t) { fs::remove(t.host("home/original/absent.dat")); },
+            "absent.dat is missing" },
+        { "the drive record missing", [](LogoStoreTest& t) { fs::remove(t.host("home/original/drive.dat")); },
+            "drive.dat is missing" },
+        { "the folder moved away",
+            [](LogoStoreTest& t) { fs::rename(t.host("home/original"), t.host("home/moved")); },
+            "The back-up folder C:\\home\\original is not there, so nothing is restored" },
+        { "another drive's backup put in its place",
+            [](LogoStoreTest& t) { write_text(t.host("home/original/drive.dat"), "folder /elsewhere\r\n"); },
+            "The back-up folder C:\\home\\original holds another drive's logos, so nothing is restored" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(host("home/original"));
+        fs::remove_all(host("home/moved"));
+        for (Slot slot : AllSlots)
+            write(host(system_file(slot)), original(slot));
+        FreshRun run;
+        run.logo_store.StartUpRefresh();
+        write(host("windows/logow.sys"), chosen_bitmap());
+        write(host("windows/logos.sys"), bitmap(9));
+        c.damage(*this);
 
-    logo_store.RestoreBackups();
+        std::string const message = error_of([&] { run.logo_store.RestoreBackups(); });
+        EXPECT_EQ(message, std::string(c.message).starts_with("The") ? std::string(c.message) : not_whole + c.message);
 
-    EXPECT_EQ(system_logo(Slot::Shutting), chosen_bitmap());
-    EXPECT_EQ(preview(Slot::Shutting), held(chosen_bitmap()));
-    EXPECT_EQ(system_logo(Slot::Off), original(Slot::Off));
-
-    // With no backup folder at all nothing is reported and nothing changes.
-    fs::remove_all(host("home/original"));
-    logo_store.RestoreBackups();
-    EXPECT_EQ(system_logo(Slot::Shutting), chosen_bitmap());
-    EXPECT_EQ(preview(Slot::Off), held(original(Slot::Off)));
+        EXPECT_EQ(system_logo(Slot::StartUp), original(Slot::StartUp));
+        EXPECT_EQ(system_logo(Slot::Shutting), chosen_bitmap());
+        EXPECT_EQ(system_logo(Slot::Off), bitmap(9));
+        EXPECT_EQ(run.view.previews[1].Image(), held(chosen_bitmap()));
+        EXPECT_EQ(run.view.previews[2].Image(), held(bitmap(9)));
+        char directory[MAX_PATH];
+        GetCurrentDirectoryA(MAX_PATH, directory);
+        EXPECT_STREQ(directory, "C:\\home");
+    }
 }
 
 TEST_F(LogoStoreTest, RestoreAfterARefreshThatStoppedEarlyWritesNothing)
@@ -622,34 +762,79 @@ TEST_F(LogoStoreTest, RestoreAfterARefreshThatStoppedEarlyWritesNothing)
     EXPECT_FALSE(fs::exists(host("temp")));
 }
 
-TEST_F(LogoStoreTest, CloseDownRemovesTheStagingCopiesAndTheFolderItMade)
+// Nothing is written on c: but the logos: no staging folder is made, a
+// c:\temp of the user's is left as it is, files of the preview copies'
+// names included, and the close-down removes nothing.
+TEST_F(LogoStoreTest, TheUsersTempFolderIsNeverTouched)
+{
+    fs::create_directory(host("temp"));
+    write(host("temp/logo.bmp"), bitmap(7));     // a new logo the user made there
+    write(host("temp/logos.bmp"), original(Slot::Off));
+    write_text(host("temp/notes.txt"), "mine");
+    auto const before = files_on_c();
+
+    logo_store.StartUpRefresh();
+    logo_store.MarkLogo(Slot::Shutting);
+    view.chosen_file = "c:\\temp\\logo.bmp";
+    logo_store.Confirm();
+    logo_store.RestoreBackups();
+    logo_store.CloseDown();
+
+    auto after = files_on_c();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(read(host("temp/logo.bmp")), bitmap(7));
+}
+
+// An earlier version staged copies of the logos in c:\temp and left them
+// when a run did not end by Exit. The folder goes, copies and all, only
+// when it holds nothing but copies that the program could have made: each
+// of a copy's name and equal to its logo now or to its backup.
+TEST_F(LogoStoreTest, AStagingFolderOfAnEarlierVersionIsRemovedOnlyWhenItHoldsNothingButItsCopies)
 {
     struct Case {
         char const* name;
-        bool folder_existed;
-        bool other_file;
-        bool folder_left;
+        std::vector<std::pair<char const*, Bytes>> files; // inside c:\temp
+        bool removed;
     };
     Case const cases[] = {
-        { "made by the run", false, false, false },
-        { "made by the run, something else put there", false, true, true },
-        { "there before", true, false, true },
+        { "the three copies",
+            { { "logo.bmp", original(Slot::StartUp) }, { "logow.bmp", original(Slot::Shutting) },
+                { "logos.bmp", original(Slot::Off) } },
+            true },
+        { "one copy, of the backup, in capitals", { { "LOGOW.BMP", original(Slot::Shutting) } }, true },
+        { "a copy of the logo since replaced", { { "logos.bmp", chosen_bitmap() } }, true },
+        { "the copies and a file of the user's",
+            { { "logo.bmp", original(Slot::StartUp) }, { "notes.txt", Bytes { 'x' } } }, false },
+        { "a logo.bmp of the user's", { { "logo.bmp", bitmap(7) } }, false },
+        { "a copy under another slot's name", { { "logow.bmp", original(Slot::Off) } }, false },
+        { "empty", {}, false },
     };
-    for (auto const& test_case : cases) {
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(host("home/original"));
         fs::remove_all(host("temp"));
-        if (test_case.folder_existed)
-            fs::create_directory(host("temp"));
+        for (Slot slot : AllSlots)
+            write(host(system_file(slot)), original(slot));
+        {
+            FreshRun first;
+            first.logo_store.StartUpRefresh();
+        }
+        write(host("windows/logos.sys"), chosen_bitmap());
+        fs::create_directory(host("temp"));
+        for (auto const& [name, bytes] : c.files)
+            write(host("temp") / name, bytes);
+        // A read-only logo gave a read-only copy.
+        if (!c.files.empty())
+            fs::permissions(host("temp") / c.files[0].first, fs::perms::owner_read);
+
         FreshRun run;
-        run.logo_store.StartUpRefresh();
-        if (test_case.other_file)
-            write_text(host("temp/notes.txt"), "x");
+        EXPECT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), "<none>");
 
-        run.logo_store.CloseDown();
-
-        EXPECT_EQ(fs::exists(host("temp")), test_case.folder_left) << test_case.name;
-        for (char const* name : { "temp/logo.bmp", "temp/logow.bmp", "temp/logos.bmp" })
-            EXPECT_FALSE(fs::exists(host(name))) << test_case.name << ": " << name;
-        EXPECT_EQ(fs::exists(host("temp/notes.txt")), test_case.other_file) << test_case.name;
+        EXPECT_EQ(!fs::exists(host("temp")), c.removed);
+        if (!c.removed) {
+            for (auto const& [name, bytes] : c.files)
+                EXPECT_EQ(read(host("temp") / name), bytes) << name;
+        }
     }
 }
 
@@ -667,15 +852,6 @@ std::function<ssize_t(int, void const*, size_t)> write_filling_after(std::size_t
             room -= std::size_t(written);
         return written;
     };
-}
-
-std::vector<std::string> names_in(fs::path const& folder)
-{
-    std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The backup folder appears whole or not at all. A copy that fails leaves
@@ -728,32 +904,40 @@ TEST_F(LogoStoreTest, BackupIsWholeOrNotThere)
         FreshRun next;
         EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "<none>");
         EXPECT_EQ(names_in(host("home/original")),
-            (std::vector<std::string> { "absent.dat", "logo.sys", "logos.sys", "logow.sys" }));
+            (std::vector<std::string> { "absent.dat", "drive.dat", "logo.sys", "logos.sys", "logow.sys" }));
         for (Slot slot : AllSlots)
             EXPECT_EQ(read(host("home/original") / fs::path(system_file(slot)).filename()), original(slot));
         EXPECT_EQ(read_text(host("home/original/absent.dat")), "");
     }
 }
 
-// With no logo at all, as with c: mapped to a folder that holds none yet,
-// there is nothing to back up and no backup folder is made, so that the
-// logos found later are backed up then. A logo that does not exist is
-// recorded as absent.
-TEST_F(LogoStoreTest, BackupOfNoLogoIsNoFolderAndAbsentLogosAreRecorded)
+// A drive with none of the logos gets a backup that records all three as
+// absent, so that a restore takes away a logo added later.
+TEST_F(LogoStoreTest, ADriveWithNoLogoGetsABackupOfNoneAndRestoreTakesAwayWhatWasAdded)
 {
     for (Slot slot : AllSlots)
         fs::remove(host(system_file(slot)));
     EXPECT_EQ(error_of([&] { logo_store.StartUpRefresh(); }), "<none>");
-    EXPECT_FALSE(fs::exists(host("home/original")));
+    EXPECT_EQ(names_in(host("home/original")), (std::vector<std::string> { "absent.dat", "drive.dat" }));
+    EXPECT_EQ(read_text(host("home/original/absent.dat")), "logo.sys\r\nlogow.sys\r\nlogos.sys\r\n");
     for (auto const& picture : view.previews)
         EXPECT_TRUE(picture.Empty());
 
+    // A start-up logo put in, by this program or otherwise.
+    logo_store.MarkLogo(Slot::StartUp);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+    logo_store.Confirm();
     write(host("windows/logow.sys"), original(Slot::Shutting));
     FreshRun next;
     EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "<none>");
-    EXPECT_EQ(names_in(host("home/original")), (std::vector<std::string> { "absent.dat", "logow.sys" }));
-    EXPECT_EQ(read_text(host("home/original/absent.dat")), "logo.sys\r\nlogos.sys\r\n");
-    EXPECT_EQ(next.view.previews[1].Image(), held(original(Slot::Shutting)));
+    EXPECT_EQ(names_in(host("home/original")), (std::vector<std::string> { "absent.dat", "drive.dat" }));
+    EXPECT_EQ(next.view.previews[0].Image(), held(chosen_bitmap()));
+
+    EXPECT_EQ(error_of([&] { next.logo_store.RestoreBackups(); }), "<none>");
+    for (Slot slot : AllSlots)
+        EXPECT_FALSE(fs::exists(host(system_file(slot))));
+    for (auto const& picture : next.view.previews)
+        EXPECT_TRUE(picture.Empty());
 }
 
 // Until the start-up has passed its backup step, a confirm and a restore
@@ -847,37 +1031,54 @@ TEST_F(LogoStoreTest, RestoreReportsAFailedCopyAndRestoresTheOthers)
 }
 
 // A start-up logo that did not exist when the backup was made is taken away
-// by the restore, so that the system's own start-up screen comes back; a
-// backup made before the record was kept restores as it always did.
+// by the restore, so that the system's own start-up screen comes back. A
+// backup folder made by an earlier version, which keeps no record of absent
+// logos, has one written when it is taken over: a logo missing from it and
+// from the drive was absent; one missing from it that the drive has is
+// reported by the restore.
 TEST_F(LogoStoreTest, RestoreTakesAwayALogoThatWasAbsentFromTheBackup)
 {
     struct Case {
         char const* name;
-        bool record_kept;
+        bool earlier_version;
+        bool start_up_logo_there;
+        char const* restore_says;
+        bool start_up_logo_after;
     };
-    Case const cases[] = { { "with the record", true }, { "backup made before the record", false } };
+    Case const cases[] = {
+        { "made by this version", false, false, "<none>", false },
+        { "made by an earlier version", true, false, "<none>", false },
+        { "made by an earlier version, which lost a copy", true, true,
+            "The back-up in C:\\home\\original is not whole, so nothing of it is restored: logo.sys is missing", true },
+    };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(host("home/original"));
         fs::remove(host("logo.sys"));
+        if (c.start_up_logo_there)
+            write(host("logo.sys"), original(Slot::StartUp));
         for (Slot slot : { Slot::Shutting, Slot::Off })
             write(host(system_file(slot)), original(slot));
+        if (c.earlier_version) {
+            fs::create_directory(host("home/original"));
+            for (Slot slot : { Slot::Shutting, Slot::Off })
+                write(host("home/original") / fs::path(system_file(slot)).filename(), original(slot));
+        }
         FreshRun run;
         run.logo_store.StartUpRefresh();
-        if (!c.record_kept)
-            fs::remove(host("home/original/absent.dat"));
         run.logo_store.MarkLogo(Slot::StartUp);
         run.logo_store.MarkLogo(Slot::Off);
         run.view.chosen_file = "c:\\bitmaps\\new.bmp";
         run.logo_store.Confirm();
         ASSERT_EQ(system_logo(Slot::StartUp), chosen_bitmap());
 
-        EXPECT_EQ(error_of([&] { run.logo_store.RestoreBackups(); }), "<none>");
+        EXPECT_EQ(error_of([&] { run.logo_store.RestoreBackups(); }), c.restore_says);
 
-        EXPECT_EQ(fs::exists(host("logo.sys")), !c.record_kept);
-        EXPECT_EQ(run.view.previews[0].Empty(), c.record_kept);
-        EXPECT_EQ(system_logo(Slot::Off), original(Slot::Off));
-        EXPECT_EQ(run.view.previews[2].Image(), held(original(Slot::Off)));
+        EXPECT_EQ(fs::exists(host("logo.sys")), c.start_up_logo_after);
+        EXPECT_EQ(run.view.previews[0].Empty(), !c.start_up_logo_after);
+        Bytes const off = c.start_up_logo_after ? chosen_bitmap() : original(Slot::Off);
+        EXPECT_EQ(system_logo(Slot::Off), off);
+        EXPECT_EQ(run.view.previews[2].Image(), held(off));
     }
 }
 
@@ -965,17 +1166,21 @@ TEST_F(LogoStoreTest, StartUpRemovesTheLeftOversOfAKilledRun)
     fs::create_directories(host("home/original"));
     fs::create_directories(host("temp"));
     char const* const left_overs[] = { "~qv0a1b2.tmp", "windows/~QV12345.TMP", "temp/~qvfffff.tmp",
-        "home/~qv00000.tmp", "home/original/~qvabcde.tmp", "home/~qv77777.tmp/logo.sys",
+        "home/~qv00000.tmp", "home/original/~qvabcde.tmp", "home/original WIN98 1A2B-3C4D/~qv13579.tmp",
+        "home/~qv77777.tmp/logo.sys",
         "home/~qv77777.tmp/~qv11111.tmp" };
     char const* const others[] = { "~qv1234.tmp", "~qv123456.tmp", "~qvabcdg.tmp", "x~qv12345.tmp",
-        "windows/~qv12345.bmp", "bitmaps/~qv12345.tmp", "home/original/logo.sys", "temp/notes.txt" };
+        "windows/~qv12345.bmp", "bitmaps/~qv12345.tmp", "home/original/logo.sys", "temp/notes.txt",
+        "home/originals/~qv24680.tmp" };
     for (char const* name : left_overs) {
         fs::create_directories(host(name).parent_path());
         write_text(host(name), "left over");
     }
     fs::permissions(host("home/~qv77777.tmp/logo.sys"), fs::perms::owner_read);
-    for (char const* name : others)
+    for (char const* name : others) {
+        fs::create_directories(host(name).parent_path());
         write_text(host(name), "kept");
+    }
 
     logo_store.StartUpRefresh();
 

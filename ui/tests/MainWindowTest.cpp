@@ -10,6 +10,8 @@
 #include "platform/vcl/controls/ReportBox.h"
 #include "platform/vcl/controls/testing/WindowEvents.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/win32/CurrentDirectory.h"
+#include "platform/win32/DriveMap.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "ui/Unit1.h"
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,10 +96,14 @@ std::unique_ptr<InsideModal> expect_report(Report& report)
 
 class MainWindow : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { start("c:\\quorvane"); }
+    void TearDown() override { application.reset(); }
+
+    // Starts the program from its home folder `home`, as the launcher does.
+    void start(char const* home)
     {
         vcl::testing::open_display();
-        ASSERT_TRUE(SetCurrentDirectoryA("c:\\quorvane")) << "error=" << GetLastError();
+        ASSERT_TRUE(SetCurrentDirectoryA(home)) << "error=" << GetLastError();
         application = std::make_unique<vcl::TApplication>();
         application->CreateForm(ui::FormMain);
         application->CreateForm(ui::FormAbout);
@@ -105,7 +112,23 @@ protected:
         application->ShowMainForm();
         vcl::testing::settle();
     }
-    void TearDown() override { application.reset(); }
+    // Ends the program by Exit and starts it again from `home`, with c:
+    // linked to `c_drive` when one is given, as a user who re-links c:.
+    void exit_and_start_again(char const* home, std::optional<std::string> const& c_drive = std::nullopt)
+    {
+        press_key(*main, 'x', FL_ALT);
+        ASSERT_TRUE(application->Terminated());
+        application.reset();
+        if (c_drive) {
+            win32::use_drive_map({ { 'c', *c_drive }, { 'd', drives.root('d') }, { 'm', drives.root('m') } });
+            win32::reset_current_directories();
+        }
+        start(home);
+    }
+    std::string image_of(vcl::TImage const& image) const
+    {
+        return std::string(image.Picture.Image().begin(), image.Picture.Image().end());
+    }
 
     // The controls that can be seen, by name.
     std::vector<std::string> visible_controls() const
@@ -476,6 +499,161 @@ TEST_F(MainWindow, PickingADriveMovesTheListsAndADriveWithNoMediumIsReported)
     EXPECT_EQ(main->DirectoryListBox1.Directory(), "d:\\");
     EXPECT_EQ(main->FileListBox1.Directory(), "d:\\");
     EXPECT_EQ(visible_controls(), ChoosingControls);
+}
+
+// A user with two virtual machines: c: linked to the first one's drive,
+// then to the second one's, then back. Each drive gets its own backup, the
+// second's beside the first's, and "Restore Back-Ups" puts back only the
+// backup of the drive c: is linked to.
+TEST_F(MainWindow, EachDriveGetsItsOwnBackupAndRestoresOnlyThat)
+{
+    TempDrives::write_file(drives.host_path('d', "quorvane/logo.dat"), "");
+    std::string const second = drives.base() + "/second";
+    TempDrives::write_file(second + "/windows/logow.sys", bitmap(6));
+    TempDrives::write_file(second + "/windows/logos.sys", bitmap(7));
+    exit_and_start_again("d:\\quorvane");
+    double_click(main->ImageShutting);
+    main->DriveComboBox1.take_focus();
+    press_key(*main, 'c');
+    choose_in_pictures("new.bmp");
+    click(main->BitBtnOK);
+    ASSERT_EQ(drives.c("windows/logow.sys"), drives.chosen);
+
+    exit_and_start_again("d:\\quorvane", second);
+    EXPECT_TRUE(main->ImageStartUp.Picture.Empty()) << "the second drive has no start-up logo";
+    EXPECT_EQ(image_of(main->ImageOff), bitmap(7).substr(14));
+    TempDrives::write_file(second + "/windows/logos.sys", drives.other);
+    TempDrives::write_file(second + "/logo.sys", drives.other);
+    click(main->ButtonRestore);
+    EXPECT_EQ(TempDrives::read_file(second + "/windows/logos.sys"), bitmap(7));
+    EXPECT_EQ(TempDrives::read_file(second + "/windows/logow.sys"), bitmap(6));
+    EXPECT_FALSE(TempDrives::exists(second + "/logo.sys")) << "a logo the second drive never had";
+    EXPECT_EQ(image_of(main->ImageOff), bitmap(7).substr(14));
+    EXPECT_EQ(drives.c("windows/logow.sys"), drives.chosen) << "the first drive was touched";
+
+    exit_and_start_again("d:\\quorvane", drives.root('c'));
+    click(main->ButtonRestore);
+    EXPECT_EQ(drives.c("logo.sys"), drives.start_up);
+    EXPECT_EQ(drives.c("windows/logow.sys"), drives.shutting);
+    EXPECT_EQ(drives.c("windows/logos.sys"), drives.off);
+    EXPECT_EQ(TempDrives::list_folder(drives.host_path('d', "quorvane")),
+        (std::vector<std::string> { "logo.dat", "original", "original second" }));
+}
+
+// A drive with none of the logos: a start-up logo put in is taken away
+// again by "Restore Back-Ups".
+TEST_F(MainWindow, RestoreTakesAwayALogoAddedToADriveThatHadNone)
+{
+    for (char const* logo : { "logo.sys", "windows/logow.sys", "windows/logos.sys" })
+        std::filesystem::remove(drives.host_path('c', logo));
+    std::filesystem::remove_all(drives.host_path('c', "quorvane/original"));
+    exit_and_start_again("c:\\quorvane");
+    EXPECT_EQ(TempDrives::read_file(drives.host_path('c', "quorvane/original/absent.dat")),
+        "logo.sys\r\nlogow.sys\r\nlogos.sys\r\n");
+
+    double_click(main->ImageStartUp);
+    choose_in_pictures("new.bmp");
+    click(main->BitBtnOK);
+    EXPECT_EQ(drives.c("logo.sys"), drives.chosen);
+    EXPECT_EQ(image_of(main->ImageStartUp), drives.chosen.substr(14));
+
+    click(main->ButtonRestore);
+    EXPECT_FALSE(TempDrives::exists(drives.host_path('c', "logo.sys")));
+    EXPECT_TRUE(main->ImageStartUp.Picture.Empty());
+}
+
+// The user's own c:\temp, with a logo made there, is never touched: not at
+// start, not when that logo is chosen, not at Exit; and nothing else on c:
+// outside the home folder changes but the logo replaced.
+TEST_F(MainWindow, TheUsersTempFolderIsNeverTouched)
+{
+    std::string const made_there = bitmap(8);
+    TempDrives::write_file(drives.host_path('c', "temp/logo.bmp"), made_there);
+    TempDrives::write_file(drives.host_path('c', "temp/logos.bmp"), drives.off);
+    TempDrives::write_file(drives.host_path('c', "temp/notes.txt"), "mine");
+    auto const files_on_c = [this] {
+        std::map<std::string, std::string> files;
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(drives.root('c'))) {
+            std::string const relative = std::filesystem::relative(entry.path(), drives.root('c')).string();
+            if (entry.is_regular_file() && !relative.starts_with("quorvane/"))
+                files[relative] = TempDrives::read_file(entry.path().string());
+        }
+        return files;
+    };
+    auto expected = files_on_c();
+    exit_and_start_again("c:\\quorvane");
+    EXPECT_EQ(files_on_c(), expected) << "the start-up";
+
+    double_click(main->ImageStartUp);
+    click_line(main->DirectoryListBox1, "c:\\", true);
+    click_line(main->DirectoryListBox1, "temp", true);
+    click_line(main->FileListBox1, "logo.bmp");
+    click(main->BitBtnOK);
+    press_key(*main, 'x', FL_ALT);
+    ASSERT_TRUE(application->Terminated());
+
+    expected["logo.sys"] = made_there;
+    EXPECT_EQ(files_on_c(), expected);
+}
+
+// With a read-only logo changed behind the program's back, a confirm that
+// fails leaves each preview showing what its logo holds now, not what it
+// held at the start.
+TEST_F(MainWindow, AfterAFailedConfirmThePreviewsShowWhatTheLogosHold)
+{
+    TempDrives::write_file(drives.host_path('c', "windows/logos.sys"), drives.other);
+    TempDrives::make_read_only(drives.host_path('c', "windows/logos.sys"));
+    TempDrives::write_file(drives.host_path('c', "windows/logow.sys"), "no bitmap, written by another program");
+    double_click(main->ImageOff);
+    choose_in_pictures("new.bmp");
+    Report report;
+    {
+        auto inside = expect_report(report);
+        click(main->BitBtnOK);
+    }
+    EXPECT_EQ(report.shown, 1);
+    EXPECT_EQ(report.text, "Cannot create file c:\\windows\\logos.sys. Bitmap image is not valid.");
+    EXPECT_EQ(image_of(main->ImageOff), drives.other.substr(14));
+    EXPECT_TRUE(main->ImageShutting.Picture.Empty());
+    EXPECT_EQ(image_of(main->ImageStartUp), drives.start_up.substr(14));
+    EXPECT_EQ(visible_controls(), ChoosingControls);
+}
+
+// A backup that lacks a copy is reported, naming it, and nothing of it is
+// restored.
+TEST_F(MainWindow, ABackupThatIsNotWholeIsReportedAndNothingOfItRestored)
+{
+    std::filesystem::remove(drives.host_path('c', "quorvane/original/logow.sys"));
+    TempDrives::write_file(drives.host_path('c', "logo.sys"), drives.chosen);
+    TempDrives::write_file(drives.host_path('c', "windows/logow.sys"), drives.chosen);
+    Report report;
+    {
+        auto inside = expect_report(report);
+        click(main->ButtonRestore);
+    }
+    EXPECT_EQ(report.shown, 1);
+    EXPECT_EQ(report.text,
+        "The back-up in c:\\quorvane\\original is not whole, so nothing of it is restored: logow.sys is missing.");
+    EXPECT_EQ(drives.c("logo.sys"), drives.chosen);
+    EXPECT_EQ(drives.c("windows/logow.sys"), drives.chosen);
+    EXPECT_EQ(image_of(main->ImageStartUp), drives.chosen.substr(14));
+}
+
+// The chosen file becomes the logo byte for byte, its file header's size
+// and reserved words included, though they say other than the bitmap is.
+TEST_F(MainWindow, TheChosenFileIsWrittenAsItIs)
+{
+    std::string odd = drives.chosen;
+    for (std::size_t i = 2; i < 10; ++i)
+        odd[i] = static_cast<char>(0xA0 + i);
+    TempDrives::write_file(drives.host_path('c', "pictures/odd.bmp"), odd);
+    double_click(main->ImageStartUp);
+    double_click(main->ImageOff);
+    choose_in_pictures("odd.bmp");
+    click(main->BitBtnOK);
+    EXPECT_EQ(drives.c("logo.sys"), odd);
+    EXPECT_EQ(drives.c("windows/logos.sys"), odd);
+    EXPECT_EQ(visible_controls(), IdleControls);
 }
 
 }

@@ -76,6 +76,7 @@ HeldBytes read_rest(rtl::TFileStream& stream, std::uint64_t length)
 struct BitmapFile {
     HeldBytes image;
     std::uint32_t pixel_offset = 0;
+    std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> header {};
 };
 
 // The held image of a bitmap file: everything after the file header, which
@@ -101,6 +102,7 @@ BitmapFile read_bitmap(rtl::TFileStream& stream, LoadCheck check)
     BitmapFile file;
     for (std::size_t i = 0; i < 4; ++i)
         file.pixel_offset |= std::uint32_t { header[10 + i] } << (8 * i);
+    file.header = header;
 
     // The info header and what follows it up to the bit-field masks, then
     // the rest behind them.
@@ -123,7 +125,16 @@ BitmapFile read_bitmap(rtl::TFileStream& stream, LoadCheck check)
 
 void TPicture::LoadFromFile(std::string const& file_name, LoadCheck check)
 {
-    GraphicKind const kind = kind_for(extension_of(file_name));
+    load(file_name, kind_for(extension_of(file_name)), check);
+}
+
+void TPicture::LoadBitmapFromFile(std::string const& file_name, LoadCheck check)
+{
+    load(file_name, GraphicKind::Bitmap, check);
+}
+
+void TPicture::load(std::string const& file_name, GraphicKind kind, LoadCheck check)
+{
     BitmapFile file;
     {
         rtl::TFileStream stream(file_name, rtl::FileMode::OpenRead);
@@ -138,6 +149,7 @@ void TPicture::LoadFromFile(std::string const& file_name, LoadCheck check)
     m_kind = kind;
     m_image = std::make_shared<HeldBytes const>(std::move(file.image));
     m_pixel_offset = file.pixel_offset;
+    m_file_header = file.header;
     // Decoded when first drawn, and then only what the preview shows.
     m_pixels = std::make_shared<DecodedPixels>(DecodedPixels { kind != GraphicKind::Bitmap, nullptr });
     if (OnChange)
@@ -184,8 +196,8 @@ void TPicture::SaveToFile(std::string const& file_name) const
         // writing nothing over a system logo would destroy it.
         if (!read_bitmap_info(Image()))
             throw rtl::EInvalidGraphic(invalid_bitmap);
-        auto const header = bitmap_file_header(m_pixel_offset, Image().size());
-        write_file_safely(file_name, header, Image());
+        // The header as it was read: the chosen file is written as it is.
+        write_file_safely(file_name, m_file_header, Image());
         return;
     }
     case GraphicKind::Icon:

@@ -3,9 +3,9 @@
 // memory, chosen by the file name's extension.
 //
 // A bitmap is held as the file's bytes after its 14-byte file header,
-// unchanged, and written back behind a new file header that keeps the
-// source's pixel-data offset, so that a saved bitmap has the source's colour
-// table, dimensions and pixel data exactly, where the source had them.
+// unchanged, with that header as it was read, and written back as it was
+// read: a picture loaded from a file and saved is that file byte for byte,
+// its header's size and reserved words included, whatever they say.
 // Icons and metafiles are only held. A picture is replaced only when a new
 // one has loaded in full. No window code is involved; the controls draw
 // what Pixels() gives.
@@ -14,6 +14,7 @@
 #include "platform/vcl/graphics/HeldBytes.h"
 #include "platform/vcl/graphics/PixelImage.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,10 @@ public:
     // non-empty bitmap file is shorter than its file header. On failure the
     // picture keeps what it held.
     void LoadFromFile(std::string const& file_name, LoadCheck check = LoadCheck::None);
+    // Reads a bitmap whatever the file's name ends with (a system logo is a
+    // bitmap under a ".sys" name), with the errors and the all-or-nothing
+    // replacement of LoadFromFile.
+    void LoadBitmapFromFile(std::string const& file_name, LoadCheck check = LoadCheck::None);
 
     // Writes the held graphic in its own format; does nothing when nothing
     // was ever loaded. Raises EFCreateError when the target cannot be
@@ -65,6 +70,7 @@ public:
         m_kind = other.m_kind;
         m_image = other.m_image;
         m_pixel_offset = other.m_pixel_offset;
+        m_file_header = other.m_file_header;
         m_pixels = other.m_pixels;
         if (OnChange)
             OnChange();
@@ -91,11 +97,14 @@ public:
     std::function<void()> OnChange;
 
 private:
+    void load(std::string const& file_name, GraphicKind kind, LoadCheck check);
+
     GraphicKind m_kind = GraphicKind::None;
     std::shared_ptr<HeldBytes const> m_image;
-    // A bitmap file header's pixel-data offset, written back on save so
-    // that a saved bitmap is its source byte for byte.
+    // A bitmap file header's pixel-data offset, where the decoder finds the
+    // pixels, and the whole header as read, written back on save.
     std::uint32_t m_pixel_offset = 0;
+    std::array<std::uint8_t, 14> m_file_header {};
     // The decoded pixels, worked out when first asked for. Assigned
     // pictures share them, as they share the bytes, whichever decodes first.
     struct DecodedPixels {

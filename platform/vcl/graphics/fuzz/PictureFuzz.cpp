@@ -5,9 +5,9 @@
 // sanitizers' checks, the target stops on any result the bytes alone say is
 // wrong: a load that raised the wrong error (or none), a held image other
 // than the file after its header, a saved file that differs from the input
-// in anything but its length and reserved fields, a temporary file left
-// behind, or a load that asks for a drawable picture judging the file
-// otherwise than the plain load and the decoder do.
+// in any byte, a temporary file left behind, or a load that asks for a
+// drawable picture judging the file otherwise than the plain load and the
+// decoder do.
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Picture.h"
@@ -172,12 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     }
     if (!error.empty())
         fail("the save failed");
+    // The file is written as it was read, its header included.
     Bytes const saved = read_host(root + "/out.bmp");
-    if (saved.size() != size || !std::equal(held.begin(), held.end(), saved.begin() + 14))
-        fail("the saved file differs after its header");
-    if (saved[0] != 'B' || saved[1] != 'M' || u32(&saved[2]) != size || u32(&saved[6]) != 0
-        || u32(&saved[10]) != u32(data + 10))
-        fail("the saved file header is wrong");
+    if (saved != Bytes(data, data + size))
+        fail("the saved file is not the file loaded");
     if (names_in(root).size() != 2)
         fail("a temporary file was left behind");
     return 0;

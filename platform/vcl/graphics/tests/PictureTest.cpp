@@ -281,6 +281,44 @@ TEST_F(PictureTest, DrawableLoadRefusesFromTheHeadersBeforeReadingTheRest)
     }
 }
 
+// A system logo is a bitmap under a ".sys" name: the bitmap load reads it
+// whatever its name ends with, with the errors of a ".bmp" file.
+TEST_F(PictureTest, BitmapLoadReadsABitmapWhateverTheNameEndsWith)
+{
+    Bytes const good = small_bitmap(60);
+    struct Case {
+        char const* name;
+        std::optional<Bytes> file;
+        char const* file_at;
+        char const* load;
+        char const* error; // "" when it loads
+        char const* message;
+    };
+    Case const cases[] = {
+        { "system logo", good, "logo.sys", "c:\\logo.sys", "", "" },
+        { "no extension", good, "picture", "c:\\PICTURE", "", "" },
+        { "another extension", good, "pic.gif", "c:\\pic.gif", "", "" },
+        { "missing", std::nullopt, "", "c:\\windows\\logow.sys", "EFOpenError",
+            "Cannot open file c:\\windows\\logow.sys" },
+        { "not a bitmap", as_bytes("plain text, no bitmap"), "logos.sys", "c:\\logos.sys", "EInvalidGraphic",
+            "Bitmap image is not valid" },
+        { "1-byte file", as_bytes("B"), "short.sys", "c:\\short.sys", "EReadError", "Stream read error" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPicture picture = showing_old_picture();
+        if (c.file)
+            put(c.file_at, *c.file);
+        Outcome const outcome = run([&] { picture.LoadBitmapFromFile(c.load); });
+        EXPECT_EQ(outcome.error, c.error) << describe(outcome);
+        EXPECT_EQ(outcome.message, c.message) << describe(outcome);
+        EXPECT_EQ(picture.Kind(), GraphicKind::Bitmap);
+        Bytes const& shown = *c.error ? old_bitmap : good;
+        EXPECT_EQ(picture.Image(), Bytes(shown.begin() + 14, shown.end()));
+        EXPECT_EQ(changes, *c.error ? 0 : 1);
+    }
+}
+
 TEST_F(PictureTest, LoadDrawsThePixelsWhereTheFileHeaderSays)
 {
     Bytes const plain = vcl::testing::build_bitmap(6, 4, [](int x, int y) { return std::uint8_t(x * 7 + y); });
@@ -442,20 +480,27 @@ TEST_F(PictureTest, SaveWritesANewFileHeaderBeforeTheHeldImage)
     }
 }
 
-TEST_F(PictureTest, SaveWritesTheLengthAndReservedWordsAnewAndKeepsTheOffset)
+TEST_F(PictureTest, SaveWritesTheSourceFileHeaderAsItWasRead)
 {
     // A source whose file header lies about its size and fills the reserved
-    // words: the copy gets its true length and zeros, and keeps everything
-    // else, the pixel-data offset included.
+    // words is written as it is, whatever name it was read under; so is a
+    // copy of an assigned picture.
     Bytes const correct = small_bitmap(100);
     Bytes odd = correct;
     for (std::size_t i = 2; i < 10; ++i)
         odd[i] = std::uint8_t(0xA0 + i);
     put("odd.bmp", odd);
+    put("odd.sys", odd);
     TPicture picture;
     picture.LoadFromFile("c:\\odd.bmp");
     picture.SaveToFile("c:\\copy.bmp");
-    EXPECT_EQ(contents("copy.bmp"), correct);
+    EXPECT_EQ(contents("copy.bmp"), odd);
+    TPicture logo;
+    logo.LoadBitmapFromFile("c:\\odd.sys");
+    TPicture assigned;
+    assigned.Assign(logo);
+    assigned.SaveToFile("c:\\logo-copy.sys");
+    EXPECT_EQ(contents("logo-copy.sys"), odd);
 
     // An offset that points nowhere sound is still the source's own: the
     // copy draws as the source does and differs from it in nothing else.
