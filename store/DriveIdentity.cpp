@@ -2,7 +2,7 @@
 #include "store/DriveIdentity.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/win32/DriveMap.h"
+#include "platform/win32/state/DriveMap.h"
 #include "platform/win32/Windows.h"
 #include "store/LogoSlots.h"
 

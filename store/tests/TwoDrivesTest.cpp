@@ -10,8 +10,8 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/win32/CurrentDirectory.h"
-#include "platform/win32/DriveMap.h"
+#include "platform/win32/state/CurrentDirectory.h"
+#include "platform/win32/state/DriveMap.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
