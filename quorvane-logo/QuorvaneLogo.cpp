@@ -7,9 +7,9 @@
 // the work fails (for check: some file is not a good logo), 2 for a command
 // line it does not understand.
 #include "quorvane-logo/FileBytes.h"
-#include "quorvane-logo/LogoCheck.h"
+#include "platform/vcl/graphics/logo/LogoCheck.h"
 #include "quorvane-logo/LogoWriter.h"
-#include "quorvane-logo/MakeLogo.h"
+#include "platform/vcl/graphics/logo/MakeLogo.h"
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/PreviewWindow.h"
 

@@ -3,7 +3,7 @@
 // form, the band's entries, the picture's shape on the boot screen, the
 // border, the colours, and the main window's picture object loading it.
 #include "quorvane-logo/LogoWriter.h"
-#include "quorvane-logo/MakeLogo.h"
+#include "platform/vcl/graphics/logo/MakeLogo.h"
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/testing/PictureFiles.h"
 #include "quorvane-logo/tests/TestFiles.h"

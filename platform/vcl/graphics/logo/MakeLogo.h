@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/vcl/graphics/PixelImage.h"
-#include "quorvane-logo/LogoFormat.h"
+#include "platform/vcl/graphics/logo/LogoFormat.h"
 
 namespace logo {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "quorvane-logo/Quantize.h"
+#include "platform/vcl/graphics/logo/Quantize.h"
 
 #include <libimagequant.h>
 

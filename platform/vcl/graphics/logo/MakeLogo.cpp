@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "quorvane-logo/MakeLogo.h"
+#include "platform/vcl/graphics/logo/MakeLogo.h"
 
-#include "quorvane-logo/Band.h"
-#include "quorvane-logo/Quantize.h"
-#include "quorvane-logo/Resample.h"
+#include "platform/vcl/graphics/logo/Band.h"
+#include "platform/vcl/graphics/logo/Quantize.h"
+#include "platform/vcl/graphics/logo/Resample.h"
 
 #include <algorithm>
 #include <cmath>

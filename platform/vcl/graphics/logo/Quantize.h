@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/vcl/graphics/PixelImage.h"
-#include "quorvane-logo/LogoFormat.h"
+#include "platform/vcl/graphics/logo/LogoFormat.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "quorvane-logo/LogoCheck.h"
+#include "platform/vcl/graphics/logo/LogoCheck.h"
 
 #include "platform/vcl/graphics/BitmapDecoder.h"
-#include "quorvane-logo/LogoFormat.h"
+#include "platform/vcl/graphics/logo/LogoFormat.h"
 
 #include <cstdio>
 

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The check over a table of files: good logos, each single fault, files
 // that are not bitmaps at all; and the two forms of its report.
-#include "quorvane-logo/LogoCheck.h"
-#include "quorvane-logo/LogoWriter.h"
-#include "quorvane-logo/tests/TestFiles.h"
-
+#include "platform/vcl/graphics/logo/LogoCheck.h"
+#include "platform/vcl/graphics/logo/LogoEncoder.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +14,13 @@
 namespace {
 
 using namespace logo;
-using logo::testing::Bytes;
-using logo::testing::put_u32_at;
+using Bytes = std::vector<std::uint8_t>;
+
+void put_u32_at(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
 Bytes good_logo(std::uint32_t cycle_start)
 {
