@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace logo {
 
@@ -15,73 +16,82 @@ namespace {
 // How much wider than tall a stored pixel shows on the screen.
 constexpr double pixel_aspect = screen_aspect * logo_height / logo_width;
 
-using Rgba = std::array<std::uint8_t, 4>;
-
-// The colours along one edge of the picture (its row `which` when `row`,
-// else its column `which`), each the mean of the edge's pixels within
-// `radius` of it: a border made of them continues the picture's edge,
-// softened, so a sky stays a sky without streaks of its detail.
-std::vector<Rgba> edge_colours(vcl::PixelImage const& image, bool row, int which, int radius)
+// The picture cut to the area's shape, as the screen shows it, and scaled
+// to cover it.
+vcl::PixelImage fill_area(vcl::PixelImage const& picture, double area_shape, int width, int height)
 {
-    int const length = row ? image.width : image.height;
-    // Sums of the first i pixels, a channel at a time.
-    std::vector<std::array<std::uint64_t, 3>> sums(static_cast<std::size_t>(length) + 1);
-    for (int i = 0; i < length; ++i) {
-        int const x = row ? i : which;
-        int const y = row ? which : i;
-        std::size_t const at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
-        for (std::size_t channel = 0; channel < 3; ++channel)
-            sums[static_cast<std::size_t>(i) + 1][channel] = sums[static_cast<std::size_t>(i)][channel] + image.rgba[at + channel];
-    }
-    std::vector<Rgba> colours(static_cast<std::size_t>(length));
-    for (int i = 0; i < length; ++i) {
-        auto const from = static_cast<std::size_t>(std::max(i - radius, 0));
-        auto const to = static_cast<std::size_t>(std::min(i + radius + 1, length));
-        std::uint64_t const n = to - from;
-        Rgba& colour = colours[static_cast<std::size_t>(i)];
-        for (std::size_t channel = 0; channel < 3; ++channel)
-            colour[channel] = static_cast<std::uint8_t>((sums[to][channel] - sums[from][channel] + n / 2) / n);
-        colour[3] = 255;
-    }
-    return colours;
+    double const picture_shape = static_cast<double>(picture.width) / picture.height;
+    double crop_width = picture.width;
+    double crop_height = picture.height;
+    if (picture_shape > area_shape)
+        crop_width = picture.height * area_shape;
+    else
+        crop_height = picture.width / area_shape;
+    return resample(picture, (picture.width - crop_width) / 2, (picture.height - crop_height) / 2, crop_width,
+        crop_height, width, height);
 }
 
-// Fills rows y0 to y1 (or columns x0 to x1) of `image` with the colours
-// along them, given from the left (or top).
-void fill_border(vcl::PixelImage& image, int x0, int y0, int x1, int y1, bool rows, std::vector<Rgba> const& colours)
+// One pass of a box blur of `radius` along the rows (or the columns) of the
+// image's colour channels; pixels past an edge read the edge's pixel.
+void box_blur(vcl::PixelImage& image, int radius, bool rows)
 {
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            Rgba const& colour = colours[static_cast<std::size_t>(rows ? x : y)];
-            std::copy(colour.begin(), colour.end(),
-                image.rgba.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4));
+    int const length = rows ? image.width : image.height;
+    int const lines = rows ? image.height : image.width;
+    std::size_t const step = rows ? 4 : static_cast<std::size_t>(image.width) * 4;
+    std::size_t const line_step = rows ? static_cast<std::size_t>(image.width) * 4 : 4;
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(length) * 3);
+    std::uint32_t const count = static_cast<std::uint32_t>(2 * radius + 1);
+    for (int l = 0; l < lines; ++l) {
+        std::uint8_t* const start = image.rgba.data() + static_cast<std::size_t>(l) * line_step;
+        for (int i = 0; i < length; ++i)
+            for (std::size_t c = 0; c < 3; ++c)
+                line[static_cast<std::size_t>(i) * 3 + c] = start[static_cast<std::size_t>(i) * step + c];
+        auto at = [&](int i, std::size_t c) { return line[static_cast<std::size_t>(std::clamp(i, 0, length - 1)) * 3 + c]; };
+        for (std::size_t c = 0; c < 3; ++c) {
+            std::uint32_t sum = 0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += at(i, c);
+            for (int i = 0; i < length; ++i) {
+                start[static_cast<std::size_t>(i) * step + c] = static_cast<std::uint8_t>((sum + count / 2) / count);
+                sum += at(i + radius + 1, c);
+                sum -= at(i - radius, c);
+            }
         }
     }
 }
 
+// The border behind a fitted picture: the picture covering the area, blurred
+// to a few soft patches of its colours (three box passes are close to a
+// Gaussian) and darkened to half, so that the picture stands out in front.
+vcl::PixelImage blurred_border(vcl::PixelImage const& picture, double area_shape, int width, int height)
+{
+    vcl::PixelImage border = fill_area(picture, area_shape, width, height);
+    int const radius = std::max(1, std::min(width, height) / 16);
+    for (int pass = 0; pass < 3; ++pass) {
+        box_blur(border, radius, true);
+        box_blur(border, radius, false);
+    }
+    for (std::size_t i = 0; i < border.rgba.size(); i += 4) {
+        for (std::size_t c = 0; c < 3; ++c)
+            border.rgba[i + c] = static_cast<std::uint8_t>(border.rgba[i + c] / 2);
+        border.rgba[i + 3] = 255;
+    }
+    return border;
 }
 
-vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing, int width, int height)
+}
+
+vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing, int width, int height, Border border)
 {
     // Shapes as the screen shows them, width over height.
     double const area_shape = static_cast<double>(width) / height * pixel_aspect;
     double const picture_shape = static_cast<double>(picture.width) / picture.height;
-    bool const wider = picture_shape > area_shape;
-
-    if (framing == Framing::Fill) {
-        double crop_width = picture.width;
-        double crop_height = picture.height;
-        if (wider)
-            crop_width = picture.height * area_shape;
-        else
-            crop_height = picture.width / area_shape;
-        return resample(picture, (picture.width - crop_width) / 2, (picture.height - crop_height) / 2, crop_width,
-            crop_height, width, height);
-    }
+    if (framing == Framing::Fill)
+        return fill_area(picture, area_shape, width, height);
 
     int scaled_width = width;
     int scaled_height = height;
-    if (wider)
+    if (picture_shape > area_shape)
         scaled_height = std::clamp(static_cast<int>(std::lround(width * pixel_aspect / picture_shape)), 1, height);
     else
         scaled_width = std::clamp(static_cast<int>(std::lround(height * picture_shape / pixel_aspect)), 1, width);
@@ -90,24 +100,17 @@ vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing,
         return scaled;
 
     vcl::PixelImage out;
-    out.width = width;
-    out.height = height;
-    out.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    if (border == Border::Blurred) {
+        out = blurred_border(picture, area_shape, width, height);
+    } else {
+        out.width = width;
+        out.height = height;
+        out.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+        for (std::size_t i = 3; i < out.rgba.size(); i += 4)
+            out.rgba[i] = 255;
+    }
     int const left = (width - scaled_width) / 2;
     int const top = (height - scaled_height) / 2;
-    // A picture wider than the area spans its width, and a taller one its
-    // height, so each border runs along a whole edge.
-    if (wider) {
-        int const radius = width / 16;
-        fill_border(out, 0, 0, width, top, true, edge_colours(scaled, true, 0, radius));
-        fill_border(out, 0, top + scaled_height, width, height, true,
-            edge_colours(scaled, true, scaled_height - 1, radius));
-    } else {
-        int const radius = height / 16;
-        fill_border(out, 0, 0, left, height, false, edge_colours(scaled, false, 0, radius));
-        fill_border(out, left + scaled_width, 0, width, height, false,
-            edge_colours(scaled, false, scaled_width - 1, radius));
-    }
     for (int y = 0; y < scaled_height; ++y)
         std::copy_n(scaled.rgba.begin() + static_cast<std::ptrdiff_t>(y) * scaled_width * 4, scaled_width * 4,
             out.rgba.begin() + (static_cast<std::ptrdiff_t>(top + y) * width + left) * 4);
@@ -117,7 +120,7 @@ vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing,
 Logo make_logo(vcl::PixelImage const& picture, MakeOptions const& options)
 {
     int const picture_rows = options.band ? logo_height - band_rows : logo_height;
-    vcl::PixelImage const laid_out = lay_out_picture(picture, options.framing, logo_width, picture_rows);
+    vcl::PixelImage const laid_out = lay_out_picture(picture, options.framing, logo_width, picture_rows, options.border);
     QuantizedPicture const quantized = quantize(laid_out, options.band ? band_first_entry : palette_entries);
 
     Logo logo;
