@@ -70,14 +70,19 @@ Windows bitmap of 320 x 400 pixels, 8 bits a pixel, uncompressed, with the
 palette entries cycle.
 
 The output has one line a file, "FILE: good logo; ..." or "FILE: not a
-logo; ...", ending with "palette entries N to 255 cycle" or "no palette
-animation", and under a bad file one line a reason, "  KIND: why", where
-KIND is one of unreadable, not-bitmap, header, size, depth, compression,
-palette, truncated, pixels.
+logo; ...", ending with "palette entries N to 255 cycle", "no palette
+animation" or "which palette entries cycle cannot be told", and under a bad
+file one line a reason, "  KIND: why", where KIND is one of unreadable,
+not-bitmap, header, size, depth, compression, palette, truncated, pixels.
+Under any file, "  warning: ..." tells what a good logo may still get wrong:
+an important-colours field past 256, which one boot screen would read as a
+first entry that cycles and another as no cycling (256 itself, which
+ImageMagick writes, means no cycling for both).
 
   --json    a JSON array instead, one object a file with the keys file,
-            good, width, height, bit_count, cycle ({first, last} or null)
-            and problems ([{fault, message}])
+            good, width, height, bit_count, cycle ({first, last} or null),
+            problems ([{fault, message}]) and warnings ([message]); bytes
+            of a file name that are not UTF-8 are given as U+FFFD
   --help    show this help
 
 Exit status: 0 when every file is a good logo, 1 otherwise.
