@@ -4,10 +4,14 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/TextFile.h"
 #include "platform/vcl/graphics/Picture.h"
+#include "platform/vcl/graphics/logo/LogoCheck.h"
+#include "platform/vcl/graphics/logo/LogoEncoder.h"
+#include "platform/vcl/graphics/logo/MakeLogo.h"
 #include "platform/win32/Types.h"
 #include "store/Backup.h"
 #include "store/FileOperations.h"
 #include "store/LeftOvers.h"
+#include "store/NotALogo.h"
 
 #include <algorithm>
 #include <optional>
@@ -109,15 +113,45 @@ void LogoStore::Confirm()
         if (!m_state.ChangeFlag(logo.slot))
             continue;
         if (!chosen) {
+            std::string const chosen_file = m_view.ChosenFileName();
             chosen.emplace();
-            chosen->LoadFromFile(m_view.ChosenFileName());
+            chosen->LoadFromFile(chosen_file);
             if (chosen->Pixels() == nullptr)
                 throw rtl::EInvalidGraphic("Bitmap image is not valid");
+            if (!settle_not_a_logo(*chosen, chosen_file))
+                return;
         }
         chosen->SaveToFile(logo.system_file);
         m_view.Preview(logo.slot).Assign(*chosen);
     }
     m_view.HideChooser();
+}
+
+bool LogoStore::settle_not_a_logo(vcl::TPicture& chosen, std::string const& file_name)
+{
+    auto const header = chosen.FileHeader();
+    logo::CheckResult const result = logo::check_logo(header, chosen.Image());
+    if (result.good())
+        return true;
+    switch (m_view.AskAboutNotALogo(not_a_logo_question(file_name, result))) {
+    case NotALogoAnswer::Cancel:
+        return false;
+    case NotALogoAnswer::WriteAsItIs:
+        return true;
+    case NotALogoAnswer::MakeLogo:
+        break;
+    }
+    logo::Logo made;
+    try {
+        made = logo::make_logo(*chosen.Pixels(), logo::MakeOptions {});
+    } catch (std::bad_alloc const&) {
+        throw rtl::EOutOfMemory();
+    } catch (std::runtime_error const&) {
+        // The colour search fails only when it runs out of memory.
+        throw rtl::EOutOfMemory();
+    }
+    chosen.LoadBitmapFromMemory(logo::encode_logo(made));
+    return true;
 }
 
 void LogoStore::Cancel()

@@ -18,6 +18,10 @@
 #include <exception>
 #include <string>
 
+namespace vcl {
+class TPicture;
+}
+
 namespace store {
 
 class LogoStore {
@@ -40,7 +44,10 @@ public:
     void MarkLogo(Slot slot);
     // OK in the chooser: the chosen bitmap over every marked logo, then idle.
     // Writes nothing, and says why, until this run's start-up has passed
-    // its backup step.
+    // its backup step. A bitmap the boot screen cannot show is not written
+    // before the user has chosen, asked through the view, to write it as
+    // it is or a logo made of it, or to cancel, which leaves the chooser
+    // open with the marks kept.
     void Confirm();
     // Cancel in the chooser: idle, nothing written.
     void Cancel();
@@ -54,6 +61,10 @@ public:
 
 private:
     void refresh_home_record();
+    // For a chosen bitmap that is not a good logo, the user's choice: false
+    // when nothing is to be written; for a logo made of it, `chosen` then
+    // holds that logo.
+    bool settle_not_a_logo(vcl::TPicture& chosen, std::string const& file_name);
     void require_backup() const;
     void copy_preview_copies();
     // The first failure, kept while the other previews load.

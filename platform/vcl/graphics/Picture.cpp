@@ -141,6 +141,28 @@ void TPicture::LoadFromFile(std::string const& file_name)
         OnChange();
 }
 
+void TPicture::LoadBitmapFromMemory(std::vector<std::uint8_t> const& file)
+{
+    if (file.size() < BITMAPFILEHEADER_SIZE || file[0] != 'B' || file[1] != 'M' || file.size() > max_bitmap_file_size)
+        throw rtl::EInvalidGraphic(invalid_bitmap);
+    auto image = std::make_shared<std::vector<std::uint8_t> const>(file.begin() + BITMAPFILEHEADER_SIZE, file.end());
+    if (!read_bitmap_info(*image))
+        throw rtl::EInvalidGraphic(invalid_bitmap);
+    m_kind = GraphicKind::Bitmap;
+    m_image = std::move(image);
+    m_pixel_offset = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        m_pixel_offset |= std::uint32_t { file[10 + i] } << (8 * i);
+    m_pixels = std::make_shared<DecodedPixels>(DecodedPixels { false, nullptr });
+    if (OnChange)
+        OnChange();
+}
+
+std::array<std::uint8_t, 14> TPicture::FileHeader() const
+{
+    return bitmap_file_header(m_pixel_offset, Image().size());
+}
+
 PixelImage const* TPicture::Pixels() const
 {
     if (!m_pixels->known) {

@@ -13,6 +13,7 @@
 
 #include "platform/vcl/graphics/PixelImage.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,10 @@ public:
     // non-empty bitmap file is shorter than its file header. On failure the
     // picture keeps what it held.
     void LoadFromFile(std::string const& file_name);
+    // Takes a whole bitmap file held in memory, as LoadFromFile takes one
+    // from a ".bmp" file; raises EInvalidGraphic for one that is not a
+    // bitmap, keeping what the picture held.
+    void LoadBitmapFromMemory(std::vector<std::uint8_t> const& file);
 
     // Writes the held graphic in its own format; does nothing when nothing
     // was ever loaded. Raises EFCreateError when the target cannot be
@@ -64,6 +69,8 @@ public:
     // For a bitmap, the file's bytes after its 14-byte header; for the
     // other kinds, the whole file.
     std::vector<std::uint8_t> const& Image() const;
+    // For a bitmap, the file header that a save writes before Image().
+    std::array<std::uint8_t, 14> FileHeader() const;
     // The decoded pixels, or null when there is nothing that can be drawn.
     // A bitmap is decoded on the first call, not when it is loaded.
     PixelImage const* Pixels() const;

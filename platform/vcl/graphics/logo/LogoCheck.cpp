@@ -4,6 +4,7 @@
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/logo/LogoFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace logo {
@@ -12,12 +13,21 @@ namespace {
 
 using Bytes = std::span<std::uint8_t const>;
 
-std::uint32_t read_u16(Bytes bytes, std::size_t at)
+// A bitmap file as its file header, the first 14 bytes, and the rest, which
+// the picture object holds apart.
+struct FileBytes {
+    Bytes header;
+    Bytes rest;
+    std::size_t size() const { return header.size() + rest.size(); }
+    std::uint8_t operator[](std::size_t at) const { return at < header.size() ? header[at] : rest[at - header.size()]; }
+};
+
+std::uint32_t read_u16(FileBytes const& bytes, std::size_t at)
 {
     return std::uint32_t { bytes[at] } | std::uint32_t { bytes[at + 1] } << 8;
 }
 
-std::uint32_t read_u32(Bytes bytes, std::size_t at)
+std::uint32_t read_u32(FileBytes const& bytes, std::size_t at)
 {
     return read_u16(bytes, at) | read_u16(bytes, at + 2) << 16;
 }
@@ -52,6 +62,13 @@ std::string counted(std::uint64_t count, char const* thing)
 
 CheckResult check_logo(Bytes file)
 {
+    std::size_t const header = std::min(file.size(), file_header_size);
+    return check_logo(file.first(header), file.subspan(header));
+}
+
+CheckResult check_logo(Bytes file_header, Bytes rest)
+{
+    FileBytes const file { file_header, file_header.size() < file_header_size ? Bytes {} : rest };
     CheckResult result;
     auto problem = [&](Fault fault, std::string message) { result.problems.push_back({ fault, std::move(message) }); };
 
@@ -147,7 +164,7 @@ CheckResult check_logo(Bytes file)
         problem(Fault::Truncated,
             "the pixel data stops " + counted(logo_file_size - file.size(), "byte") + " short");
 
-    if (result.problems.empty() && !vcl::decode_bitmap(file.subspan(file_header_size), offset))
+    if (result.problems.empty() && !vcl::decode_bitmap(file.rest, offset))
         problem(Fault::Pixels, "the pixel data cannot be drawn");
 
     if (!core && bit_count == logo_bit_count && important != 0 && important < table_entries)

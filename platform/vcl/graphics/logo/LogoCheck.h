@@ -56,6 +56,9 @@ struct CheckResult {
 };
 
 CheckResult check_logo(std::span<std::uint8_t const> file);
+// The same for a file given as its 14-byte file header and the rest, as the
+// picture object holds a bitmap.
+CheckResult check_logo(std::span<std::uint8_t const> file_header, std::span<std::uint8_t const> rest);
 
 // A result for a file that could not be read.
 CheckResult unreadable(std::string const& reason);
