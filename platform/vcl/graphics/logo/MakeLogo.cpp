@@ -81,22 +81,43 @@ vcl::PixelImage blurred_border(vcl::PixelImage const& picture, double area_shape
 
 }
 
+namespace {
+
+struct Area {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Where a fitted picture lies in an area of `width` by `height` logo
+// pixels: all of it, keeping its shape on the screen, centred.
+Area fit_area(vcl::PixelImage const& picture, int width, int height)
+{
+    double const area_shape = static_cast<double>(width) / height * pixel_aspect;
+    double const picture_shape = static_cast<double>(picture.width) / picture.height;
+    Area area { 0, 0, width, height };
+    if (picture_shape > area_shape)
+        area.height = std::clamp(static_cast<int>(std::lround(width * pixel_aspect / picture_shape)), 1, height);
+    else
+        area.width = std::clamp(static_cast<int>(std::lround(height * picture_shape / pixel_aspect)), 1, width);
+    area.left = (width - area.width) / 2;
+    area.top = (height - area.height) / 2;
+    return area;
+}
+
+}
+
 vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing, int width, int height, Border border)
 {
     // Shapes as the screen shows them, width over height.
     double const area_shape = static_cast<double>(width) / height * pixel_aspect;
-    double const picture_shape = static_cast<double>(picture.width) / picture.height;
     if (framing == Framing::Fill)
         return fill_area(picture, area_shape, width, height);
 
-    int scaled_width = width;
-    int scaled_height = height;
-    if (picture_shape > area_shape)
-        scaled_height = std::clamp(static_cast<int>(std::lround(width * pixel_aspect / picture_shape)), 1, height);
-    else
-        scaled_width = std::clamp(static_cast<int>(std::lround(height * picture_shape / pixel_aspect)), 1, width);
-    vcl::PixelImage const scaled = resample(picture, 0, 0, picture.width, picture.height, scaled_width, scaled_height);
-    if (scaled_width == width && scaled_height == height)
+    Area const area = fit_area(picture, width, height);
+    vcl::PixelImage const scaled = resample(picture, 0, 0, picture.width, picture.height, area.width, area.height);
+    if (area.width == width && area.height == height)
         return scaled;
 
     vcl::PixelImage out;
@@ -109,11 +130,9 @@ vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing,
         for (std::size_t i = 3; i < out.rgba.size(); i += 4)
             out.rgba[i] = 255;
     }
-    int const left = (width - scaled_width) / 2;
-    int const top = (height - scaled_height) / 2;
-    for (int y = 0; y < scaled_height; ++y)
-        std::copy_n(scaled.rgba.begin() + static_cast<std::ptrdiff_t>(y) * scaled_width * 4, scaled_width * 4,
-            out.rgba.begin() + (static_cast<std::ptrdiff_t>(top + y) * width + left) * 4);
+    for (int y = 0; y < area.height; ++y)
+        std::copy_n(scaled.rgba.begin() + static_cast<std::ptrdiff_t>(y) * area.width * 4, area.width * 4,
+            out.rgba.begin() + (static_cast<std::ptrdiff_t>(area.top + y) * width + area.left) * 4);
     return out;
 }
 
@@ -121,7 +140,18 @@ Logo make_logo(vcl::PixelImage const& picture, MakeOptions const& options)
 {
     int const picture_rows = options.band ? logo_height - band_rows : logo_height;
     vcl::PixelImage const laid_out = lay_out_picture(picture, options.framing, logo_width, picture_rows, options.border);
-    QuantizedPicture const quantized = quantize(laid_out, options.band ? band_first_entry : palette_entries);
+    // The colours are chosen for the picture: a blurred border, which
+    // matters little, counts a sixteenth as much, so that it takes few
+    // entries of the palette from the picture.
+    std::vector<std::uint8_t> importance;
+    if (options.framing == Framing::Fit && options.border == Border::Blurred) {
+        Area const area = fit_area(picture, logo_width, picture_rows);
+        importance.assign(static_cast<std::size_t>(logo_width) * static_cast<std::size_t>(picture_rows), 16);
+        for (int y = area.top; y < area.top + area.height; ++y)
+            std::fill_n(importance.begin() + static_cast<std::ptrdiff_t>(y) * logo_width + area.left, area.width, 255);
+    }
+    QuantizedPicture const quantized
+        = quantize(laid_out, options.band ? band_first_entry : palette_entries, importance);
 
     Logo logo;
     // Entries the picture leaves unused stay black.
