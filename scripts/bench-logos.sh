@@ -130,7 +130,7 @@ for entry in "${set_of_pictures[@]}"; do
         "$(median <<<"${make_kb%$'\n'}")" "$(median <<<"${peer_kb%$'\n'}")" "${logos:0:1}" "${logos:1:1}"
     read -r sum_make_psnr sum_peer_psnr sum_make_ssim sum_peer_ssim worst worst_name < <(awk -v a="$sum_make_psnr" \
         -v b="$sum_peer_psnr" -v c="$sum_make_ssim" -v d="$sum_peer_ssim" -v mp="$make_psnr" -v pp="$peer_psnr" \
-        -v ms="$make_ssim" -v ps="$peer_ssim" -v w="$worst" -v wn="$worst_name" -v n="${name%% *}" 'BEGIN {
+        -v ms="$make_ssim" -v ps="$peer_ssim" -v w="$worst" -v wn="$worst_name" -v n="${name// /_}" 'BEGIN {
             gap = mp - pp; if (gap < w) { w = gap; wn = n }
             printf "%f %f %f %f %f %s\n", a + mp, b + pp, c + ms, d + ps, w, wn }')
     count=$((count + 1))
@@ -138,6 +138,7 @@ done
 awk -v a="$sum_make_psnr" -v b="$sum_peer_psnr" -v c="$sum_make_ssim" -v d="$sum_peer_ssim" -v n="$count" \
     -v w="$worst" -v wn="$worst_name" 'BEGIN {
     printf "%-42s %8.2f %.4f %8.2f %.4f\n", "Mean of " n " pictures", a / n, c / n, b / n, d / n
-    printf "make against the peers: %+.2f dB PSNR, %+.4f SSIM on the mean; its worst picture %s at %+.2f dB (goal: no worse than -1 dB)\n",
+    gsub("_", " ", wn)
+    printf "make against the peers: %+.2f dB PSNR, %+.4f SSIM on the mean; its worst picture: %s, at %+.2f dB (goal: no worse than -1 dB)\n",
         (a - b) / n, (c - d) / n, wn, w }'
 echo "logos: whether quorvane-logo check calls each output (make / peers) a good logo"
