@@ -116,11 +116,12 @@ TQuestionBox::TQuestionBox(std::vector<std::string> const& paragraphs, std::stri
         top += text_height();
     }
     int left = (ClientWidth() - buttons_width(buttons)) / 2;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        int const width = button_width(buttons[i]);
-        m_buttons.push_back(std::make_unique<TButton>(left, button_top(lines.size()), width, ButtonHeight, buttons[i]));
-        m_buttons.back()->OnClick = [this, i] {
-            m_answer = static_cast<int>(i);
+    for (std::size_t index = 0; index < buttons.size(); ++index) {
+        int const width = button_width(buttons[index]);
+        m_buttons.push_back(
+            std::make_unique<TButton>(left, button_top(lines.size()), width, ButtonHeight, buttons[index]));
+        m_buttons.back()->OnClick = [this, index] {
+            m_answer = static_cast<int>(index);
             Close();
         };
         left += width + ButtonGap;
