@@ -116,21 +116,37 @@ vcl::PixelImage resample_smooth(vcl::PixelImage const& source, double x, double 
     int const row_last = clamp_index(down.first.back() + down.count - 1, source.height);
     int const rows = row_last - row_first + 1;
 
+    // The byte offset in a row of each tap of each output column, clamped
+    // to the row once here rather than at every row.
+    std::vector<std::uint32_t> offsets(across.weights.size());
+    for (int i = 0; i < out_width; ++i)
+        for (int k = 0; k < across.count; ++k)
+            offsets[static_cast<std::size_t>(i) * static_cast<std::size_t>(across.count) + static_cast<std::size_t>(k)]
+                = static_cast<std::uint32_t>(clamp_index(across.first[static_cast<std::size_t>(i)] + k, source.width)) * 4;
+
     auto const out_row = static_cast<std::size_t>(out_width) * 4;
     std::vector<float> middle(static_cast<std::size_t>(rows) * out_row);
     for (int row = 0; row < rows; ++row) {
         std::uint8_t const* from = source.rgba.data() + static_cast<std::size_t>(row_first + row) * static_cast<std::size_t>(source.width) * 4;
         float* to = middle.data() + static_cast<std::size_t>(row) * out_row;
         for (int i = 0; i < out_width; ++i) {
-            float sum[4] = {};
-            int const first = across.first[static_cast<std::size_t>(i)];
-            float const* weights = across.weights.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(across.count);
+            float red = 0, green = 0, blue = 0, alpha = 0;
+            std::size_t const start = static_cast<std::size_t>(i) * static_cast<std::size_t>(across.count);
+            float const* weights = across.weights.data() + start;
+            std::uint32_t const* at = offsets.data() + start;
             for (int k = 0; k < across.count; ++k) {
-                std::uint8_t const* pixel = from + static_cast<std::size_t>(clamp_index(first + k, source.width)) * 4;
-                for (int channel = 0; channel < 4; ++channel)
-                    sum[channel] += weights[k] * pixel[channel];
+                std::uint8_t const* pixel = from + at[k];
+                float const weight = weights[k];
+                red += weight * pixel[0];
+                green += weight * pixel[1];
+                blue += weight * pixel[2];
+                alpha += weight * pixel[3];
             }
-            std::copy_n(sum, 4, to + static_cast<std::size_t>(i) * 4);
+            float* out = to + static_cast<std::size_t>(i) * 4;
+            out[0] = red;
+            out[1] = green;
+            out[2] = blue;
+            out[3] = alpha;
         }
     }
 
