@@ -62,6 +62,10 @@ public:
     std::string ChosenFileName() override { return "c:\\pick\\new.bmp"; }
     void ShowChooser() override {}
     void HideChooser() override { store->State().ClearChangeFlags(); }
+    store::NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const&) override
+    {
+        return store::NotALogoAnswer::WriteAsItIs;
+    }
     std::array<vcl::TPicture, 3> previews;
     store::LogoStore* store = nullptr;
 };

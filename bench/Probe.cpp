@@ -207,6 +207,11 @@ public:
         if (store != nullptr)
             store->State().ClearChangeFlags();
     }
+    // A large bitmap is measured as it is written.
+    store::NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const&) override
+    {
+        return store::NotALogoAnswer::WriteAsItIs;
+    }
     store::LogoStore* store = nullptr;
 
 private:

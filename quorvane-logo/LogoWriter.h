@@ -2,15 +2,11 @@
 // Quorvane logo - writes a logo as the bitmap file the boot screen reads.
 #pragma once
 
-#include "quorvane-logo/LogoFormat.h"
+#include "platform/vcl/graphics/logo/LogoEncoder.h"
 
 #include <string>
 
 namespace logo {
-
-// The whole file: file header, 40-byte info header, 256 colours, the pixel
-// rows bottom row first (320 bytes a row, which needs no padding).
-std::vector<std::uint8_t> encode_logo(Logo const& logo);
 
 // Writes the bytes to a file beside `path`, flushes it to the disk and
 // renames it over `path`, so that a failed write leaves what was there.

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/vcl/graphics/PixelImage.h"
-#include "quorvane-logo/LogoFormat.h"
+#include "platform/vcl/graphics/logo/LogoFormat.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 #include "quorvane-logo/PreviewWindow.h"
 
 #include "quorvane-logo/FileBytes.h"
-#include "quorvane-logo/LogoCheck.h"
-#include "quorvane-logo/Resample.h"
+#include "platform/vcl/graphics/logo/LogoCheck.h"
+#include "platform/vcl/graphics/logo/Resample.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>

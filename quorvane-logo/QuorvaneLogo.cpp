@@ -7,9 +7,9 @@
 // the work fails (for check: some file is not a good logo), 2 for a command
 // line it does not understand.
 #include "quorvane-logo/FileBytes.h"
-#include "quorvane-logo/LogoCheck.h"
+#include "platform/vcl/graphics/logo/LogoCheck.h"
 #include "quorvane-logo/LogoWriter.h"
-#include "quorvane-logo/MakeLogo.h"
+#include "platform/vcl/graphics/logo/MakeLogo.h"
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/PreviewWindow.h"
 
@@ -28,7 +28,7 @@ Makes, checks and previews the logos that an old Windows PC shows from
 c:\logo.sys, c:\windows\logow.sys and c:\windows\logos.sys.
 
 Commands:
-  make PICTURE OUT [--fit | --fill] [--band]
+  make PICTURE OUT [--fit | --fill] [--border=blurred|black] [--band]
                   turn a PNG, JPEG, GIF or BMP picture into a logo file
   check [--json] FILE...
                   tell whether the boot screen can show each file
@@ -38,17 +38,21 @@ Run "quorvane-logo COMMAND --help" for what a command does and its options;
 "quorvane-logo --version" gives the version.
 )";
 
-char const make_help[] = R"(Usage: quorvane-logo make PICTURE OUT [--fit | --fill] [--band]
+char const make_help[] = R"(Usage: quorvane-logo make PICTURE OUT [--fit | --fill] [--border=blurred|black]
+                         [--band]
 Turns PICTURE, a PNG, JPEG, GIF or BMP file of any size, into the logo file
 OUT: a Windows bitmap of 320 x 400 pixels with 256 colours. The boot screen
 draws a logo twice as wide as it is stored, on a 4:3 screen, so the picture
 is squeezed across to keep its shape there; its colours are chosen for it
 and dithered. Transparent parts of the picture become black.
 
-  --fit     all of the picture, centred; the space beside it, or above and
-            below it, takes the colours along the picture's edge there,
-            softened (the default)
+  --fit     all of the picture, centred, on a border (the default)
   --fill    the picture covers the whole screen; what sticks out is cut
+  --border=blurred
+            the border of --fit is the picture itself covering the screen,
+            blurred and darkened, as photo viewers show it (the default)
+  --border=black
+            the border of --fit is black
   --band    a band across the bottom that moves as the start-up logo's does:
             the picture keeps to 236 colours above it, the band is drawn in
             the palette's last 20 entries, and the logo asks the boot screen
@@ -66,14 +70,19 @@ Windows bitmap of 320 x 400 pixels, 8 bits a pixel, uncompressed, with the
 palette entries cycle.
 
 The output has one line a file, "FILE: good logo; ..." or "FILE: not a
-logo; ...", ending with "palette entries N to 255 cycle" or "no palette
-animation", and under a bad file one line a reason, "  KIND: why", where
-KIND is one of unreadable, not-bitmap, header, size, depth, compression,
-palette, truncated, pixels.
+logo; ...", ending with "palette entries N to 255 cycle", "no palette
+animation" or "which palette entries cycle cannot be told", and under a bad
+file one line a reason, "  KIND: why", where KIND is one of unreadable,
+not-bitmap, header, size, depth, compression, palette, truncated, pixels.
+Under any file, "  warning: ..." tells what a good logo may still get wrong:
+an important-colours field past 256, which one boot screen would read as a
+first entry that cycles and another as no cycling (256 itself, which
+ImageMagick writes, means no cycling for both).
 
   --json    a JSON array instead, one object a file with the keys file,
-            good, width, height, bit_count, cycle ({first, last} or null)
-            and problems ([{fault, message}])
+            good, width, height, bit_count, cycle ({first, last} or null),
+            problems ([{fault, message}]) and warnings ([message]); bytes
+            of a file name that are not UTF-8 are given as U+FFFD
   --help    show this help
 
 Exit status: 0 when every file is a good logo, 1 otherwise.
@@ -148,6 +157,8 @@ int run_make(std::vector<std::string> const& arguments)
             framing_given = true;
         } else if (option == "--band") {
             options.band = true;
+        } else if (option == "--border=blurred" || option == "--border=black") {
+            options.border = option == "--border=black" ? logo::Border::Black : logo::Border::Blurred;
         } else {
             return usage_error("unknown option " + option, "make");
         }

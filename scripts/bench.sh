@@ -14,7 +14,8 @@ cd "$(dirname "$0")/.."
 pairs=${1:-9}
 scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" --target quorvane quorvane-probe quorvane-timer quorvane-bare-window quorvane_bench >/dev/null
+cmake --build build/release -j "$(nproc)" --target quorvane quorvane-probe quorvane-timer quorvane-bare-window quorvane_bench \
+    quorvane-logo quorvane-picture-score >/dev/null
 
 bin=$PWD/build/release
 probe=$bin/bench/quorvane-probe
@@ -239,3 +240,8 @@ for _ in $(seq "$pairs"); do
     baseline+=$(start_on folder | cut -d' ' -f1)$'\n'
 done
 row "Start-up on a disk image, against a folder" "${program%$'\n'}" "${baseline%$'\n'}" ms "2 x"
+
+# Logos made from real pictures by quorvane-logo make, against ImageMagick
+# and pngquant: quality, time and memory a picture (scripts/bench-logos.sh).
+echo
+scripts/bench-logos.sh "$(((pairs + 2) / 3))" "$bin"

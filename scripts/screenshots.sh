@@ -6,7 +6,9 @@
 #
 # writes FOLDER/main-window.png, main-window-choosing.png, about.png and
 # help.png, and the same at scale 2, as a screen of high density shows them,
-# as main-window-scale-2.png and so on. The program runs on a fresh demo
+# as main-window-scale-2.png and so on; at scale 1 also main-not-a-logo.png
+# (the question a photo chosen as a logo gets) and main-made-logo.png (the
+# logo made of it). The program runs on a fresh demo
 # (its own drive map and home folder in a temporary folder) for each scale,
 # is driven with the mouse as a user would drive it, and leaves nothing
 # behind. BUILD_FOLDER (build/default when not given) is configured and
@@ -23,7 +25,7 @@ build=$(realpath -m "${2:-build/default}")
 mkdir -p "$out"
 
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quorvane quorvane-demo-drive >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quorvane quorvane-demo-drive quorvane-logo-sample-photo >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -77,6 +79,10 @@ run_at_scale() {
     suffix=$2
     local demo=$work/demo-$scale
     "$build/demo/quorvane-demo-drive" "$demo"
+    # A photo beside the demo's logos, 640 x 480 in 24-bit colour, which the
+    # boot screen cannot show: the project's own sample photo, made a bitmap.
+    "$build/quorvane-logo/quorvane-logo-sample-photo" "$work/photo.png" 640 480
+    convert "$work/photo.png" "BMP3:$demo/drive_c/logos/photo.bmp"
     (cd "$demo/drive_c/Quorvane" && XDG_CONFIG_HOME="$demo/config" QUORVANE_SCALE=$scale exec "$build/quorvane") &
     program_pid=$!
 
@@ -95,6 +101,25 @@ run_at_scale() {
     click_in "$main" $((96 + 60)) $((bar + 32 + 2 + 16 + 8)) 2
     click_in "$main" $((272 + 40)) $((bar + 16 + 2 + 6))
     shoot "$main" main-window-choosing
+
+    if [ "$scale" = 1 ]; then
+        # The photo, the second file, chosen for the start-up logo too: OK
+        # asks first; Enter makes a logo of it, written over both marked
+        # logos.
+        click_in "$main" $((16 + 76)) $((bar + 192 + 80)) 2
+        click_in "$main" $((272 + 40)) $((bar + 16 + 2 + 13 + 6))
+        click_in "$main" $((448 + 36)) $((bar + 48 + 16))
+        sleep 0.3
+        import -window root -trim +repage "$out/main-not-a-logo.png"
+        echo "wrote $out/main-not-a-logo.png"
+        xdotool key Return
+        sleep 0.5
+        cmp -s "$demo/drive_c/logo.sys" "$demo/drive_c/windows/logow.sys" \
+            || { echo "the logo made was not written over both marked logos" >&2; exit 1; }
+        [ "$(stat -c %s "$demo/drive_c/logo.sys")" -eq 129078 ] \
+            || { echo "the logo made is not 320 x 400 pixels in 256 colours" >&2; exit 1; }
+        shoot "$main" main-made-logo
+    fi
 
     # About and Help, from the menu bar: E_xit, _About, _Help side by side.
     click_in "$main" 50 9

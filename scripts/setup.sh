@@ -11,7 +11,7 @@ packages=(
     libfltk1.3-dev libfontconfig-dev libxft-dev libxtst-dev
     libimagequant-dev libpixman-1-dev libpng-dev libjpeg-dev
     fonts-wine fonts-dejavu-core
-    xvfb xdotool x11-apps imagemagick
+    xvfb xdotool x11-apps imagemagick pngquant
     libpng-dev dpkg-dev file lintian desktop-file-utils appstream debootstrap
     mtools libblkid-dev dosfstools fdisk e2fsprogs
 )

@@ -4,10 +4,14 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/TextFile.h"
 #include "platform/vcl/graphics/Picture.h"
+#include "platform/vcl/graphics/logo/LogoCheck.h"
+#include "platform/vcl/graphics/logo/LogoEncoder.h"
+#include "platform/vcl/graphics/logo/MakeLogo.h"
 #include "platform/win32/Types.h"
 #include "store/Backup.h"
 #include "store/FileOperations.h"
 #include "store/LeftOvers.h"
+#include "store/NotALogo.h"
 
 #include <algorithm>
 #include <exception>
@@ -163,18 +167,21 @@ void LogoStore::Confirm()
     // preview then shows what its logo holds.
     std::array<bool, 3> written {};
     std::exception_ptr failure;
+    bool went_on = true;
     try {
-        write_chosen_file(written);
+        went_on = write_chosen_file(written);
     } catch (...) {
         failure = std::current_exception();
     }
     std::exception_ptr const load_failure = load_previews(written);
-    if (!failure)
+    // Cancelled at the question of a bitmap that is not a logo: nothing
+    // was written, and the chooser stays with its marks.
+    if (!failure && went_on)
         m_view.HideChooser();
     raise_failures(failure, load_failure);
 }
 
-void LogoStore::write_chosen_file(std::array<bool, 3>& written)
+bool LogoStore::write_chosen_file(std::array<bool, 3>& written)
 {
     // The chosen file is read once, and only a picture that can be drawn
     // goes on: one that cannot (an empty file, pixel data cut short, a size
@@ -188,13 +195,44 @@ void LogoStore::write_chosen_file(std::array<bool, 3>& written)
         if (!m_state.ChangeFlag(logo.slot))
             continue;
         if (!chosen) {
+            std::string const chosen_file = m_view.ChosenFileName();
             chosen.emplace();
-            chosen->LoadFromFile(m_view.ChosenFileName(), vcl::LoadCheck::Drawable);
+            chosen->LoadFromFile(chosen_file, vcl::LoadCheck::Drawable);
+            if (!settle_not_a_logo(*chosen, chosen_file))
+                return false;
         }
         chosen->SaveToFile(logo.system_file);
         m_view.Preview(logo.slot).Assign(*chosen);
         written[static_cast<std::size_t>(logo.slot)] = true;
     }
+    return true;
+}
+
+bool LogoStore::settle_not_a_logo(vcl::TPicture& chosen, std::string const& file_name)
+{
+    auto const header = chosen.FileHeader();
+    logo::CheckResult const result = logo::check_logo(header, chosen.Image());
+    if (result.good())
+        return true;
+    switch (m_view.AskAboutNotALogo(not_a_logo_question(file_name, result))) {
+    case NotALogoAnswer::Cancel:
+        return false;
+    case NotALogoAnswer::WriteAsItIs:
+        return true;
+    case NotALogoAnswer::MakeLogo:
+        break;
+    }
+    logo::Logo made;
+    try {
+        made = logo::make_logo(*chosen.Pixels(), logo::MakeOptions {});
+    } catch (std::bad_alloc const&) {
+        throw rtl::EOutOfMemory();
+    } catch (std::runtime_error const&) {
+        // The colour search fails only when it runs out of memory.
+        throw rtl::EOutOfMemory();
+    }
+    chosen.LoadBitmapFromMemory(logo::encode_logo(made));
+    return true;
 }
 
 void LogoStore::Cancel()

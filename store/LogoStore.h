@@ -20,6 +20,10 @@
 #include <exception>
 #include <string>
 
+namespace vcl {
+class TPicture;
+}
+
 namespace store {
 
 class LogoStore {
@@ -46,8 +50,11 @@ public:
     void MarkLogo(Slot slot);
     // OK in the chooser: the chosen bitmap over every marked logo, then idle.
     // Writes nothing, and says why, until this run's start-up has passed
-    // its backup step. Afterwards, failed or not, every preview shows what
-    // its logo then holds.
+    // its backup step. A bitmap the boot screen cannot show is not written
+    // before the user has chosen, asked through the view, to write it as
+    // it is or a logo made of it, or to cancel, which leaves the chooser
+    // open with the marks kept. Afterwards, failed or not, every preview
+    // shows what its logo then holds.
     void Confirm();
     // Cancel in the chooser: idle, nothing written.
     void Cancel();
@@ -63,10 +70,15 @@ public:
 
 private:
     void refresh_home_record();
+    // For a chosen bitmap that is not a good logo, the user's choice: false
+    // when nothing is to be written; for a logo made of it, `chosen` then
+    // holds that logo.
+    bool settle_not_a_logo(vcl::TPicture& chosen, std::string const& file_name);
     void require_backup() const;
     // Raises the chosen file's first failure; `written` tells which logos
-    // hold the chosen file, their previews showing it.
-    void write_chosen_file(std::array<bool, 3>& written);
+    // hold the chosen file, their previews showing it. False when the user
+    // cancelled at the question of a bitmap that is not a logo.
+    bool write_chosen_file(std::array<bool, 3>& written);
     void restore_backup();
     // Loads each preview, but those `loaded` names, from its system logo;
     // gives the first failure, kept while the other previews load.

@@ -9,12 +9,20 @@
 #include "store/LogoSlots.h"
 
 #include <string>
+#include <vector>
 
 namespace vcl {
 class TPicture;
 }
 
 namespace store {
+
+// What the user chose for a bitmap the boot screen cannot show.
+enum class NotALogoAnswer {
+    MakeLogo,   // make a logo of the picture and write that
+    WriteAsItIs,
+    Cancel,     // write nothing
+};
 
 class LogoView {
 public:
@@ -30,6 +38,10 @@ public:
     // The idle mode; ends by clearing the change flags of the store's
     // RunState.
     virtual void HideChooser() = 0;
+    // Asks what to do with a chosen bitmap that the boot screen cannot
+    // show, in the paragraphs given (system code page), before anything is
+    // written.
+    virtual NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const& paragraphs) = 0;
 };
 
 }

@@ -5,6 +5,10 @@
 #include "ui/UnitAbout.h"
 #include "ui/UnitHelp.h"
 
+#include "platform/vcl/controls/Application.h"
+#include "platform/vcl/controls/QuestionBox.h"
+#include "platform/win32/CodePage.h"
+
 namespace ui {
 
 TFormMain* FormMain = nullptr;
@@ -173,6 +177,25 @@ void TFormMain::show_marks()
     ImageStartUp.SetMarked(state.ChangeStartUp);
     ImageShutting.SetMarked(state.ChangeShutting);
     ImageOff.SetMarked(state.ChangeOff);
+}
+
+// The question of a bitmap the boot screen cannot show, in a box of its own
+// over the window; Enter makes the logo, Esc cancels.
+store::NotALogoAnswer TFormMain::AskAboutNotALogo(std::vector<std::string> const& paragraphs)
+{
+    std::vector<std::string> text;
+    for (std::string const& paragraph : paragraphs)
+        text.push_back(win32::utf8_from_code_page(paragraph));
+    std::string const caption = vcl::Application ? win32::utf8_from_code_page(vcl::Application->Title) : label();
+    vcl::TQuestionBox box(text, caption, { "Make Logo", "Write As Is", "Cancel" });
+    switch (box.Ask()) {
+    case 0:
+        return store::NotALogoAnswer::MakeLogo;
+    case 1:
+        return store::NotALogoAnswer::WriteAsItIs;
+    default:
+        return store::NotALogoAnswer::Cancel;
+    }
 }
 
 }

@@ -67,6 +67,7 @@ public:
     std::string ChosenFileName() override;
     void ShowChooser() override;
     void HideChooser() override;
+    store::NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const& paragraphs) override;
 
     store::LogoStore& Store() { return m_store; }
 

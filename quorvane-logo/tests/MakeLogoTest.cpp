@@ -3,7 +3,7 @@
 // form, the band's entries, the picture's shape on the boot screen, the
 // border, the colours, and the main window's picture object loading it.
 #include "quorvane-logo/LogoWriter.h"
-#include "quorvane-logo/MakeLogo.h"
+#include "platform/vcl/graphics/logo/MakeLogo.h"
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/testing/PictureFiles.h"
 #include "quorvane-logo/tests/TestFiles.h"
@@ -317,10 +317,9 @@ TEST(MakeLogo, KeepsThePicturesShapeOnTheBootScreen)
     }
 }
 
-// Fit shows all of a picture wider than the screen and fills the space above
-// and below with the colours along the picture's top and bottom edges; fill
-// cuts its sides instead.
-TEST(MakeLogo, FitBordersWithTheEdgesColoursAndFillCropsTheSides)
+// Fit shows all of a picture wider than the screen, centred, and fill cuts
+// its sides instead.
+TEST(MakeLogo, FitShowsAllOfThePictureAndFillCropsTheSides)
 {
     // 3:1, with top rows green on the left half and cyan on the right, a
     // yellow bottom row, red at the far left and blue at the far right,
@@ -342,13 +341,13 @@ TEST(MakeLogo, FitBordersWithTheEdgesColoursAndFillCropsTheSides)
 
     Bytes const fit = make_logo_file(folder, path, { Framing::Fit, false });
     // The picture shows 4 / 3 wide by 4 / 9 tall on the 4:3 screen: 178
-    // stored rows, centred.
+    // stored rows, centred, rows 111 to 288.
     auto near = [](Rgb a, Rgb b) {
         return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) < 40;
     };
-    EXPECT_TRUE(near(colour_at(fit, 40, 5), { 0, 200, 0 })) << "the border above continues the top edge's green";
-    EXPECT_TRUE(near(colour_at(fit, 280, 5), { 0, 200, 200 })) << "and its cyan";
-    EXPECT_TRUE(near(colour_at(fit, 160, 394), { 230, 230, 0 })) << "the border below is the bottom edge's yellow";
+    EXPECT_TRUE(near(colour_at(fit, 40, 114), { 0, 200, 0 })) << "the top edge's green";
+    EXPECT_TRUE(near(colour_at(fit, 280, 114), { 0, 200, 200 })) << "and its cyan";
+    EXPECT_TRUE(near(colour_at(fit, 160, 285), { 230, 230, 0 })) << "the bottom edge's yellow";
     EXPECT_TRUE(near(colour_at(fit, 2, 200), { 220, 0, 0 })) << "the left edge is all there";
     EXPECT_TRUE(near(colour_at(fit, 317, 200), { 0, 0, 220 })) << "the right edge is all there";
     int grey_rows = 0;
@@ -361,6 +360,59 @@ TEST(MakeLogo, FitBordersWithTheEdgesColoursAndFillCropsTheSides)
     EXPECT_TRUE(near(colour_at(fill, 160, 397), { 230, 230, 0 })) << "the bottom edge is at the bottom";
     EXPECT_TRUE(near(colour_at(fill, 2, 200), { 128, 128, 128 })) << "the red left edge is cut";
     EXPECT_TRUE(near(colour_at(fill, 317, 200), { 128, 128, 128 })) << "the blue right edge is cut";
+}
+
+// The border of a fit: black, or the picture blurred and darkened, which
+// takes its colours (reddish beside the red half of a picture, bluish
+// beside the blue half) but none of its detail: a bright rim that touches
+// the picture's edge, as an icon's does, never draws a bar across it.
+TEST(MakeLogo, TheBorderIsBlackOrTheBlurredPictureAndNothingStreaks)
+{
+    // A tall picture, 1:3, left half red, right half blue, and a white rim
+    // three pixels wide all round.
+    int const width = 200, height = 600;
+    Painter const picture = [&](int x, int y) -> std::array<std::uint8_t, 4> {
+        if (x < 3 || y < 3 || x >= width - 3 || y >= height - 3)
+            return { 255, 255, 255, 255 };
+        return x < width / 2 ? std::array<std::uint8_t, 4> { 200, 30, 30, 255 } : std::array<std::uint8_t, 4> { 30, 30, 200, 255 };
+    };
+    ScratchFolder folder;
+    std::string const path = write_picture(folder, paint(width, height, picture), Format::Png);
+    // The picture shows a quarter of the 4:3 screen's width: 80 stored
+    // columns, 120 to 199; the borders are columns 0 to 119 and 200 to 319.
+    struct Column {
+        int x;
+        char const* where;
+    };
+    Column const border_columns[] = { { 0, "far left" }, { 60, "left" }, { 118, "beside the left rim" },
+        { 201, "beside the right rim" }, { 260, "right" }, { 319, "far right" } };
+
+    for (Border const border : { Border::Blurred, Border::Black }) {
+        SCOPED_TRACE(border == Border::Blurred ? "blurred" : "black");
+        MakeOptions options;
+        options.border = border;
+        Bytes const fit = make_logo_file(folder, path, options);
+        for (Column const& column : border_columns) {
+            SCOPED_TRACE(column.where);
+            int brightest = 0, reddish = 0, bluish = 0;
+            for (int y = 0; y < logo_height; ++y) {
+                Rgb const c = colour_at(fit, column.x, y);
+                brightest = std::max({ brightest, int { c.red }, int { c.green }, int { c.blue } });
+                reddish += c.red > c.blue + 10;
+                bluish += c.blue > c.red + 10;
+            }
+            if (border == Border::Black) {
+                EXPECT_LE(brightest, 6);
+                continue;
+            }
+            EXPECT_LE(brightest, 128) << "the border is darkened, and the white rim does not streak";
+            if (column.x < logo_width / 2)
+                EXPECT_GT(reddish, logo_height * 9 / 10);
+            else
+                EXPECT_GT(bluish, logo_height * 9 / 10);
+        }
+        EXPECT_TRUE(colour_at(fit, 120, 200).red > 230 && colour_at(fit, 120, 200).blue > 230) << "the rim is in the picture";
+    }
 }
 
 // The logo looks like the picture: the dithered palette stays close to the

@@ -65,6 +65,18 @@ expect 1 "$logo" check --json "$scratch/photo.png" "$scratch/start.sys"
 contains "\"file\": \"$scratch/start.sys\", \"good\": true"
 contains "\"cycle\": {\"first\": 236, \"last\": 255}"
 
+# A name in Latin-1, not UTF-8, still gives JSON that a parser reads; ImageMagick
+# writes 256 in the important-colours field of an 8-bit bitmap, which is a
+# good logo without a band.
+latin1=$scratch/$(printf 'caf\351.bmp')
+cp "$scratch/still.bmp" "$latin1"
+printf '\000\001\000\000' | dd of="$latin1" bs=1 seek=50 conv=notrunc status=none
+expect 0 "$logo" check --json "$latin1"
+python3 -c 'import json, sys; r = json.load(sys.stdin)[0]; assert r["good"] and r["cycle"] is None, r' <"$scratch/out" \
+    || { echo "FAIL: check --json on a Latin-1 name"; cat "$scratch/out"; failures=$((failures + 1)); }
+expect 0 "$logo" make "$scratch/photo.png" "$scratch/black.bmp" --border=black
+expect 2 "$logo" make "$scratch/photo.png" "$scratch/black.bmp" --border=white
+
 # A picture that cannot be read leaves the target alone.
 printf 'old' >"$scratch/kept.sys"
 expect 1 "$logo" make "$scratch/missing.png" "$scratch/kept.sys"

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace store::tests {
 
@@ -26,10 +27,19 @@ public:
         choosing = false;
         m_store->State().ClearChangeFlags();
     }
+    NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const& paragraphs) override
+    {
+        questions.push_back(paragraphs);
+        return answer;
+    }
 
     std::array<vcl::TPicture, 3> previews;
     std::string chosen_file;
     bool choosing = false;
+    // The questions asked, and the answer each gets: most of the store's
+    // tests write what they choose as it is.
+    std::vector<std::vector<std::string>> questions;
+    NotALogoAnswer answer = NotALogoAnswer::WriteAsItIs;
 
 private:
     LogoStore*& m_store;

@@ -44,6 +44,11 @@ public:
     std::string ChosenFileName() override { return chosen_file; }
     void ShowChooser() override {}
     void HideChooser() override { logo_store->State().ClearChangeFlags(); }
+    // The bitmaps here are small, not logos: they are written as they are.
+    store::NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const&) override
+    {
+        return store::NotALogoAnswer::WriteAsItIs;
+    }
 
     std::array<vcl::TPicture, 3> previews;
     std::string chosen_file;

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/Picture.h"
+#include "platform/vcl/graphics/logo/LogoCheck.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/Windows.h"
@@ -663,6 +664,95 @@ TEST_F(LogoStoreTest, CancelWritesNothingAndClearsTheMarks)
     EXPECT_TRUE(logo_store.State().ChangeOff);
     for (Slot slot : AllSlots)
         EXPECT_EQ(system_logo(slot), original(slot));
+}
+
+// A chosen bitmap the boot screen cannot show is asked about once, before
+// anything is written: cancelled, nothing is written and the chooser stays
+// open with its marks; written as it is, the logos get its bytes; made into
+// a logo, every marked logo gets the same good logo of the picture, and
+// its preview shows it. A good logo is written with no question.
+TEST_F(LogoStoreTest, ABitmapTheBootScreenCannotShowIsAskedAboutBeforeAnythingIsWritten)
+{
+    vcl::testing::BitmapLayout photo_layout;
+    photo_layout.width = 640;
+    photo_layout.height = 480;
+    photo_layout.bit_count = 24;
+    Bytes const photo = vcl::testing::build_direct_bitmap(photo_layout, [](int, int) {
+        return vcl::testing::Colour { 200, 100, 50 };
+    });
+    Bytes const good_logo = vcl::testing::build_bitmap(320, 400, [](int x, int y) {
+        return static_cast<std::uint8_t>((x / 40 + y / 50) % 256);
+    });
+    write(host("bitmaps/photo.bmp"), photo);
+    write(host("bitmaps/logo.bmp"), good_logo);
+
+    using store::NotALogoAnswer;
+    enum class Outcome { Untouched, AsItIs, MadeLogo };
+    struct Case {
+        char const* file;
+        NotALogoAnswer answer;
+        std::size_t questions;
+        Outcome outcome;
+    };
+    Case const cases[] = {
+        { "c:\\bitmaps\\logo.bmp", NotALogoAnswer::Cancel, 0, Outcome::AsItIs },
+        { "c:\\bitmaps\\photo.bmp", NotALogoAnswer::Cancel, 1, Outcome::Untouched },
+        { "c:\\bitmaps\\photo.bmp", NotALogoAnswer::WriteAsItIs, 1, Outcome::AsItIs },
+        { "c:\\bitmaps\\photo.bmp", NotALogoAnswer::MakeLogo, 1, Outcome::MadeLogo },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " answered " + std::to_string(static_cast<int>(c.answer)));
+        for (Slot slot : AllSlots)
+            write(host(system_file(slot)), original(slot));
+        FreshRun run;
+        run.logo_store.StartUpRefresh();
+        run.logo_store.MarkLogo(Slot::StartUp);
+        run.logo_store.MarkLogo(Slot::Off);
+        run.view.chosen_file = c.file;
+        run.view.answer = c.answer;
+
+        run.logo_store.Confirm();
+
+        ASSERT_EQ(run.view.questions.size(), c.questions);
+        if (c.questions > 0) {
+            std::string const& what = run.view.questions[0].at(0);
+            EXPECT_NE(what.find("\"c:\\bitmaps\\photo.bmp\""), std::string::npos) << what;
+            EXPECT_NE(what.find("640 x 480 pixels in millions of colours (24-bit)"), std::string::npos) << what;
+        }
+        EXPECT_EQ(system_logo(Slot::Shutting), original(Slot::Shutting)) << "an unmarked logo";
+        EXPECT_EQ(run.view.choosing, c.outcome == Outcome::Untouched);
+        EXPECT_EQ(run.logo_store.State().ChangeStartUp, c.outcome == Outcome::Untouched);
+        Bytes const chosen = c.questions == 0 ? good_logo : photo;
+        for (Slot slot : { Slot::StartUp, Slot::Off }) {
+            Bytes const written = system_logo(slot);
+            Bytes const shown = run.view.previews[static_cast<std::size_t>(slot)].Image();
+            switch (c.outcome) {
+            case Outcome::Untouched:
+                EXPECT_EQ(written, original(slot));
+                break;
+            case Outcome::AsItIs:
+                EXPECT_EQ(written, chosen);
+                EXPECT_EQ(shown, held(chosen));
+                break;
+            case Outcome::MadeLogo: {
+                EXPECT_TRUE(logo::check_logo(written).good());
+                EXPECT_EQ(written, system_logo(Slot::StartUp)) << "the same logo over every marked one";
+                EXPECT_EQ(shown, held(written));
+                // The picture fills the 4:3 screen: every pixel its colour.
+                ASSERT_EQ(written.size(), 1078u + 320u * 400u);
+                int off_colour = 0;
+                for (std::size_t i = 1078; i < written.size(); ++i) {
+                    std::size_t const entry = 54 + 4 * std::size_t { written[i] };
+                    off_colour += std::abs(written[entry + 2] - 200) + std::abs(written[entry + 1] - 100)
+                            + std::abs(written[entry] - 50)
+                        > 6;
+                }
+                EXPECT_EQ(off_colour, 0);
+                break;
+            }
+            }
+        }
+    }
 }
 
 TEST_F(LogoStoreTest, RestorePutsTheBackupsBackFromWhereverTheChooserWent)

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/controls/Application.h"
+#include "platform/vcl/controls/QuestionBox.h"
 #include "platform/vcl/controls/ReportBox.h"
 #include "platform/vcl/controls/testing/WindowEvents.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
@@ -428,6 +429,94 @@ TEST_F(MainWindow, FailedConfirmKeepsThePanelAndItsMarks)
     EXPECT_EQ(drives.c("windows/logos.sys").substr(14), drives.chosen.substr(14));
     EXPECT_EQ(drives.c("windows/logow.sys"), drives.shutting);
     EXPECT_EQ(visible_controls(), IdleControls);
+}
+
+// A photo of 640 x 480 pixels in 24-bit colour chosen for two logos: the
+// question box says what it is before anything is written; Esc cancels and
+// leaves the panel open, "Write As Is" writes its bytes, and Enter makes a
+// logo of it, written over both.
+TEST_F(MainWindow, ABitmapTheBootScreenCannotShowIsAskedAboutFirst)
+{
+    vcl::testing::BitmapLayout layout;
+    layout.width = 640;
+    layout.height = 480;
+    layout.bit_count = 24;
+    auto const photo_bytes = vcl::testing::build_direct_bitmap(layout, [](int x, int) {
+        return x < 320 ? vcl::testing::Colour { 200, 40, 40 } : vcl::testing::Colour { 40, 40, 200 };
+    });
+    std::string const photo(photo_bytes.begin(), photo_bytes.end());
+    TempDrives::write_file(drives.host_path('c', "pictures/photo.bmp"), photo);
+
+    enum class Press { Escape, WriteAsIs, Enter };
+    struct Case {
+        Press press;
+        bool choosing_after;
+    };
+    Case const cases[] = { { Press::Escape, true }, { Press::WriteAsIs, false }, { Press::Enter, false } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.press));
+        double_click(main->ImageStartUp);
+        double_click(main->ImageOff);
+        choose_in_pictures("photo.bmp");
+        std::vector<std::string> lines, buttons;
+        bool asked = false;
+        {
+            InsideModal inside([&](Fl_Window& modal) {
+                auto* box = dynamic_cast<vcl::TQuestionBox*>(&modal);
+                ASSERT_NE(box, nullptr) << "the modal window is not a question box";
+                asked = true;
+                lines = box->Lines();
+                for (int i = 0; i < box->ButtonCount(); ++i)
+                    buttons.push_back(box->Button(i).Caption());
+                // Nothing is written while the question is open.
+                EXPECT_EQ(drives.c("logo.sys"), drives.start_up);
+                EXPECT_EQ(drives.c("windows/logos.sys"), drives.off);
+                if (c.press == Press::Escape)
+                    press_key(*box, FL_Escape);
+                else if (c.press == Press::Enter)
+                    press_key(*box, FL_Enter);
+                else
+                    click(box->Button(1));
+            });
+            click(main->BitBtnOK);
+        }
+        ASSERT_TRUE(asked);
+        std::string text;
+        for (std::string const& line : lines)
+            text += line + " ";
+        EXPECT_NE(text.find("\"c:\\pictures\\photo.bmp\" is a bitmap of 640 x 480 pixels in millions of colours"),
+            std::string::npos)
+            << text;
+        EXPECT_NE(text.find("A logo must be a bitmap of exactly 320 x 400 pixels in 256 colours"), std::string::npos)
+            << text;
+        EXPECT_EQ(buttons, (std::vector<std::string> { "Make Logo", "Write As Is", "Cancel" }));
+
+        EXPECT_EQ(visible_controls(), c.choosing_after ? ChoosingControls : IdleControls);
+        EXPECT_EQ(drives.c("windows/logow.sys"), drives.shutting);
+        std::string const start_up = drives.c("logo.sys");
+        switch (c.press) {
+        case Press::Escape:
+            EXPECT_EQ(marks(), "SO");
+            EXPECT_EQ(start_up, drives.start_up);
+            EXPECT_EQ(drives.c("windows/logos.sys"), drives.off);
+            click(main->BitBtnCancel);
+            break;
+        case Press::WriteAsIs:
+            EXPECT_EQ(start_up.substr(14), photo.substr(14));
+            EXPECT_EQ(drives.c("windows/logos.sys").substr(14), photo.substr(14));
+            break;
+        case Press::Enter: {
+            EXPECT_EQ(start_up.size(), 1078u + 320u * 400u) << "a logo of 320 x 400 pixels in 256 colours";
+            EXPECT_EQ(drives.c("windows/logos.sys"), start_up);
+            std::string const shown(main->ImageStartUp.Picture.Image().begin(), main->ImageStartUp.Picture.Image().end());
+            EXPECT_EQ(shown, start_up.substr(14)) << "the preview shows the logo made";
+            break;
+        }
+        }
+        // Back to the old logos for the next case.
+        TempDrives::write_file(drives.host_path('c', "logo.sys"), drives.start_up);
+        TempDrives::write_file(drives.host_path('c', "windows/logos.sys"), drives.off);
+    }
 }
 
 // A FIFO named like a bitmap is listed; choosing it ends the confirm at

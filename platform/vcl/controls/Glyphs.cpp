@@ -96,4 +96,57 @@ PixelImage const& stop_icon()
     return icon;
 }
 
+PixelImage const& question_icon()
+{
+    static PixelImage const icon = [] {
+        constexpr int size = 32;
+        // The question mark, a pixel a character, its top left at 11, 8.
+        static char const* const mark[] = {
+            "..#####..",
+            ".##...##.",
+            "###...###",
+            "###...###",
+            "......###",
+            ".....###.",
+            "....###..",
+            "...###...",
+            "...###...",
+            "...###...",
+            ".........",
+            "...###...",
+            "...###...",
+            "...###...",
+        };
+        PixelImage image;
+        image.width = image.height = size;
+        image.rgba.assign(size * size * 4, 0);
+        auto put = [&](int x, int y, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+            auto const offset = static_cast<std::size_t>((y * size + x) * 4);
+            image.rgba[offset] = red;
+            image.rgba[offset + 1] = green;
+            image.rgba[offset + 2] = blue;
+            image.rgba[offset + 3] = 0xFF;
+        };
+        double const centre = 14.5;
+        double const radius = 14.0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                double const distance = std::hypot(x - centre, y - centre);
+                double const shadow_distance = std::hypot(x - centre - 2, y - centre - 2);
+                int const mark_x = x - 11, mark_y = y - 8;
+                bool const on_mark = mark_y >= 0 && mark_y < 14 && mark_x >= 0 && mark_x < 9
+                    && mark[mark_y][mark_x] == '#';
+                if (distance <= radius - 1.0)
+                    on_mark ? put(x, y, 0x00, 0x00, 0xFF) : put(x, y, 0xFF, 0xFF, 0xFF);
+                else if (distance <= radius)
+                    put(x, y, 0x00, 0x00, 0x00);
+                else if (shadow_distance <= radius)
+                    put(x, y, 0x80, 0x80, 0x80);
+            }
+        }
+        return image;
+    }();
+    return icon;
+}
+
 }

@@ -14,5 +14,8 @@ PixelImage const& cross_glyph();
 // 32 by 32: the stop sign of the error report, a red disc with a white
 // cross and a grey shadow.
 PixelImage const& stop_icon();
+// 32 by 32: the question mark of a question, a blue "?" on a white disc
+// with a black rim and a grey shadow.
+PixelImage const& question_icon();
 
 }

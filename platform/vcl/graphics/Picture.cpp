@@ -163,6 +163,30 @@ bool TPicture::Drawable() const
     return bitmap_decodes(Image(), m_pixel_offset);
 }
 
+void TPicture::LoadBitmapFromMemory(std::vector<std::uint8_t> const& file)
+{
+    if (file.size() < BITMAPFILEHEADER_SIZE || file[0] != 'B' || file[1] != 'M' || file.size() > max_bitmap_file_size)
+        throw rtl::EInvalidGraphic(invalid_bitmap);
+    HeldBytes held = HeldBytes::unset(file.size() - BITMAPFILEHEADER_SIZE);
+    std::copy(file.begin() + BITMAPFILEHEADER_SIZE, file.end(), held.data());
+    if (!read_bitmap_info(held))
+        throw rtl::EInvalidGraphic(invalid_bitmap);
+    m_kind = GraphicKind::Bitmap;
+    m_image = std::make_shared<HeldBytes const>(std::move(held));
+    std::copy(file.begin(), file.begin() + BITMAPFILEHEADER_SIZE, m_file_header.begin());
+    m_pixel_offset = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        m_pixel_offset |= std::uint32_t { file[10 + i] } << (8 * i);
+    m_pixels = std::make_shared<DecodedPixels>(DecodedPixels { false, nullptr });
+    if (OnChange)
+        OnChange();
+}
+
+std::array<std::uint8_t, 14> TPicture::FileHeader() const
+{
+    return m_file_header;
+}
+
 PixelImage const* TPicture::Pixels() const
 {
     if (!m_pixels->known) {

@@ -53,6 +53,10 @@ public:
     // bitmap under a ".sys" name), with the errors and the all-or-nothing
     // replacement of LoadFromFile.
     void LoadBitmapFromFile(std::string const& file_name, LoadCheck check = LoadCheck::None);
+    // Takes a whole bitmap file held in memory, as LoadFromFile takes one
+    // from a ".bmp" file; raises EInvalidGraphic for one that is not a
+    // bitmap, keeping what the picture held.
+    void LoadBitmapFromMemory(std::vector<std::uint8_t> const& file);
 
     // Writes the held graphic in its own format; does nothing when nothing
     // was ever loaded. Raises EFCreateError when the target cannot be
@@ -84,6 +88,9 @@ public:
     HeldBytes const& Image() const;
     // Whether Pixels() gives pixels, found without decoding them.
     bool Drawable() const;
+    // For a bitmap, the file header as it was read, which a save writes
+    // before Image().
+    std::array<std::uint8_t, 14> FileHeader() const;
     // The decoded pixels, or null when there is nothing that can be drawn.
     // A bitmap is decoded on the first call, not when it is loaded.
     PixelImage const* Pixels() const;

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "platform/vcl/graphics/PixelImage.h"
-#include "quorvane-logo/LogoFormat.h"
+#include "platform/vcl/graphics/logo/LogoFormat.h"
 
+#include <span>
 #include <vector>
 
 namespace logo {
@@ -17,8 +18,11 @@ struct QuantizedPicture {
 };
 
 // Chooses at most `max_colours` (2 to 256) colours for the picture and maps
-// every pixel to them with error diffusion. Throws std::runtime_error when
-// the library fails (it runs out of memory).
-QuantizedPicture quantize(vcl::PixelImage const& picture, int max_colours);
+// every pixel to them with error diffusion. `importance`, when given, holds
+// a byte a pixel, top row first: how much the pixel counts in the choice of
+// colours, 255 the most. Throws std::runtime_error when the library fails
+// (it runs out of memory).
+QuantizedPicture quantize(vcl::PixelImage const& picture, int max_colours,
+    std::span<std::uint8_t const> importance = {});
 
 }

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The check over a table of files: good logos, each single fault, files
 // that are not bitmaps at all; and the two forms of its report.
-#include "quorvane-logo/LogoCheck.h"
-#include "quorvane-logo/LogoWriter.h"
-#include "quorvane-logo/tests/TestFiles.h"
-
+#include "platform/vcl/graphics/logo/LogoCheck.h"
+#include "platform/vcl/graphics/logo/LogoEncoder.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -16,8 +15,13 @@
 namespace {
 
 using namespace logo;
-using logo::testing::Bytes;
-using logo::testing::put_u32_at;
+using Bytes = std::vector<std::uint8_t>;
+
+void put_u32_at(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
 Bytes good_logo(std::uint32_t cycle_start)
 {
@@ -61,6 +65,7 @@ struct CheckCase {
     Bytes file;
     std::set<Fault> faults; // empty for a good logo
     std::optional<std::uint32_t> cycle_first;
+    bool cycle_unknown = false;
 };
 
 std::string names(std::set<Fault> const& faults)
@@ -105,8 +110,13 @@ TEST(LogoCheck, TellsEachFaultOfEachFileAndWhichEntriesCycle)
                 std::vector<vcl::testing::Colour>(16, vcl::testing::Colour { 9, 9, 9 }),
                 [](int x, int) { return static_cast<std::uint8_t>(x % 16); }),
             { Fault::ColourTable }, std::nullopt },
-        { "a cycle field past the palette", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 50, 256); }),
-            { Fault::Header }, std::nullopt },
+        // ImageMagick's 8-bit bitmaps: 256, whose first byte is 0.
+        { "a cycle field of 256", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 50, 256); }), {},
+            std::nullopt },
+        { "a cycle field of 300, whose first byte is 44", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 50, 300); }),
+            {}, std::nullopt, true },
+        { "a cycle field of 65536", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 50, 65536); }), {},
+            std::nullopt, true },
         { "a gap before the pixel data", changed(good_logo(0), [](Bytes& b) {
              b.insert(b.begin() + 1078, 2, 0);
              put_u32_at(b, 10, 1080);
@@ -120,7 +130,8 @@ TEST(LogoCheck, TellsEachFaultOfEachFileAndWhichEntriesCycle)
             std::nullopt },
         { "a text file", Bytes { 'h', 'e', 'l', 'l', 'o', '\n' }, { Fault::NotBitmap }, std::nullopt },
         { "an empty file", Bytes {}, { Fault::NotBitmap }, std::nullopt },
-        { "BM and nothing more", Bytes { 'B', 'M' }, { Fault::NotBitmap }, std::nullopt },
+        { "BM and nothing more", Bytes { 'B', 'M' }, { Fault::Truncated }, std::nullopt },
+        { "BM and a few bytes", Bytes { 'B', 'M', 0x36, 0x04, 0, 0, 0, 0 }, { Fault::Truncated }, std::nullopt },
         { "an unknown info header", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 14, 20); }),
             { Fault::NotBitmap }, std::nullopt },
     };
@@ -135,6 +146,8 @@ TEST(LogoCheck, TellsEachFaultOfEachFileAndWhichEntriesCycle)
         EXPECT_EQ(names(found), names(c.faults));
         EXPECT_EQ(result.good(), c.faults.empty());
         EXPECT_EQ(result.cycle_first, c.cycle_first);
+        EXPECT_EQ(result.cycle_unknown, c.cycle_unknown);
+        EXPECT_EQ(result.warnings.size(), c.cycle_unknown ? 1u : 0u);
     }
 }
 
@@ -171,6 +184,48 @@ TEST(LogoCheck, TheTextReportHasALineAFileAndALineAProblem)
         "  unreadable: cannot read gone.bmp: No such file or directory\n");
 }
 
+// One of a thing is said in the singular.
+TEST(LogoCheck, SaysOneThingInTheSingular)
+{
+    struct Case {
+        char const* name;
+        Bytes file;
+        char const* message;
+    };
+    Case const cases[] = {
+        { "a table of one colour",
+            vcl::testing::build_indexed_bitmap(logo_layout(), { vcl::testing::Colour { 9, 9, 9 } },
+                [](int, int) { return std::uint8_t { 0 }; }),
+            "1 colour in the table, not 256" },
+        { "a table of two colours",
+            vcl::testing::build_indexed_bitmap(logo_layout(), { { 9, 9, 9 }, { 1, 2, 3 } },
+                [](int, int) { return std::uint8_t { 0 }; }),
+            "2 colours in the table, not 256" },
+        { "a byte short", changed(good_logo(0), [](Bytes& b) { b.pop_back(); }), "the pixel data stops 1 byte short" },
+        { "a bit a pixel", changed(good_logo(0), [](Bytes& b) { b[28] = 1; }), "1 bit a pixel, not 8" },
+        { "BM alone", Bytes { 'B', 'M' }, "the file stops after 2 bytes, inside its headers" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> messages;
+        for (Problem const& problem : check_logo(c.file).problems)
+            messages.push_back(problem.message);
+        EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end())
+            << (messages.empty() ? "no problem" : messages.front());
+    }
+}
+
+TEST(LogoCheck, AFieldThatLeavesTheCycleOpenIsAWarningOnAGoodLogo)
+{
+    Bytes file = good_logo(0);
+    put_u32_at(file, 50, 300);
+    EXPECT_EQ(report_text({ { "im.bmp", check_logo(file) } }),
+        "im.bmp: good logo; which palette entries cycle cannot be told\n"
+        "  warning: the important-colours field holds 300, past the last palette entry: read whole it means no "
+        "cycling, read as its first byte palette entries 44 to 255 cycle; which one the boot screen reads is not "
+        "known\n");
+}
+
 TEST(LogoCheck, TheJsonReportEscapesNamesAndGivesNullForWhatIsUnknown)
 {
     std::vector<CheckedFile> const files = {
@@ -180,12 +235,22 @@ TEST(LogoCheck, TheJsonReportEscapesNamesAndGivesNullForWhatIsUnknown)
     EXPECT_EQ(report_json(files),
         "[\n"
         "  {\"file\": \"a \\\"quoted\\\"\\\\name\\u000a.sys\", \"good\": true, \"width\": 320, \"height\": 400, "
-        "\"bit_count\": 8, \"cycle\": {\"first\": 236, \"last\": 255}, \"problems\": []},\n"
+        "\"bit_count\": 8, \"cycle\": {\"first\": 236, \"last\": 255}, \"problems\": [], \"warnings\": []},\n"
         "  {\"file\": \"text.txt\", \"good\": false, \"width\": null, \"height\": null, \"bit_count\": null, "
         "\"cycle\": null, \"problems\": [{\"fault\": \"not-bitmap\", \"message\": \"not a Windows bitmap file (it "
-        "does not start with \\\"BM\\\")\"}]}\n"
+        "does not start with \\\"BM\\\")\"}], \"warnings\": []}\n"
         "]\n");
     EXPECT_EQ(report_json({}), "[]\n");
+}
+
+// A file name in another encoding than UTF-8 (Latin-1 here, a stray
+// continuation byte, a sequence cut short, an overlong slash) still makes
+// valid JSON: each byte that is not UTF-8 becomes U+FFFD, and UTF-8 stays.
+TEST(LogoCheck, TheJsonReportStaysValidForANameThatIsNotUtf8)
+{
+    std::string const name = "caf\xE9 \x80 \xE2\x82 \xC0\xAF \xE2\x82\xAC.bmp";
+    std::string const json = report_json({ { name, check_logo(good_logo(0)) } });
+    EXPECT_NE(json.find("\"file\": \"caf\\ufffd \\ufffd \\ufffd\\ufffd \\ufffd\\ufffd \xE2\x82\xAC.bmp\""), std::string::npos) << json;
 }
 
 }

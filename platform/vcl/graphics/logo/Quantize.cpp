@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "quorvane-logo/Quantize.h"
+#include "platform/vcl/graphics/logo/Quantize.h"
 
 #include <libimagequant.h>
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace logo {
 
@@ -24,7 +25,7 @@ void check(liq_error error)
 
 }
 
-QuantizedPicture quantize(vcl::PixelImage const& picture, int max_colours)
+QuantizedPicture quantize(vcl::PixelImage const& picture, int max_colours, std::span<std::uint8_t const> importance)
 {
     std::unique_ptr<liq_attr, Deleter> attr(liq_attr_create());
     if (!attr)
@@ -38,6 +39,11 @@ QuantizedPicture quantize(vcl::PixelImage const& picture, int max_colours)
         liq_image_create_rgba(attr.get(), picture.rgba.data(), picture.width, picture.height, 0));
     if (!image)
         throw std::runtime_error("the colours could not be reduced (the picture was refused)");
+    if (!importance.empty()) {
+        // The library copies the map; it takes a buffer it may write to.
+        std::vector<unsigned char> map(importance.begin(), importance.end());
+        check(liq_image_set_importance_map(image.get(), map.data(), map.size(), LIQ_COPY_PIXELS));
+    }
     liq_result* raw_result = nullptr;
     check(liq_image_quantize(image.get(), attr.get(), &raw_result));
     std::unique_ptr<liq_result, Deleter> result(raw_result);

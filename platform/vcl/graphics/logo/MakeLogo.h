@@ -9,26 +9,36 @@
 #pragma once
 
 #include "platform/vcl/graphics/PixelImage.h"
-#include "quorvane-logo/LogoFormat.h"
+#include "platform/vcl/graphics/logo/LogoFormat.h"
 
 namespace logo {
 
 enum class Framing {
-    // All of the picture, centred; the space beside or above and below it
-    // takes the colours along the picture's edge on that side, softened.
+    // All of the picture, centred, on a border as the Border says.
     Fit,
     // The picture covers the whole area, centred; what sticks out is cut.
     Fill,
 };
 
+// What fills the space beside a fitted picture, or above and below it.
+enum class Border {
+    // The picture itself, filling the area, blurred and darkened, as photo
+    // viewers surround a picture: it carries the picture's colours out to
+    // the screen's edges without drawing any of its detail.
+    Blurred,
+    Black,
+};
+
 struct MakeOptions {
     Framing framing = Framing::Fit;
     bool band = false;
+    Border border = Border::Blurred;
 };
 
 // The picture laid out in an area of `width` by `height` logo pixels, as the
-// framing says.
-vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing, int width, int height);
+// framing and, for a fit, the border say.
+vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing, int width, int height,
+    Border border = Border::Blurred);
 
 Logo make_logo(vcl::PixelImage const& picture, MakeOptions const& options);
 

@@ -7,7 +7,8 @@
 // uncompressed, a full table of 256 colours with the pixels right behind
 // it, all of the pixel data there, and pixels the program's decoder draws.
 // The "important colours" field (byte 50) names the first entry of the
-// range that cycles up to entry 255; 0 means nothing moves.
+// range that cycles up to entry 255; 0 means nothing moves, and so does 256,
+// which ImageMagick writes in every 8-bit bitmap.
 #pragma once
 
 #include <cstdint>
@@ -43,12 +44,21 @@ struct CheckResult {
     std::optional<int> bit_count;
     // The first entry that cycles, when any do; the range runs to 255.
     std::optional<std::uint32_t> cycle_first;
+    // Whether the file leaves it open which entries cycle: an important-
+    // colours field past 256, whose first byte and whole word say
+    // different things.
+    bool cycle_unknown = false;
     std::vector<Problem> problems;
+    // What a good logo may still get wrong, in words for the user.
+    std::vector<std::string> warnings;
 
     bool good() const { return problems.empty(); }
 };
 
 CheckResult check_logo(std::span<std::uint8_t const> file);
+// The same for a file given as its 14-byte file header and the rest, as the
+// picture object holds a bitmap.
+CheckResult check_logo(std::span<std::uint8_t const> file_header, std::span<std::uint8_t const> rest);
 
 // A result for a file that could not be read.
 CheckResult unreadable(std::string const& reason);
@@ -63,12 +73,14 @@ struct CheckedFile {
 
 // For a terminal and for line-oriented scripts: one line a file,
 // "NAME: good logo; ..." or "NAME: not a logo; ...", followed for a bad
-// file by one line a problem, indented by two spaces: "  KIND: MESSAGE".
+// file by one line a problem, indented by two spaces: "  KIND: MESSAGE",
+// and one line a warning: "  warning: MESSAGE".
 std::string report_text(std::vector<CheckedFile> const& files);
 
 // A JSON array with one object a file: "file", "good", "width", "height",
 // "bit_count" (null when unknown), "cycle" ({"first", "last"} or null) and
-// "problems" (an array of {"fault", "message"}).
+// "problems" (an array of {"fault", "message"}) and "warnings" (an array of
+// messages).
 std::string report_json(std::vector<CheckedFile> const& files);
 
 }

@@ -9,7 +9,7 @@
 // it moves.
 #pragma once
 
-#include "quorvane-logo/LogoFormat.h"
+#include "platform/vcl/graphics/logo/LogoFormat.h"
 
 #include <array>
 

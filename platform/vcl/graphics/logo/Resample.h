@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Quorvane logo - scaling pixels with a real resampling filter, pixman's
-// separable convolution.
+// Quorvane logo - scaling pixels: photos through a Lanczos3 filter of the
+// program's own, logos' pixels through pixman.
 #pragma once
 
 #include "platform/vcl/graphics/PixelImage.h"
@@ -8,8 +8,8 @@
 namespace logo {
 
 enum class Filter {
-    // For photos: a Lanczos window when shrinking, linear between source
-    // pixels when enlarging.
+    // For photos: a Lanczos3 window, when shrinking and when enlarging,
+    // each result clamped to 0 to 255.
     Smooth,
     // For showing a logo's pixels larger: every pixel repeated the same
     // whole number of times, then bilinear the rest of the way, so pixels

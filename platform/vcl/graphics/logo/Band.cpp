@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "quorvane-logo/Band.h"
+#include "platform/vcl/graphics/logo/Band.h"
 
 #include <cmath>
 

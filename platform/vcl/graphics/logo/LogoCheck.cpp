@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "quorvane-logo/LogoCheck.h"
+#include "platform/vcl/graphics/logo/LogoCheck.h"
 
 #include "platform/vcl/graphics/BitmapDecoder.h"
-#include "quorvane-logo/LogoFormat.h"
+#include "platform/vcl/graphics/logo/LogoFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace logo {
@@ -12,12 +13,21 @@ namespace {
 
 using Bytes = std::span<std::uint8_t const>;
 
-std::uint32_t read_u16(Bytes bytes, std::size_t at)
+// A bitmap file as its file header, the first 14 bytes, and the rest, which
+// the picture object holds apart.
+struct FileBytes {
+    Bytes header;
+    Bytes rest;
+    std::size_t size() const { return header.size() + rest.size(); }
+    std::uint8_t operator[](std::size_t at) const { return at < header.size() ? header[at] : rest[at - header.size()]; }
+};
+
+std::uint32_t read_u16(FileBytes const& bytes, std::size_t at)
 {
     return std::uint32_t { bytes[at] } | std::uint32_t { bytes[at + 1] } << 8;
 }
 
-std::uint32_t read_u32(Bytes bytes, std::size_t at)
+std::uint32_t read_u32(FileBytes const& bytes, std::size_t at)
 {
     return read_u16(bytes, at) | read_u16(bytes, at + 2) << 16;
 }
@@ -42,10 +52,23 @@ std::string compression_name(std::uint32_t compression)
 
 constexpr std::size_t core_header_size = 12;
 
+// "1 byte", "2 bytes".
+std::string counted(std::uint64_t count, char const* thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 }
 
 CheckResult check_logo(Bytes file)
 {
+    std::size_t const header = std::min(file.size(), file_header_size);
+    return check_logo(file.first(header), file.subspan(header));
+}
+
+CheckResult check_logo(Bytes file_header, Bytes rest)
+{
+    FileBytes const file { file_header, file_header.size() < file_header_size ? Bytes {} : rest };
     CheckResult result;
     auto problem = [&](Fault fault, std::string message) { result.problems.push_back({ fault, std::move(message) }); };
 
@@ -54,13 +77,13 @@ CheckResult check_logo(Bytes file)
         return result;
     }
     if (file.size() < file_header_size + 4) {
-        problem(Fault::NotBitmap, "not a Windows bitmap file (too short for its headers)");
+        problem(Fault::Truncated, "the file stops after " + counted(file.size(), "byte") + ", inside its headers");
         return result;
     }
     std::uint32_t const header_size = read_u32(file, file_header_size);
     bool const core = header_size == core_header_size;
     if (!core && header_size < info_header_size) {
-        problem(Fault::NotBitmap, "not a Windows bitmap file (an info header of " + std::to_string(header_size) + " bytes)");
+        problem(Fault::NotBitmap, "not a Windows bitmap file (an info header of " + counted(header_size, "byte") + ")");
         return result;
     }
     std::size_t const fields_end = file_header_size + (core ? core_header_size : info_header_size);
@@ -91,7 +114,7 @@ CheckResult check_logo(Bytes file)
         colours_used = read_u32(file, 46);
         important = read_u32(file, cycle_field_offset);
         if (header_size != info_header_size)
-            problem(Fault::Header, "an info header of " + std::to_string(header_size) + " bytes, not 40");
+            problem(Fault::Header, "an info header of " + counted(header_size, "byte") + ", not 40");
     }
     result.width = width;
     result.height = height < 0 ? -height : height;
@@ -103,9 +126,9 @@ CheckResult check_logo(Bytes file)
     if (height < 0)
         problem(Fault::Header, "rows stored top row first (a negative height)");
     if (planes != 1)
-        problem(Fault::Header, std::to_string(planes) + " planes, not 1");
+        problem(Fault::Header, counted(planes, "plane") + ", not 1");
     if (bit_count != logo_bit_count)
-        problem(Fault::Depth, std::to_string(bit_count) + " bits a pixel, not 8");
+        problem(Fault::Depth, counted(bit_count, "bit") + " a pixel, not 8");
     if (compression != 0)
         problem(Fault::Compression, compression_name(compression) + ", not uncompressed");
 
@@ -113,11 +136,20 @@ CheckResult check_logo(Bytes file)
     if (bit_count == logo_bit_count && compression == 0) {
         table_entries = colours_used == 0 ? palette_entries : colours_used;
         if (table_entries != palette_entries)
-            problem(Fault::ColourTable, std::to_string(colours_used) + " colours in the table, not 256");
+            problem(Fault::ColourTable, counted(colours_used, "colour") + " in the table, not 256");
     }
-    if (important > palette_entries - 1)
-        problem(Fault::Header, "the important-colours field holds " + std::to_string(important)
-                + ", past the last palette entry");
+    // The boot screen may read the whole field or only its first byte. 256,
+    // which ImageMagick writes in every 8-bit bitmap, means no cycling
+    // either way: the byte is 0 and the word is past the last entry. For
+    // any other value past the last entry, the two readings differ.
+    if (!core && important > palette_entries) {
+        result.cycle_unknown = true;
+        std::uint32_t const first_byte = important & 0xFF;
+        result.warnings.push_back("the important-colours field holds " + std::to_string(important)
+            + ", past the last palette entry: read whole it means no cycling, read as its first byte "
+            + (first_byte == 0 ? std::string("too") : "palette entries " + std::to_string(first_byte) + " to 255 cycle")
+            + "; which one the boot screen reads is not known");
+    }
 
     std::uint64_t const entry_size = core ? 3 : 4;
     std::uint64_t const expected_offset = file_header_size + header_size + entry_size * table_entries;
@@ -130,9 +162,9 @@ CheckResult check_logo(Bytes file)
     bool const logo_shape = result.problems.empty();
     if (logo_shape && file.size() < logo_file_size)
         problem(Fault::Truncated,
-            "the pixel data stops " + std::to_string(logo_file_size - file.size()) + " bytes short");
+            "the pixel data stops " + counted(logo_file_size - file.size(), "byte") + " short");
 
-    if (result.problems.empty() && !vcl::decode_bitmap(file.subspan(file_header_size), offset))
+    if (result.problems.empty() && !vcl::decode_bitmap(file.rest, offset))
         problem(Fault::Pixels, "the pixel data cannot be drawn");
 
     if (!core && bit_count == logo_bit_count && important != 0 && important < table_entries)
@@ -176,28 +208,73 @@ namespace {
 
 std::string animation_text(CheckResult const& result)
 {
+    if (result.cycle_unknown)
+        return "which palette entries cycle cannot be told";
     if (!result.cycle_first)
         return "no palette animation";
     return "palette entries " + std::to_string(*result.cycle_first) + " to 255 cycle";
 }
 
-// A JSON string. Bytes from 0x80 up pass through: file names on this
-// system are UTF-8 as a rule.
+// The length of the UTF-8 sequence that starts at `at`, or 0 when the
+// bytes there are not one (a stray continuation byte, a sequence cut short,
+// an overlong form, a surrogate, or past U+10FFFF).
+std::size_t utf8_length(std::string const& text, std::size_t at)
+{
+    auto const byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    unsigned const lead = byte(at);
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
+    return length;
+}
+
+// A JSON string. Text in UTF-8 passes through; a byte that is not part of
+// UTF-8 (a file name written in another encoding) becomes U+FFFD, the
+// replacement character, so the output stays valid JSON whatever the name.
 std::string json_string(std::string const& text)
 {
     std::string out = "\"";
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        char const c = text[i];
         auto const byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            std::size_t const length = utf8_length(text, i);
+            if (length == 0) {
+                out += "\\ufffd";
+                ++i;
+            } else {
+                out.append(text, i, length);
+                i += length;
+            }
+            continue;
+        }
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (byte < 0x20) {
+        } else if (byte < 0x20 || byte == 0x7F) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             out += escaped;
         } else {
             out += c;
         }
+        ++i;
     }
     return out + "\"";
 }
@@ -218,6 +295,8 @@ std::string report_text(std::vector<CheckedFile> const& files)
             + "\n";
         for (Problem const& problem : file.result.problems)
             out += std::string("  ") + fault_name(problem.fault) + ": " + problem.message + "\n";
+        for (std::string const& warning : file.result.warnings)
+            out += "  warning: " + warning + "\n";
     }
     return out;
 }
@@ -241,6 +320,9 @@ std::string report_json(std::vector<CheckedFile> const& files)
             out += std::string("{\"fault\": \"") + fault_name(result.problems[j].fault)
                 + "\", \"message\": " + json_string(result.problems[j].message) + "}";
         }
+        out += "], \"warnings\": [";
+        for (std::size_t j = 0; j < result.warnings.size(); ++j)
+            out += (j == 0 ? "" : ", ") + json_string(result.warnings[j]);
         out += "]}";
     }
     return out + (files.empty() ? "]\n" : "\n]\n");
