@@ -7,7 +7,7 @@
 
 #include "platform/vcl/controls/Application.h"
 #include "platform/vcl/controls/QuestionBox.h"
-#include "platform/win32/CodePage.h"
+#include "platform/win32/rules/CodePage.h"
 
 namespace ui {
 
