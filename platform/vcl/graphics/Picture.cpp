@@ -96,11 +96,30 @@ struct BitmapFile {
     std::uint32_t pixel_offset = 0;
 };
 
-// The held image of a bitmap file: everything after the file header, which
-// must begin "BM", with an info header of a size this format knows; and the
-// file header's pixel-data offset. An empty file gives an empty image. A
-// file longer than any bitmap the decoder takes is refused before it is
-// read, so that a huge file neither stalls the load nor fills the memory.
+// Checks a bitmap's file header, which must begin "BM", and the length of
+// its file: one longer than any bitmap the decoder takes is refused before
+// it is read, so that a huge file neither stalls the load nor fills the
+// memory. Gives the header's pixel-data offset.
+std::uint32_t check_file_header(std::span<std::uint8_t const, BITMAPFILEHEADER_SIZE> header, std::uint64_t size)
+{
+    if (header[0] != 'B' || header[1] != 'M' || size > max_bitmap_file_size)
+        throw rtl::EInvalidGraphic(invalid_bitmap);
+    std::uint32_t pixel_offset = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        pixel_offset |= std::uint32_t { header[10 + i] } << (8 * i);
+    return pixel_offset;
+}
+
+// The held image, everything after the file header, must start with an
+// info header of a size this format knows.
+void check_held_image(std::span<std::uint8_t const> image)
+{
+    if (!read_bitmap_info(image))
+        throw rtl::EInvalidGraphic(invalid_bitmap);
+}
+
+// The held image of a bitmap file and the file header's pixel-data offset.
+// An empty file gives an empty image.
 BitmapFile read_bitmap(rtl::TFileStream& stream)
 {
     std::uint64_t const size = stream.Size();
@@ -108,14 +127,10 @@ BitmapFile read_bitmap(rtl::TFileStream& stream)
         return {};
     std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> header;
     stream.ReadBuffer(header.data(), header.size());
-    if (header[0] != 'B' || header[1] != 'M' || size > max_bitmap_file_size)
-        throw rtl::EInvalidGraphic(invalid_bitmap);
     BitmapFile file;
+    file.pixel_offset = check_file_header(header, size);
     file.image = read_rest(stream, size - header.size());
-    if (!read_bitmap_info(file.image))
-        throw rtl::EInvalidGraphic(invalid_bitmap);
-    for (std::size_t i = 0; i < 4; ++i)
-        file.pixel_offset |= std::uint32_t { header[10 + i] } << (8 * i);
+    check_held_image(file.image);
     return file;
 }
 
@@ -132,9 +147,28 @@ void TPicture::LoadFromFile(std::string const& file_name)
         else
             file.image = read_rest(stream, stream.Size());
     }
+    take(kind, std::move(file.image), file.pixel_offset);
+}
+
+void TPicture::LoadFromBitmapFile(std::span<std::uint8_t const> file)
+{
+    if (file.empty()) {
+        take(GraphicKind::Bitmap, {}, 0);
+        return;
+    }
+    if (file.size() < BITMAPFILEHEADER_SIZE)
+        throw rtl::EReadError();
+    std::uint32_t const pixel_offset = check_file_header(file.first<BITMAPFILEHEADER_SIZE>(), file.size());
+    std::span<std::uint8_t const> const image = file.subspan(BITMAPFILEHEADER_SIZE);
+    check_held_image(image);
+    take(GraphicKind::Bitmap, { image.begin(), image.end() }, pixel_offset);
+}
+
+void TPicture::take(GraphicKind kind, std::vector<std::uint8_t> image, std::uint32_t pixel_offset)
+{
     m_kind = kind;
-    m_image = std::make_shared<std::vector<std::uint8_t> const>(std::move(file.image));
-    m_pixel_offset = file.pixel_offset;
+    m_image = std::make_shared<std::vector<std::uint8_t> const>(std::move(image));
+    m_pixel_offset = pixel_offset;
     // Decoded when first drawn, and then only what the preview shows.
     m_pixels = std::make_shared<DecodedPixels>(DecodedPixels { kind != GraphicKind::Bitmap, nullptr });
     if (OnChange)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     // non-empty bitmap file is shorter than its file header. On failure the
     // picture keeps what it held.
     void LoadFromFile(std::string const& file_name);
+    // Takes a bitmap file held in memory, its file header included, as
+    // LoadFromFile takes one read from a ".bmp" file, with the same errors
+    // for what it holds.
+    void LoadFromBitmapFile(std::span<std::uint8_t const> file);
 
     // Writes the held graphic in its own format; does nothing when nothing
     // was ever loaded. Raises EFCreateError when the target cannot be
@@ -77,6 +82,9 @@ public:
     std::function<void()> OnChange;
 
 private:
+    // Holds a newly loaded graphic in place of the old one.
+    void take(GraphicKind kind, std::vector<std::uint8_t> image, std::uint32_t pixel_offset);
+
     GraphicKind m_kind = GraphicKind::None;
     std::shared_ptr<std::vector<std::uint8_t> const> m_image;
     // A bitmap file header's pixel-data offset, written back on save so
