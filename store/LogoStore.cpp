@@ -8,6 +8,7 @@
 #include "store/Backup.h"
 #include "store/FileOperations.h"
 #include "store/LeftOvers.h"
+#include "store/StartUpScreen.h"
 
 #include <algorithm>
 #include <optional>
@@ -182,15 +183,15 @@ void LogoStore::copy_preview_copies()
 std::exception_ptr LogoStore::load_previews()
 {
     // Each preview loads on its own. A slot whose system logo does not
-    // exist (the start-up logo of many systems lives inside the system
-    // files) shows nothing, whatever older copy is left in the staging
-    // folder; any other failure is kept for the report while the other
-    // previews still load.
+    // exist shows nothing, whatever older copy is left in the staging
+    // folder, except the start-up slot: the machine then shows the screen
+    // built into its system files, and so does the preview. Any other
+    // failure is kept for the report while the other previews still load.
     std::exception_ptr first_failure;
     for (Slot slot : PreviewLoadOrder) {
         vcl::TPicture& preview = m_view.Preview(slot);
         if (file_missing(slot_of(slot).system_file)) {
-            preview.Assign(vcl::TPicture());
+            preview.Assign(slot == Slot::StartUp ? built_in_start_up_screen() : vcl::TPicture());
             continue;
         }
         try {

@@ -422,14 +422,60 @@ TEST(BuiltInScreen, EveryDamageGivesNoScreen)
                 c.ones_padding.push_back(false);
             },
             none },
-        { "a first block that is short", Matching::LiteralsOnly, none,
+        { "a first block said to be short", Matching::LiteralsOnly, none,
             [](Chain& c) { set_u16(c.blocks[0], 2, 8191); } },
+        { "a first block of 8000 bytes", Matching::LiteralsOnly,
+            [](Chain& c) {
+                // Its last 192 bytes, and the mark after them, moved to
+                // the front of the second block, whose last 192 go on.
+                for (std::size_t i = 0; i + 1 < c.tokens.size(); ++i) {
+                    Tokens& t = c.tokens[i];
+                    std::size_t const cut = token_at(t, c.sizes[i] - 192u);
+                    Tokens moved(t.begin() + static_cast<std::ptrdiff_t>(cut), t.end() - 1);
+                    t.erase(t.begin() + static_cast<std::ptrdiff_t>(cut), t.end() - 1);
+                    Tokens& next = c.tokens[i + 1];
+                    next.insert(next.begin(), moved.begin(), moved.end());
+                    c.sizes[i + 1] = static_cast<std::uint16_t>(c.sizes[i + 1] + 192);
+                    c.sizes[i] = static_cast<std::uint16_t>(c.sizes[i] - 192);
+                    // The marks again every 512 bytes of each.
+                    for (Tokens* block : { &t, &next }) {
+                        Tokens marked;
+                        std::uint32_t done = 0;
+                        for (ScreenToken const& token : *block) {
+                            if (token.kind == Kind::Mark)
+                                continue;
+                            marked.push_back(token);
+                            done += token.kind == Kind::Copy ? token.length : 1;
+                            if (done % 512 == 0)
+                                marked.push_back(ScreenToken::mark());
+                        }
+                        if (done % 512 != 0)
+                            marked.push_back(ScreenToken::mark());
+                        *block = marked;
+                    }
+                    if (c.sizes[i + 1] <= 8192)
+                        break;
+                }
+            },
+            none },
         { "a last block past the file's length", Matching::LiteralsOnly,
             [](Chain& c) {
                 Tokens& t = c.tokens.back();
                 t.pop_back();
                 t.insert(t.end(), { ScreenToken::literal(1), ScreenToken::literal(2), ScreenToken::mark() });
                 c.sizes.back() += 2;
+            },
+            none },
+        { "a last block of 8192 bytes where fewer are left", Matching::LiteralsOnly,
+            [](Chain& c) {
+                Tokens& t = c.tokens.back();
+                t.pop_back();
+                for (std::uint32_t done = c.sizes.back(); done < 8192;) {
+                    t.push_back(ScreenToken::literal(static_cast<std::uint8_t>(done)));
+                    if (++done % 512 == 0)
+                        t.push_back(ScreenToken::mark());
+                }
+                c.sizes.back() = 8192;
             },
             none },
         { "a last block said to be longer than it is", Matching::LiteralsOnly, none,
@@ -439,6 +485,8 @@ TEST(BuiltInScreen, EveryDamageGivesNoScreen)
             [](Chain& c) { c.blocks[5][1] &= 0x7F; } },
         { "a block of fewer than 4 bytes after its first word", Matching::Greedy, none,
             [](Chain& c) { set_u16(c.blocks[5], 0, 0x8003); } },
+        { "a last block of fewer than 4 bytes after its first word, at the file's end", Matching::Greedy, none,
+            [](Chain& c) { c.blocks.back() = { 0x03, 0x80, 0x00, 0x04, 'D', 'S', 0, 0 }; } },
         { "a block that decodes to 0 bytes", Matching::Greedy, none, [](Chain& c) { set_u16(c.blocks[5], 2, 0); } },
         { "a block that decodes to more than 8192 bytes", Matching::Greedy, none,
             [](Chain& c) { set_u16(c.blocks[5], 2, 8193); } },
@@ -453,7 +501,7 @@ TEST(BuiltInScreen, EveryDamageGivesNoScreen)
         chain.encode();
         c.change_bytes(chain);
         Bytes io_sys = vcl::testing::made_up_io_sys(chain.joined(), { .length = 0 });
-        if (std::string(c.name) == "the file ending inside the last block")
+        if (std::string(c.name).find("the file") != std::string::npos)
             io_sys.resize(io_sys.size() - 4);
         EXPECT_EQ(describe(find_built_in_screen(io_sys)), "no screen");
     }
