@@ -5,8 +5,11 @@
 #include "quorvane-logo/NamedFile.h"
 #include "quorvane-logo/PreviewWindow.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace logo {
 
@@ -25,7 +28,8 @@ a drive letter and a colon is a Windows path.
 
 Exit status: 0 when OUT was written, 1 when IO.SYS holds no start-up
 screen (as the IO.SYS of Windows ME, which keeps it in another form) or a
-file cannot be read or written. OUT is replaced whole or not at all.
+file cannot be read or written. OUT is replaced whole or not at all, and
+never when it is named IO.SYS or WINBOOT.SYS or is the file read.
 )";
 
 namespace {
@@ -40,6 +44,18 @@ int usage_error(std::string const& message)
 bool is_bitmap(std::vector<std::uint8_t> const& bytes)
 {
     return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
+// Whether writing `out` could replace the system file itself: a name of
+// one (on any drive or folder, in any case), or the very file read.
+bool is_system_file(std::string const& out, std::string const& io_sys)
+{
+    std::string name = out.substr(out.find_last_of("\\/:") + 1);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::error_code error;
+    return name == "io.sys" || name == "winboot.sys"
+        || (!is_windows_path(out) && !is_windows_path(io_sys) && std::filesystem::equivalent(out, io_sys, error));
 }
 
 }
@@ -61,6 +77,11 @@ int run_extract(std::vector<std::string> const& arguments)
     if (operands.size() != 2)
         return usage_error("extract takes an IO.SYS and a file to write");
     std::string const& io_sys = operands[0];
+    if (is_system_file(operands[1], io_sys)) {
+        std::fprintf(stderr, "quorvane-logo: %s would replace a system file; nothing is written into IO.SYS\n",
+            operands[1].c_str());
+        return 1;
+    }
     try {
         std::vector<std::uint8_t> const bytes = read_named_file(io_sys, vcl::max_io_sys_size);
         auto const screen = vcl::find_built_in_screen(bytes);

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileStream.h"
 #include "platform/vcl/graphics/SafeFileWrite.h"
+#include "platform/win32/DriveMap.h"
 #include "platform/win32/Windows.h"
 #include "quorvane-logo/LogoWriter.h"
 
@@ -26,8 +27,18 @@ std::string size_in_words(std::uintmax_t size)
     throw FileError("cannot read " + name + ": it is larger than " + size_in_words(max_size));
 }
 
+// A drive that is not on the map is named as such: the file layer's own
+// error for it would only say the path is not found.
+void require_mapped_drive(std::string const& name, char const* doing)
+{
+    if (!win32::drive_root(name[0]))
+        throw FileError(std::string("cannot ") + doing + " " + name + ": drive " + name.substr(0, 2)
+            + " is not on the drive map " + win32::default_drive_map_folder());
+}
+
 std::vector<std::uint8_t> read_on_drive_map(std::string const& name, std::uintmax_t max_size)
 {
+    require_mapped_drive(name, "read");
     try {
         rtl::TFileStream stream(name, rtl::FileMode::OpenRead);
         std::uint64_t const size = stream.Size();
@@ -67,6 +78,7 @@ void write_named_file(std::string const& name, std::vector<std::uint8_t> const& 
         write_file_atomically(name, bytes);
         return;
     }
+    require_mapped_drive(name, "write");
     try {
         vcl::write_file_safely(name, {}, bytes);
     } catch (rtl::Exception const& error) {

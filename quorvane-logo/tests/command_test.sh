@@ -107,6 +107,15 @@ expect 1 "$logo" extract "$scratch/missing.sys" "$scratch/kept.bmp"
 expect 1 "$logo" check "$scratch/OTHER.SYS"
 contains "  not-bitmap: "
 expect 1 "$logo" extract "$scratch/IO.SYS" "$scratch/no-such-folder/screen.bmp"
+# Never written over a system file, the IO.SYS read included.
+cp "$scratch/IO.SYS" "$scratch/io-copy.sys"
+for out in "$scratch/io-copy.sys" "$scratch/WinBoot.Sys" "$scratch/io.sys"; do
+    expect 1 "$logo" extract "$scratch/io-copy.sys" "$out"
+    grep -qF "would replace a system file" "$scratch/err" ||
+        { echo "FAIL: extract over $out was not refused"; failures=$((failures + 1)); }
+done
+same "$scratch/io-copy.sys" "$scratch/IO.SYS"
+[ -e "$scratch/WinBoot.Sys" ] && { echo "FAIL: a WinBoot.Sys was written"; failures=$((failures + 1)); }
 
 # Windows paths on the drive map: c: a folder, d: a FAT disk image, whose
 # IO.SYS is read in place and which the screen is written to.
@@ -128,6 +137,9 @@ contains 'd:\io.sys: good logo; palette entries 236 to 255 cycle'
 expect 1 "$logo" extract 'c:\winboot.sys' "$scratch/kept.bmp"
 grep -qF 'cannot read c:\winboot.sys: File not found' "$scratch/err" ||
     { echo "FAIL: no message for a missing Windows path"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
+expect 1 "$logo" extract 'q:\io.sys' "$scratch/kept.bmp"
+grep -qF "cannot read q:\io.sys: drive q: is not on the drive map $map" "$scratch/err" ||
+    { echo "FAIL: no message for an unmapped drive"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] && echo "all passed"
 exit $((failures > 0))
