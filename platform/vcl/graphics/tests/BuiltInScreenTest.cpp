@@ -219,6 +219,15 @@ TEST(BuiltInScreen, FilesWithoutAScreenGiveNone)
     };
     for (Case const& c : cases)
         EXPECT_EQ(describe(find_built_in_screen(c.file)), "no screen") << c.name;
+
+    // The filler holds the block mark by chance many times over, and the
+    // decoy's blocks hold it too: every one of them is a place tried.
+    Bytes const filler = vcl::testing::io_sys_without_screen();
+    Bytes const mark = { 'D', 'S', 0, 0 };
+    std::size_t places = 0;
+    for (auto at = filler.begin(); (at = std::search(at, filler.end(), mark.begin(), mark.end())) != filler.end(); ++at)
+        ++places;
+    EXPECT_GT(places, 80u);
 }
 
 // A screen's blocks before they are joined: the tokens of each, the
