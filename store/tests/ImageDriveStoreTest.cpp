@@ -138,12 +138,11 @@ TEST_P(ImageDriveStore, NoStartUpLogoShowsTheScreenBuiltIntoIoSys)
     image.set_attribute("IO.SYS", "+r");
     image.set_attribute("IO.SYS", "+h");
     image.set_attribute("IO.SYS", "+s");
-    win32::use_drive_map({ { 'h', drives.root('h') } });
-    // The logo.sys the fixture put there is taken away first.
-    EXPECT_EQ(win32::testing::run_program({ "mdel", "-i", image.path() + "@@" + std::to_string(image.offset()), "::/logo.sys" }), 0);
-    win32::use_drive_map({ { 'c', image.path() }, { 'h', drives.root('h') } });
-    win32::reset_current_directories();
-    ASSERT_TRUE(SetCurrentDirectoryA("H:\\home"));
+    // The logo.sys the fixture put there is taken away, with mtools.
+    EXPECT_EQ(win32::testing::run_program(
+                  { "mdel", "-i", image.path() + "@@" + std::to_string(image.offset()), "::/logo.sys" }),
+        0);
+    ASSERT_FALSE(image.exists("logo.sys"));
 
     logo_store.StartUpRefresh();
     EXPECT_EQ(view.previews[0].Image(), held);
