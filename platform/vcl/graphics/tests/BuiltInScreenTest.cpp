@@ -495,7 +495,10 @@ TEST(BuiltInScreen, EveryDamageGivesNoScreen)
         { "a block of fewer than 4 bytes after its first word", Matching::Greedy, none,
             [](Chain& c) { set_u16(c.blocks[5], 0, 0x8003); } },
         { "a last block of fewer than 4 bytes after its first word, at the file's end", Matching::Greedy, none,
-            [](Chain& c) { c.blocks.back() = { 0x03, 0x80, 0x00, 0x04, 'D', 'S', 0, 0 }; } },
+            [](Chain& c) {
+                c.blocks.back() = { 0x03, 0x80, 0, 0, 'D', 'S', 0, 0 };
+                set_u16(c.blocks.back(), 2, c.sizes.back());
+            } },
         { "a block that decodes to 0 bytes", Matching::Greedy, none, [](Chain& c) { set_u16(c.blocks[5], 2, 0); } },
         { "a block that decodes to more than 8192 bytes", Matching::Greedy, none,
             [](Chain& c) { set_u16(c.blocks[5], 2, 8193); } },
@@ -510,8 +513,12 @@ TEST(BuiltInScreen, EveryDamageGivesNoScreen)
         chain.encode();
         c.change_bytes(chain);
         Bytes io_sys = vcl::testing::made_up_io_sys(chain.joined(), { .length = 0 });
-        if (std::string(c.name).find("the file") != std::string::npos)
+        if (std::string(c.name).find("the file") != std::string::npos) {
+            // Cut to the chain's end, with no room behind it, so that a read
+            // past the file is caught by the sanitizers.
             io_sys.resize(io_sys.size() - 4);
+            io_sys.shrink_to_fit();
+        }
         EXPECT_EQ(describe(find_built_in_screen(io_sys)), "no screen");
     }
 }
