@@ -36,12 +36,22 @@
 //     quorvane-probe pressure MEGABYTES
 //         Takes that much memory, writes to every page of it and gives it
 //         back: what another program does just before a load.
+//     quorvane-probe make-io-sys FILE BITMAP
+//         A made-up IO.SYS whose built-in start-up screen is BITMAP.
+//     quorvane-probe built-in-screen ROOT RUNS
+//         Makes a made-up IO.SYS in ROOT holding a screen of noise over a
+//         gradient (mostly literals, the slowest to decode) and reads its
+//         screen through the file layer RUNS times; prints the median
+//         nanoseconds.
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/controls/Image.h"
 #include "platform/vcl/filectrl/DirectoryListBox.h"
 #include "platform/vcl/filectrl/FileListBox.h"
 #include "platform/vcl/graphics/Picture.h"
+#include "platform/vcl/graphics/BuiltInScreen.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
+#include "platform/vcl/graphics/testing/ScreenCompressor.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/Windows.h"
 #include "store/LogoStore.h"
@@ -395,6 +405,44 @@ int pressure(std::size_t megabytes)
 
 }
 
+std::vector<std::uint8_t> read_bytes(fs::path const& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return bytes;
+}
+
+int make_io_sys(fs::path const& path, fs::path const& bitmap)
+{
+    write_bytes(path, vcl::testing::made_up_io_sys(vcl::testing::compress_screen(read_bytes(bitmap))));
+    return 0;
+}
+
+int built_in_screen(std::string const& root, int runs)
+{
+    std::uint32_t noise = 1;
+    auto const screen = vcl::testing::build_bitmap(320, 400, [&noise](int, int y) {
+        noise = noise * 1103515245 + 12345;
+        return static_cast<std::uint8_t>(y / 2 + (noise >> 28));
+    });
+    write_bytes(fs::path(root) / "IO.SYS", vcl::testing::made_up_io_sys(vcl::testing::compress_screen(screen)));
+    map_drive(root);
+    std::vector<long long> times;
+    for (int i = 0; i < runs; ++i) {
+        auto const start = Clock::now();
+        auto const found = vcl::read_built_in_screen("c:\\io.sys");
+        times.push_back(nanoseconds_since(start));
+        if (!found || *found != screen)
+            throw std::runtime_error("the screen was not found whole");
+    }
+    std::printf("%lld\n", median(times));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> const args(argv + 1, argv + argc);
@@ -422,6 +470,10 @@ int main(int argc, char** argv)
             return draw(args[1]);
         if (args.size() == 2 && args[0] == "pressure")
             return pressure(std::stoull(args[1]));
+        if (args.size() == 3 && args[0] == "make-io-sys")
+            return make_io_sys(args[1], args[2]);
+        if (args.size() == 3 && args[0] == "built-in-screen")
+            return built_in_screen(args[1], std::stoi(args[2]));
     } catch (std::exception const& error) {
         std::fprintf(stderr, "quorvane-probe: %s\n", error.what());
         return 1;

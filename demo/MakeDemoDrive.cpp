@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - makes the demo: a drive map of its own with a demo c: drive
-// holding three logos under their real names and a folder of bitmaps to
-// choose from, z: for the host's root, and the program's home folder
-// "c:\Quorvane" with an empty "logo.dat".
+// as most Windows 98 machines have it, with no "c:\logo.sys" but an
+// "IO.SYS" whose built-in start-up screen is the demo's start-up picture,
+// compressed by the project's own writer (the rest of that IO.SYS is
+// made-up filler: it is no system file); the shutting-down and switch-off
+// logos under their real names; a folder of bitmaps to choose from; z: for
+// the host's root; and the program's home folder "c:\Quorvane" with an
+// empty "logo.dat".
 //
 //     quorvane-demo-drive FOLDER
 //
@@ -12,6 +16,9 @@
 // the first one left.
 
 #include "demo/DemoArtwork.h"
+
+#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
+#include "platform/vcl/graphics/testing/ScreenCompressor.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -51,8 +58,14 @@ int main(int argc, char** argv)
     try {
         fs::path folder = fs::absolute(argv[1]);
         fs::path drive = folder / "drive_c";
-        for (auto const& artwork : demo::demo_artwork())
+        for (auto const& artwork : demo::demo_artwork()) {
+            if (artwork.name == "logo.sys") {
+                auto const chain = vcl::testing::compress_screen(artwork.bitmap_file);
+                write_if_missing(drive / "IO.SYS", vcl::testing::made_up_io_sys(chain));
+                continue;
+            }
             write_if_missing(drive / artwork.name, artwork.bitmap_file);
+        }
         std::string label = "DEMO\n";
         write_if_missing(drive / ".windows-label", { label.begin(), label.end() });
         write_if_missing(drive / "Quorvane" / "logo.dat", {});

@@ -120,6 +120,11 @@ int run_preview(std::string const& path)
         std::fprintf(stderr, "quorvane-logo: %s\n", error.what());
         return 1;
     }
+    return run_preview(path, std::move(bytes));
+}
+
+int run_preview(std::string const& path, std::vector<std::uint8_t> bytes)
+{
     // The window shows any bitmap it can draw, but says first why the boot
     // screen would not take this one.
     CheckResult const check = check_logo(bytes);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace logo {
 
@@ -55,5 +56,7 @@ private:
 // A bitmap the boot screen would refuse is shown all the same, after the
 // check's reasons on the standard error.
 int run_preview(std::string const& path);
+// The same for a logo's bytes, read already, with the name to show.
+int run_preview(std::string const& name, std::vector<std::uint8_t> bytes);
 
 }

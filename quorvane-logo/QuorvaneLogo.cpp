@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - the companion program's entry: makes a logo from a
-// picture, checks logo files, and previews a logo as the boot screen shows
-// it.
+// picture, checks logo files, previews a logo as the boot screen shows it,
+// and takes the start-up screen built into IO.SYS out as a logo.
 //
 // Exit status: 0 on success (for check: every file is a good logo), 1 when
 // the work fails (for check: some file is not a good logo), 2 for a command
 // line it does not understand.
+#include "quorvane-logo/ExtractCommand.h"
 #include "quorvane-logo/FileBytes.h"
 #include "platform/vcl/graphics/logo/LogoCheck.h"
 #include "quorvane-logo/LogoWriter.h"
@@ -33,6 +34,11 @@ Commands:
   check [--json] FILE...
                   tell whether the boot screen can show each file
   preview FILE    show a logo as the boot screen does, moving band included
+  extract IO.SYS OUT
+                  write the start-up screen built into IO.SYS as a logo file
+
+check and preview also take an IO.SYS, and act on its built-in screen. A
+file may be named as a Windows path on Quorvane's drive map (c:\io.sys).
 
 Run "quorvane-logo COMMAND --help" for what a command does and its options;
 "quorvane-logo --version" gives the version.
@@ -194,7 +200,7 @@ int run_check(std::vector<std::string> const& arguments)
     std::vector<logo::CheckedFile> files;
     for (std::string const& path : split_arguments.operands) {
         try {
-            files.push_back({ path, logo::check_logo(logo::read_file_bytes(path)) });
+            files.push_back({ path, logo::check_logo(logo::read_logo_or_screen(path)) });
         } catch (logo::FileError const& error) {
             files.push_back({ path, logo::unreadable(error.what()) });
         }
@@ -214,7 +220,7 @@ int run_preview(std::vector<std::string> const& arguments)
         return usage_error("unknown option " + split_arguments.options[0], "preview");
     if (split_arguments.operands.size() != 1)
         return usage_error("preview takes one file", "preview");
-    return logo::run_preview(split_arguments.operands[0]);
+    return logo::run_preview_of_logo_or_screen(split_arguments.operands[0]);
 }
 
 }
@@ -236,6 +242,7 @@ int main(int argc, char** argv)
         { "make", make_help, run_make },
         { "check", check_help, run_check },
         { "preview", preview_help, run_preview },
+        { "extract", logo::extract_help, logo::run_extract },
     };
     for (Command const& entry : commands) {
         if (command != entry.name)

@@ -102,6 +102,35 @@ for _ in $(seq "$pairs"); do
 done
 row "Start-up to the previews painted" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.15 x"
 
+# The start-up of a machine with no c:\logo.sys, whose Start Up preview
+# shows the screen built into a made-up c:\io.sys, against the same drive
+# with the screen as c:\logo.sys.
+built_in=$work/built_in/drive_c
+mkdir -p "$built_in/windows" "$built_in/Quorvane" "$work/built_in/config/quorvane/dosdevices"
+ln -s "$built_in" "$work/built_in/config/quorvane/dosdevices/c:"
+"$probe" make-io-sys "$built_in/IO.SYS" "$drive/logo.sys"
+cp "$drive/windows/logow.sys" "$drive/windows/logos.sys" "$built_in/windows/"
+: >"$built_in/Quorvane/logo.dat"
+start_built_in() {
+    (cd "$built_in/Quorvane" && XDG_CONFIG_HOME=$work/built_in/config timed --window "Quorvane (v1.0)" "${points[@]}" -- "$bin/quorvane")
+}
+start_built_in >/dev/null
+program="" baseline=""
+for _ in $(seq "$pairs"); do
+    program+=$(start_built_in | cut -d' ' -f1)$'\n'
+    baseline+=$(start_program "$drive/Quorvane" | cut -d' ' -f1)$'\n'
+done
+row "Start-up, the start-up screen built into c:\\io.sys" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.1 x"
+
+# The built-in screen read, found and decoded, against its budget of 10 ms.
+program=""
+budget=""
+for _ in $(seq "$pairs"); do
+    program+=$("$probe" built-in-screen "$work/screen" 9 | awk '{ printf "%.3f", $1 / 1e6 }')$'\n'
+    budget+=10$'\n'
+done
+row "Built-in screen read from IO.SYS, against 10 ms" "${program%$'\n'}" "${budget%$'\n'}" ms "0.2 x"
+
 # The same with 100,000 files in the home folder, against an empty one.
 busy=$drive/Busy
 "$probe" make-folder "$busy" 100000

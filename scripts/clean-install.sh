@@ -114,10 +114,14 @@ xwd -root -silent | convert xwd:- "$screenshot"
 echo "screenshot: $screenshot"
 
 original=$home/.local/share/quorvane/original
-for logo in logo.sys windows/logow.sys windows/logos.sys; do
+# The demo drive has no start-up logo (its start-up screen is built into
+# IO.SYS), so the backup holds the two others, and no logo.sys is made.
+for logo in windows/logow.sys windows/logos.sys; do
     cmp "$home/demo/drive_c/$logo" "$original/$(basename "$logo")" || fail "backup of $logo"
 done
-echo "backup: the three logos, byte for byte"
+[ -e "$original/logo.sys" ] && fail "a backup of a start-up logo that does not exist"
+[ -e "$home/demo/drive_c/logo.sys" ] && fail "a c:\\logo.sys written for the built-in screen"
+echo "backup: the two logos, byte for byte"
 
 # Exit is the first item of the menu bar.
 xdotool mousemove --window "$window" 14 9 click 1
@@ -132,7 +136,7 @@ echo "exit: the program ended, and made no c:\\temp"
 # c: a disk image instead, read and written in place with the package's
 # mtools: the same logos on a FAT file system made there.
 as_tester 'truncate -s 8M ~/win98.img && mformat -i ~/win98.img -T 16384 -h 64 -s 32 -v WIN98 :: &&
-    mmd -i ~/win98.img ::/windows && mcopy -i ~/win98.img ~/demo/drive_c/logo.sys ::/logo.sys &&
+    mmd -i ~/win98.img ::/windows && mcopy -i ~/win98.img ~/demo/drive_c/IO.SYS ::/IO.SYS &&
     mcopy -i ~/win98.img ~/demo/drive_c/windows/logow.sys ~/demo/drive_c/windows/logos.sys ::/windows/ &&
     ln -sfn ~/win98.img ~/.config/quorvane/dosdevices/c:' || fail "making a disk image"
 as_tester 'dex /usr/share/applications/quorvane.desktop' >"$scratch/image.log" 2>&1 &
@@ -149,7 +153,7 @@ for _ in $(seq 50); do
 done
 pgrep -f "^/usr/bin/quorvane" >/dev/null && fail "still running after Exit on the disk image"
 as_tester 'mdir -i ~/win98.img ::/temp' >/dev/null 2>&1 && fail "staging folder c:\\temp left in the image"
-for logo in logo.sys windows/logow.sys windows/logos.sys; do
+for logo in IO.SYS windows/logow.sys windows/logos.sys; do
     as_tester "mcopy -i ~/win98.img ::/$logo -" | cmp - "$home/demo/drive_c/$logo" || fail "$logo in the image changed"
 done
 echo "disk image: the window showed, c:\\temp came and went, the logos unchanged"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quorvane and starts it on the demo: a drive map of its own under
-# build/demo (c: a demo drive with three logos and a folder of bitmaps, z:
-# the host's root) and its home folder c:\Quorvane. Nothing of the user's
-# own map or home is touched. A second start reuses the demo as the first
-# one left it; `rm -rf build/demo` starts it afresh.
+# build/demo (c: a demo drive as most Windows 98 machines have it, with no
+# c:\logo.sys but the start-up screen built into a made-up IO.SYS, the two
+# other logos and a folder of bitmaps; z: the host's root) and its home
+# folder c:\Quorvane. Nothing of the user's own map or home is touched. A
+# second start reuses the demo as the first one left it; `rm -rf build/demo`
+# starts it afresh.
 #
 #     scripts/demo.sh           c: is a folder
 #     scripts/demo.sh --image   c: is a hard-disk image (an MBR partition
@@ -45,8 +47,10 @@ if [ ! -f "$disk" ]; then
     truncate -s 64M "$disk.new"
     echo 'start=2048, type=6, bootable' | sfdisk --quiet "$disk.new"
     mkfs.fat -F 16 -n DEMO --offset 2048 -h 2048 "$disk.new" $((64 * 1024 - 1024)) >/dev/null
-    mcopy -s -i "$disk.new@@$((2048 * 512))" "$demo/files/drive_c/logo.sys" "$demo/files/drive_c/windows" \
+    mcopy -s -i "$disk.new@@$((2048 * 512))" "$demo/files/drive_c/IO.SYS" "$demo/files/drive_c/windows" \
         "$demo/files/drive_c/logos" ::/
+    # As Windows keeps its IO.SYS: read-only, hidden, a system file.
+    mattrib -i "$disk.new@@$((2048 * 512))" +r +h +s ::/IO.SYS
     mv "$disk.new" "$disk"
     mkdir -p "$demo/config/quorvane/dosdevices" "$demo/home"
     ln -s "$disk" "$demo/config/quorvane/dosdevices/c:"

@@ -48,15 +48,17 @@ summary=()
 # (platform/vcl/graphics/fuzz/README.md).
 echo "== Fuzz targets: build/fuzz"
 CXX=clang++ cmake -S . -B build/fuzz -DQUORVANE_FUZZ=ON -DQUORVANE_WITH_UI=OFF -DQUORVANE_WERROR=$werror >/dev/null
-cmake --build build/fuzz -j "$jobs" --target bitmap_decoder_fuzz picture_fuzz bitmap_seed_corpus
+cmake --build build/fuzz -j "$jobs" --target bitmap_decoder_fuzz picture_fuzz built_in_screen_fuzz bitmap_seed_corpus
 fuzz=build/fuzz/platform/vcl/graphics
 corpus=$(mktemp -d)
-mkdir -p "$corpus/picture" "$corpus/decoder"
+mkdir -p "$corpus/picture" "$corpus/decoder" "$corpus/screen"
 "$fuzz/bitmap_seed_corpus" "$corpus/picture"
 "$fuzz/bitmap_seed_corpus" "$corpus/decoder" --held
-for target in picture decoder; do
+"$fuzz/bitmap_seed_corpus" "$corpus/screen" --io-sys
+for target in picture decoder screen; do
     binary=$fuzz/picture_fuzz
     [ $target = decoder ] && binary=$fuzz/bitmap_decoder_fuzz
+    [ $target = screen ] && binary=$fuzz/built_in_screen_fuzz
     outcome="no crash"
     "$binary" "$corpus/$target" -max_total_time=20 -artifact_prefix="$corpus/" >"$corpus/$target.log" 2>&1 ||
         { tail -n 30 "$corpus/$target.log"; status=1; outcome="FAILED"; }

@@ -53,4 +53,9 @@ inline constexpr char const* DriveRecordName = "drive.dat";
 // left holding only such copies is removed (LeftOvers.h).
 inline constexpr char const* StagingFolder = "c:\\temp";
 
+// The system files that hold the start-up screen shown when there is no
+// start-up logo, in the order they are tried: "winboot.sys" is the same
+// file on a machine whose "io.sys" is another system's.
+inline constexpr std::array<char const*, 2> BuiltInScreenFiles { "c:\\io.sys", "c:\\winboot.sys" };
+
 }

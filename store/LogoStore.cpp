@@ -12,6 +12,7 @@
 #include "store/FileOperations.h"
 #include "store/LeftOvers.h"
 #include "store/NotALogo.h"
+#include "store/StartUpScreen.h"
 
 #include <algorithm>
 #include <exception>
@@ -312,12 +313,13 @@ std::exception_ptr LogoStore::load_previews(std::array<bool, 3> const& loaded)
 void LogoStore::load_preview(Slot slot)
 {
     // Read straight from the logo, so that the preview shows what the logo
-    // holds now. A logo that does not exist (the start-up logo of many
-    // systems lives inside the system files) shows nothing; one that cannot
-    // be read shows nothing either, and says why.
+    // holds now. A logo that does not exist shows nothing, except the
+    // start-up logo: the machine then shows the screen built into its
+    // system files, and so does the preview. A logo that cannot be read
+    // shows nothing either, and says why.
     vcl::TPicture& preview = m_view.Preview(slot);
     if (file_missing(slot_of(slot).system_file)) {
-        preview.Assign(vcl::TPicture());
+        preview.Assign(slot == Slot::StartUp ? built_in_start_up_screen() : vcl::TPicture());
         return;
     }
     try {

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The quorvane-logo command as a user runs it: its help, its exit statuses,
-# make followed by check, and the check's two report forms.
-# Usage: command_test.sh QUORVANE_LOGO SAMPLE_PHOTO
+# make followed by check, the check's two report forms, and the start-up
+# screen taken out of a made-up IO.SYS, on a host path and on drives of a
+# drive map of its own (a folder and a FAT disk image).
+# Usage: command_test.sh QUORVANE_LOGO SAMPLE_PHOTO SAMPLE_IO_SYS
 set -uo pipefail
 logo=$1
 sample_photo=$2
+sample_io_sys=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+# Never the user's own drive map.
+export XDG_CONFIG_HOME=$scratch/config
 
 # expect STATUS COMMAND...: runs the command, keeps its output in
 # $scratch/out and $scratch/err, and counts a failure when the status differs.
@@ -33,7 +38,7 @@ contains() {
     fi
 }
 
-for command in "" make check preview; do
+for command in "" make check preview extract; do
     expect 0 "$logo" $command --help
     contains "Usage: quorvane-logo $command"
 done
@@ -47,6 +52,8 @@ expect 2 "$logo" make a.png b.bmp --fit --fill
 expect 2 "$logo" make a.png b.bmp --sideways
 expect 2 "$logo" check
 expect 2 "$logo" preview
+expect 2 "$logo" extract only-one-file
+expect 2 "$logo" extract a.sys b.bmp --all
 
 "$sample_photo" "$scratch/photo.png" 400 300 || failures=$((failures + 1))
 expect 0 "$logo" make "$scratch/photo.png" "$scratch/start.sys" --band
@@ -83,6 +90,68 @@ expect 1 "$logo" make "$scratch/missing.png" "$scratch/kept.sys"
 [ "$(cat "$scratch/kept.sys")" = old ] || { echo "FAIL: a failed make touched its target"; failures=$((failures + 1)); }
 expect 1 "$logo" make "$scratch/photo.png" "$scratch/no-such-folder/logo.sys"
 expect 1 "$logo" preview "$scratch/photo.png"
+
+# same FILE FILE: counts a failure unless the two files are equal byte for byte.
+same() {
+    if ! cmp -s "$1" "$2"; then
+        echo "FAIL: $1 differs from $2"
+        failures=$((failures + 1))
+    fi
+}
+
+# The start-up screen of a made-up IO.SYS, byte for byte.
+"$sample_io_sys" "$scratch/IO.SYS" "$scratch/screen.bmp" || failures=$((failures + 1))
+"$sample_io_sys" "$scratch/OTHER.SYS" --no-screen || failures=$((failures + 1))
+expect 0 "$logo" extract "$scratch/IO.SYS" "$scratch/extracted.bmp"
+same "$scratch/extracted.bmp" "$scratch/screen.bmp"
+expect 0 "$logo" check "$scratch/extracted.bmp" "$scratch/IO.SYS"
+contains "$scratch/extracted.bmp: good logo; palette entries 236 to 255 cycle"
+contains "$scratch/IO.SYS: good logo; palette entries 236 to 255 cycle"
+printf 'old' >"$scratch/kept.bmp"
+expect 1 "$logo" extract "$scratch/OTHER.SYS" "$scratch/kept.bmp"
+grep -qF "no built-in start-up screen found in $scratch/OTHER.SYS" "$scratch/err" ||
+    { echo "FAIL: no message for an IO.SYS without a screen"; failures=$((failures + 1)); }
+[ "$(cat "$scratch/kept.bmp")" = old ] || { echo "FAIL: a failed extract touched its target"; failures=$((failures + 1)); }
+expect 1 "$logo" extract "$scratch/screen.bmp" "$scratch/kept.bmp"
+grep -qF "(it is a bitmap, not an IO.SYS)" "$scratch/err" ||
+    { echo "FAIL: no message for a bitmap given as IO.SYS"; failures=$((failures + 1)); }
+expect 1 "$logo" extract "$scratch/missing.sys" "$scratch/kept.bmp"
+expect 1 "$logo" check "$scratch/OTHER.SYS"
+contains "  not-bitmap: "
+expect 1 "$logo" extract "$scratch/IO.SYS" "$scratch/no-such-folder/screen.bmp"
+# Never written over a system file, the IO.SYS read included.
+cp "$scratch/IO.SYS" "$scratch/io-copy.sys"
+for out in "$scratch/io-copy.sys" "$scratch/WinBoot.Sys" "$scratch/io.sys"; do
+    expect 1 "$logo" extract "$scratch/io-copy.sys" "$out"
+    grep -qF "would replace a system file" "$scratch/err" ||
+        { echo "FAIL: extract over $out was not refused"; failures=$((failures + 1)); }
+done
+same "$scratch/io-copy.sys" "$scratch/IO.SYS"
+[ -e "$scratch/WinBoot.Sys" ] && { echo "FAIL: a WinBoot.Sys was written"; failures=$((failures + 1)); }
+
+# Windows paths on the drive map: c: a folder, d: a FAT disk image, whose
+# IO.SYS is read in place and which the screen is written to.
+map=$XDG_CONFIG_HOME/quorvane/dosdevices
+mkdir -p "$map" "$scratch/drive_c"
+cp "$scratch/IO.SYS" "$scratch/drive_c/IO.SYS"
+ln -s "$scratch/drive_c" "$map/c:"
+truncate -s 2M "$scratch/disk.img"
+mkfs.fat -n WIN98 "$scratch/disk.img" >/dev/null
+mcopy -i "$scratch/disk.img" "$scratch/IO.SYS" ::/IO.SYS
+ln -s "$scratch/disk.img" "$map/d:"
+expect 0 "$logo" extract 'c:\io.sys' "$scratch/from-c.bmp"
+same "$scratch/from-c.bmp" "$scratch/screen.bmp"
+expect 0 "$logo" extract 'D:\IO.SYS' 'd:\logo.sys'
+mcopy -i "$scratch/disk.img" ::/LOGO.SYS "$scratch/from-d.bmp"
+same "$scratch/from-d.bmp" "$scratch/screen.bmp"
+expect 0 "$logo" check 'd:\io.sys' 'd:\logo.sys'
+contains 'd:\io.sys: good logo; palette entries 236 to 255 cycle'
+expect 1 "$logo" extract 'c:\winboot.sys' "$scratch/kept.bmp"
+grep -qF 'cannot read c:\winboot.sys: File not found' "$scratch/err" ||
+    { echo "FAIL: no message for a missing Windows path"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
+expect 1 "$logo" extract 'q:\io.sys' "$scratch/kept.bmp"
+grep -qF "cannot read q:\io.sys: drive q: is not on the drive map $map" "$scratch/err" ||
+    { echo "FAIL: no message for an unmapped drive"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] && echo "all passed"
 exit $((failures > 0))

@@ -11,6 +11,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
+#include "platform/vcl/graphics/testing/ScreenCompressor.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/Windows.h"
@@ -192,6 +194,45 @@ TEST_P(ImageDriveStore, AnImageInUseShowsItsPreviewsAndIsLeftAsItWas)
     ::close(ready[0]);
     ::waitpid(holder, nullptr, 0);
     EXPECT_TRUE(image.bytes() == before) << "the image changed";
+}
+
+// An image of a machine with no start-up logo: the preview shows the
+// screen built into its IO.SYS, read in place, until a start-up logo is
+// chosen, and again after the restore takes that logo away.
+TEST_P(ImageDriveStore, NoStartUpLogoShowsTheScreenBuiltIntoIoSys)
+{
+    auto const built_in = vcl::testing::build_bitmap(
+        320, 400, [](int x, int y) { return static_cast<std::uint8_t>((x / 32) ^ (y / 40)); });
+    auto const io_sys = vcl::testing::made_up_io_sys(vcl::testing::compress_screen(built_in));
+    std::string const io_sys_bytes(io_sys.begin(), io_sys.end());
+    std::vector<std::uint8_t> const held(built_in.begin() + 14, built_in.end());
+    image.write_file("IO.SYS", io_sys_bytes);
+    image.set_attribute("IO.SYS", "+r");
+    image.set_attribute("IO.SYS", "+h");
+    image.set_attribute("IO.SYS", "+s");
+    // The logo.sys the fixture put there is taken away, with mtools.
+    EXPECT_EQ(win32::testing::run_program(
+                  { "mdel", "-i", image.path() + "@@" + std::to_string(image.offset()), "::/logo.sys" }),
+        0);
+    ASSERT_FALSE(image.exists("logo.sys"));
+
+    logo_store.StartUpRefresh();
+    EXPECT_EQ(view.previews[0].Image(), held);
+    EXPECT_FALSE(image.exists("logo.sys"));
+    EXPECT_FALSE(image.exists("temp/logo.bmp"));
+
+    logo_store.MarkLogo(Slot::StartUp);
+    view.chosen_file = "H:\\bitmaps\\one.bmp";
+    logo_store.Confirm();
+    EXPECT_EQ(image.read_file("logo.sys"), bitmap(10));
+
+    logo_store.RestoreBackups();
+    EXPECT_FALSE(image.exists("logo.sys"));
+    EXPECT_EQ(view.previews[0].Image(), held);
+    EXPECT_EQ(image.read_file("IO.SYS"), io_sys_bytes);
+    EXPECT_EQ(image.entries().at("IO.SYS").find('H') != std::string::npos, true) << image.entries().at("IO.SYS");
+    logo_store.CloseDown();
+    EXPECT_EQ(image.check(), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, ImageDriveStore,

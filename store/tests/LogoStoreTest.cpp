@@ -9,6 +9,8 @@
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/vcl/graphics/logo/LogoCheck.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
+#include "platform/vcl/graphics/testing/ScreenCompressor.h"
 #include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
@@ -416,6 +418,99 @@ TEST_F(LogoStoreTest, MissingLogoShowsAnEmptyPreviewEvenBesideAnOlderCopy)
     EXPECT_TRUE(fs::exists(host("home/original/logo.sys")));
     EXPECT_TRUE(view.previews[2].Empty());
     EXPECT_EQ(preview(Slot::Shutting), held(original(Slot::Shutting)));
+}
+
+// A start-up screen of 320 x 400 pixels, and a made-up IO.SYS holding it.
+Bytes screen(int variant)
+{
+    return vcl::testing::build_bitmap(
+        320, 400, [variant](int x, int y) { return static_cast<std::uint8_t>((x / 20 + y / 25) * variant % 236); });
+}
+Bytes io_sys_with(Bytes const& screen)
+{
+    return vcl::testing::made_up_io_sys(vcl::testing::compress_screen(screen));
+}
+
+// With no start-up logo the start-up preview shows the screen built into
+// the system files, as the machine does, and nothing is written for it.
+TEST_F(LogoStoreTest, NoStartUpLogoShowsTheScreenBuiltIntoTheSystemFiles)
+{
+    Bytes const first = screen(3);
+    Bytes const second = screen(5);
+    // Its chain of blocks cut short by the file's end.
+    Bytes cut_short = io_sys_with(first);
+    cut_short.resize(vcl::testing::IoSysLayout {}.offset + vcl::testing::compress_screen(first).size() / 2);
+    struct Case {
+        char const* name;
+        bool start_up_logo;
+        std::optional<Bytes> io_sys;
+        std::optional<Bytes> winboot_sys;
+        std::optional<Bytes> shown; // nothing for an empty preview
+    };
+    Case const cases[] = {
+        { "in io.sys", false, io_sys_with(first), std::nullopt, first },
+        { "in winboot.sys, io.sys of another system", false, vcl::testing::io_sys_without_screen(),
+            io_sys_with(second), second },
+        { "in winboot.sys alone", false, std::nullopt, io_sys_with(second), second },
+        { "in both: io.sys first", false, io_sys_with(first), io_sys_with(second), first },
+        { "in neither", false, vcl::testing::io_sys_without_screen(), std::nullopt, std::nullopt },
+        { "no system files", false, std::nullopt, std::nullopt, std::nullopt },
+        { "cut short", false, cut_short, std::nullopt, std::nullopt },
+        { "a start-up logo there", true, io_sys_with(first), std::nullopt, original(Slot::StartUp) },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(host("home/original"));
+        fs::remove_all(host("temp"));
+        for (char const* name : { "logo.sys", "IO.SYS", "WINBOOT.SYS" })
+            fs::remove(host(name));
+        if (c.start_up_logo)
+            write(host("logo.sys"), original(Slot::StartUp));
+        if (c.io_sys)
+            write(host("IO.SYS"), *c.io_sys);
+        if (c.winboot_sys)
+            write(host("WINBOOT.SYS"), *c.winboot_sys);
+        FreshRun run;
+        EXPECT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), "<none>");
+        vcl::TPicture const& start_up = run.view.previews[0];
+        if (c.shown) {
+            EXPECT_EQ(start_up.Image(), held(*c.shown));
+            EXPECT_NE(start_up.Pixels(), nullptr);
+        } else {
+            EXPECT_TRUE(start_up.Empty());
+        }
+        EXPECT_EQ(run.view.previews[1].Image(), held(original(Slot::Shutting)));
+        // Nothing written: no start-up logo, no preview copy or backup of
+        // one, the system files as they were.
+        EXPECT_EQ(fs::exists(host("logo.sys")), c.start_up_logo);
+        EXPECT_EQ(fs::exists(host("temp/logo.bmp")), c.start_up_logo);
+        EXPECT_EQ(fs::exists(host("home/original/logo.sys")), c.start_up_logo);
+        EXPECT_EQ(read(host("IO.SYS")), c.io_sys);
+        EXPECT_EQ(read(host("WINBOOT.SYS")), c.winboot_sys);
+    }
+}
+
+// A start-up logo chosen on such a machine is shown and written as any
+// other; the restore takes it away again, and the preview shows the
+// built-in screen once more.
+TEST_F(LogoStoreTest, RestoreThatTakesAwayAnAddedStartUpLogoShowsTheBuiltInScreenAgain)
+{
+    Bytes const built_in = screen(7);
+    fs::remove(host("logo.sys"));
+    write(host("IO.SYS"), io_sys_with(built_in));
+    logo_store.StartUpRefresh();
+    EXPECT_EQ(preview(Slot::StartUp), held(built_in));
+
+    logo_store.MarkLogo(Slot::StartUp);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+    logo_store.Confirm();
+    EXPECT_EQ(system_logo(Slot::StartUp), chosen_bitmap());
+    EXPECT_EQ(preview(Slot::StartUp), held(chosen_bitmap()));
+
+    EXPECT_EQ(error_of([&] { logo_store.RestoreBackups(); }), "<none>");
+    EXPECT_FALSE(fs::exists(host("logo.sys")));
+    EXPECT_EQ(preview(Slot::StartUp), held(built_in));
+    EXPECT_EQ(read(host("IO.SYS")), io_sys_with(built_in));
 }
 
 TEST_F(LogoStoreTest, ConfirmWritesTheChosenBitmapOverEveryMarkedLogo)

@@ -2,7 +2,9 @@
 // The main window in its two modes, driven by FLTK events as a user would
 // drive it, on a temporary drive map: the logos on c:, the home folder
 // c:\quorvane, bitmaps to choose from in c:\pictures and on d:, and m:, a
-// drive with no medium.
+// drive with no medium. Then the same window on a machine with no start-up
+// logo, whose start-up screen is built into a made-up c:\io.sys, with c: a
+// folder and a FAT disk image.
 #include <gtest/gtest.h> // before X11, whose macros it would trip over
 
 #include "platform/rtl/Exceptions.h"
@@ -11,9 +13,12 @@
 #include "platform/vcl/controls/ReportBox.h"
 #include "platform/vcl/controls/testing/WindowEvents.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
+#include "platform/vcl/graphics/testing/ScreenCompressor.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "ui/Unit1.h"
 #include "ui/UnitAbout.h"
@@ -744,5 +749,78 @@ TEST_F(MainWindow, TheChosenFileIsWrittenAsItIs)
     EXPECT_EQ(drives.c("windows/logos.sys"), odd);
     EXPECT_EQ(visible_controls(), IdleControls);
 }
+
+
+// A machine with no c:\logo.sys, its start-up screen built into c:\io.sys;
+// with `on_image`, c: is a FAT disk image holding the same files.
+class BuiltInScreenWindow : public MainWindow, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove(drives.host_path('c', "logo.sys"));
+        TempDrives::write_file(drives.host_path('c', "IO.SYS"), io_sys);
+        if (GetParam()) {
+            image.emplace(drives.base() + "/c.img", win32::testing::ImageKind::PartitionedFat16, "WIN98");
+            for (char const* file : { "IO.SYS", "windows/logow.sys", "windows/logos.sys", "quorvane/logo.dat",
+                     "pictures/new.bmp" })
+                image->write_file(file, drives.c(file));
+            win32::use_drive_map({ { 'c', image->path() }, { 'd', drives.root('d') }, { 'm', drives.root('m') } });
+            win32::reset_current_directories();
+        }
+        MainWindow::SetUp();
+    }
+
+    // The files of c:, wherever it is.
+    std::string c(std::string const& relative) const
+    {
+        return image ? image->read_file(relative) : drives.c(relative);
+    }
+    bool c_has(std::string const& relative) const
+    {
+        return image ? image->exists(relative) : TempDrives::exists(drives.host_path('c', relative));
+    }
+    std::string start_up_preview() const
+    {
+        auto const& held = main->ImageStartUp.Picture.Image();
+        return { held.begin(), held.end() };
+    }
+
+    std::string const built_in = bitmap(6);
+    std::string const io_sys = [this] {
+        auto const chain = vcl::testing::compress_screen(
+            std::vector<std::uint8_t>(built_in.begin(), built_in.end()));
+        auto const bytes = vcl::testing::made_up_io_sys(chain);
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    std::optional<win32::testing::DiskImage> image;
+};
+
+TEST_P(BuiltInScreenWindow, TheStartUpPreviewShowsTheScreenBuiltIntoIoSysUntilALogoIsChosenAndAfterTheRestore)
+{
+    EXPECT_EQ(start_up_preview(), built_in.substr(14));
+    ASSERT_NE(main->ImageStartUp.Picture.Pixels(), nullptr);
+    EXPECT_EQ(main->ImageStartUp.Picture.Pixels()->width, 320);
+    EXPECT_FALSE(c_has("logo.sys")) << "a start-up logo was written for the built-in screen";
+    EXPECT_FALSE(c_has("temp/logo.bmp"));
+    EXPECT_FALSE(c_has("quorvane/original/logo.sys"));
+
+    double_click(main->ImageStartUp);
+    choose_in_pictures("new.bmp");
+    click(main->BitBtnOK);
+    EXPECT_EQ(c("logo.sys"), drives.chosen);
+    EXPECT_EQ(start_up_preview(), drives.chosen.substr(14));
+
+    click(main->ButtonRestore);
+    EXPECT_FALSE(c_has("logo.sys")) << "the restore left the added start-up logo";
+    EXPECT_EQ(start_up_preview(), built_in.substr(14));
+    EXPECT_EQ(c("IO.SYS"), io_sys);
+    EXPECT_EQ(c("windows/logow.sys"), drives.shutting);
+    if (image) {
+        EXPECT_EQ(image->check(), "0");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, BuiltInScreenWindow, ::testing::Values(false, true),
+    [](::testing::TestParamInfo<bool> const& param) { return param.param ? "DiskImage" : "Folder"; });
 
 }

@@ -146,10 +146,16 @@ void TPicture::load(std::string const& file_name, GraphicKind kind, LoadCheck ch
     // Only a bitmap is drawn.
     if (check == LoadCheck::Drawable && kind != GraphicKind::Bitmap)
         throw rtl::EInvalidGraphic(invalid_bitmap);
+    take(kind, std::move(file.image), file.pixel_offset, file.header);
+}
+
+void TPicture::take(GraphicKind kind, HeldBytes image, std::uint32_t pixel_offset,
+    std::array<std::uint8_t, 14> const& file_header)
+{
     m_kind = kind;
-    m_image = std::make_shared<HeldBytes const>(std::move(file.image));
-    m_pixel_offset = file.pixel_offset;
-    m_file_header = file.header;
+    m_image = std::make_shared<HeldBytes const>(std::move(image));
+    m_pixel_offset = pixel_offset;
+    m_file_header = file_header;
     // Decoded when first drawn, and then only what the preview shows.
     m_pixels = std::make_shared<DecodedPixels>(DecodedPixels { kind != GraphicKind::Bitmap, nullptr });
     if (OnChange)
@@ -163,23 +169,27 @@ bool TPicture::Drawable() const
     return bitmap_decodes(Image(), m_pixel_offset);
 }
 
-void TPicture::LoadBitmapFromMemory(std::vector<std::uint8_t> const& file)
+void TPicture::LoadBitmapFromMemory(std::span<std::uint8_t const> file)
 {
-    if (file.size() < BITMAPFILEHEADER_SIZE || file[0] != 'B' || file[1] != 'M' || file.size() > max_bitmap_file_size)
+    if (file.empty()) {
+        take(GraphicKind::Bitmap, {}, 0, {});
+        return;
+    }
+    if (file.size() < BITMAPFILEHEADER_SIZE)
+        throw rtl::EReadError();
+    if (file[0] != 'B' || file[1] != 'M' || file.size() > max_bitmap_file_size)
         throw rtl::EInvalidGraphic(invalid_bitmap);
-    HeldBytes held = HeldBytes::unset(file.size() - BITMAPFILEHEADER_SIZE);
-    std::copy(file.begin() + BITMAPFILEHEADER_SIZE, file.end(), held.data());
-    if (!read_bitmap_info(held))
+    std::span<std::uint8_t const> const image = file.subspan(BITMAPFILEHEADER_SIZE);
+    if (!read_bitmap_info(image))
         throw rtl::EInvalidGraphic(invalid_bitmap);
-    m_kind = GraphicKind::Bitmap;
-    m_image = std::make_shared<HeldBytes const>(std::move(held));
-    std::copy(file.begin(), file.begin() + BITMAPFILEHEADER_SIZE, m_file_header.begin());
-    m_pixel_offset = 0;
+    std::array<std::uint8_t, 14> header {};
+    std::copy(file.begin(), file.begin() + BITMAPFILEHEADER_SIZE, header.begin());
+    std::uint32_t pixel_offset = 0;
     for (std::size_t i = 0; i < 4; ++i)
-        m_pixel_offset |= std::uint32_t { file[10 + i] } << (8 * i);
-    m_pixels = std::make_shared<DecodedPixels>(DecodedPixels { false, nullptr });
-    if (OnChange)
-        OnChange();
+        pixel_offset |= std::uint32_t { file[10 + i] } << (8 * i);
+    HeldBytes held = HeldBytes::unset(image.size());
+    std::copy(image.begin(), image.end(), held.data());
+    take(GraphicKind::Bitmap, std::move(held), pixel_offset, header);
 }
 
 std::array<std::uint8_t, 14> TPicture::FileHeader() const

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,10 @@ public:
     // bitmap under a ".sys" name), with the errors and the all-or-nothing
     // replacement of LoadFromFile.
     void LoadBitmapFromFile(std::string const& file_name, LoadCheck check = LoadCheck::None);
-    // Takes a whole bitmap file held in memory, as LoadFromFile takes one
-    // from a ".bmp" file; raises EInvalidGraphic for one that is not a
-    // bitmap, keeping what the picture held.
-    void LoadBitmapFromMemory(std::vector<std::uint8_t> const& file);
+    // Takes a bitmap file held in memory, its file header included, as
+    // LoadFromFile takes one read from a ".bmp" file, with the same errors
+    // for what it holds, keeping what the picture held when it raises.
+    void LoadBitmapFromMemory(std::span<std::uint8_t const> file);
 
     // Writes the held graphic in its own format; does nothing when nothing
     // was ever loaded. Raises EFCreateError when the target cannot be
@@ -105,6 +106,9 @@ public:
 
 private:
     void load(std::string const& file_name, GraphicKind kind, LoadCheck check);
+    // Holds a newly loaded graphic in place of the old one.
+    void take(GraphicKind kind, HeldBytes image, std::uint32_t pixel_offset,
+        std::array<std::uint8_t, 14> const& file_header);
 
     GraphicKind m_kind = GraphicKind::None;
     std::shared_ptr<HeldBytes const> m_image;

@@ -705,3 +705,39 @@ TEST_F(PictureTest, FailedSaveLeavesTheOldTargetAndRaises)
 }
 
 }
+
+// A bitmap file held in memory loads as the same file read from a ".bmp"
+// name does: the same error, or the same held image, pixels and saved file.
+TEST_F(PictureTest, LoadBitmapFromMemoryTakesWhatLoadFromFileTakes)
+{
+    Bytes const good = small_bitmap(90);
+    struct Case {
+        char const* name;
+        Bytes file;
+    };
+    Case const cases[] = {
+        { "a bitmap", good },
+        { "a gap before the pixels", vcl::testing::with_gap_before_pixels(good, 6) },
+        { "empty", {} },
+        { "13 bytes", Bytes(good.begin(), good.begin() + 13) },
+        { "file header only", Bytes(good.begin(), good.begin() + 14) },
+        { "not BM", with_file_header(good, "BA") },
+        { "info header size 108", with_info_size(good, 108) },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("file.bmp", c.file);
+        TPicture from_file = showing_old_picture();
+        TPicture from_memory = showing_old_picture();
+        Outcome const file_outcome = run([&] { from_file.LoadFromFile("c:\\file.bmp"); });
+        Outcome const memory_outcome = run([&] { from_memory.LoadBitmapFromMemory(c.file); });
+        EXPECT_EQ(describe(memory_outcome), describe(file_outcome));
+        EXPECT_EQ(from_memory.Kind(), from_file.Kind());
+        EXPECT_EQ(from_memory.Image(), from_file.Image());
+        EXPECT_EQ(from_memory.Pixels() == nullptr, from_file.Pixels() == nullptr);
+        if (!c.file.empty() && file_outcome.error.empty()) {
+            from_memory.SaveToFile("c:\\saved.bmp");
+            EXPECT_EQ(contents("saved.bmp"), c.file);
+        }
+    }
+}

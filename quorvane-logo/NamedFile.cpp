@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "quorvane-logo/NamedFile.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileStream.h"
+#include "platform/vcl/graphics/SafeFileWrite.h"
+#include "platform/win32/state/DriveMap.h"
+#include "platform/win32/Windows.h"
+#include "quorvane-logo/LogoWriter.h"
+
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace logo {
+
+namespace {
+
+std::string size_in_words(std::uintmax_t size)
+{
+    return size % (1024 * 1024) == 0 ? std::to_string(size / (1024 * 1024)) + " MiB" : std::to_string(size) + " bytes";
+}
+
+[[noreturn]] void too_long(std::string const& name, std::uintmax_t max_size)
+{
+    throw FileError("cannot read " + name + ": it is larger than " + size_in_words(max_size));
+}
+
+// A drive that is not on the map is named as such: the file layer's own
+// error for it would only say the path is not found.
+void require_mapped_drive(std::string const& name, char const* doing)
+{
+    if (!win32::drive_root(name[0]))
+        throw FileError(std::string("cannot ") + doing + " " + name + ": drive " + name.substr(0, 2)
+            + " is not on the drive map " + win32::default_drive_map_folder());
+}
+
+std::vector<std::uint8_t> read_on_drive_map(std::string const& name, std::uintmax_t max_size)
+{
+    require_mapped_drive(name, "read");
+    try {
+        rtl::TFileStream stream(name, rtl::FileMode::OpenRead);
+        std::uint64_t const size = stream.Size();
+        if (size > max_size)
+            too_long(name, max_size);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        stream.ReadBuffer(bytes.data(), bytes.size());
+        return bytes;
+    } catch (rtl::EFOpenError const&) {
+        throw FileError("cannot read " + name + ": " + rtl::EInOutError::MessageFor(GetLastError()));
+    } catch (rtl::Exception const& error) {
+        throw FileError("cannot read " + name + ": " + error.Message());
+    }
+}
+
+}
+
+bool is_windows_path(std::string const& name)
+{
+    return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+}
+
+std::vector<std::uint8_t> read_named_file(std::string const& name, std::uintmax_t max_size)
+{
+    if (is_windows_path(name))
+        return read_on_drive_map(name, max_size);
+    std::error_code error;
+    std::uintmax_t const size = std::filesystem::file_size(name, error);
+    if (!error && size > max_size)
+        too_long(name, max_size);
+    return read_file_bytes(name);
+}
+
+void write_named_file(std::string const& name, std::vector<std::uint8_t> const& bytes)
+{
+    if (!is_windows_path(name)) {
+        write_file_atomically(name, bytes);
+        return;
+    }
+    require_mapped_drive(name, "write");
+    try {
+        vcl::write_file_safely(name, {}, bytes);
+    } catch (rtl::Exception const& error) {
+        throw std::runtime_error(error.Message());
+    }
+}
+
+}

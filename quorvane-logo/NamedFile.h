@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quorvane logo - files named on the command line: host paths, or Windows
+// paths on the drive map.
+//
+// A name that starts with a drive letter and a colon ("c:\io.sys",
+// "C:IO.SYS") is a Windows path on the user's drive map, the one Quorvane
+// uses, and is read and written through the program's Windows file
+// functions, so that a drive that is a disk image is used in place. Any
+// other name is a host path; a host file whose name starts that way is
+// named "./c:name".
+#pragma once
+
+#include "quorvane-logo/FileBytes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace logo {
+
+bool is_windows_path(std::string const& name);
+
+// The whole file. Throws FileError, naming it, when it cannot be read or
+// is longer than `max_size`, which is found before it is read.
+std::vector<std::uint8_t> read_named_file(std::string const& name, std::uintmax_t max_size = max_file_size);
+
+// Writes the file whole, or leaves what was there. Throws an exception
+// naming it when it cannot.
+void write_named_file(std::string const& name, std::vector<std::uint8_t> const& bytes);
+
+}
