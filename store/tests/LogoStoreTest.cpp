@@ -480,10 +480,10 @@ TEST_F(LogoStoreTest, NoStartUpLogoShowsTheScreenBuiltIntoTheSystemFiles)
             EXPECT_TRUE(start_up.Empty());
         }
         EXPECT_EQ(run.view.previews[1].Image(), held(original(Slot::Shutting)));
-        // Nothing written: no start-up logo, no preview copy or backup of
-        // one, the system files as they were.
+        // Nothing written: no start-up logo or backup of one, no copy on
+        // the drive, the system files as they were.
         EXPECT_EQ(fs::exists(host("logo.sys")), c.start_up_logo);
-        EXPECT_EQ(fs::exists(host("temp/logo.bmp")), c.start_up_logo);
+        EXPECT_FALSE(fs::exists(host("temp")));
         EXPECT_EQ(fs::exists(host("home/original/logo.sys")), c.start_up_logo);
         EXPECT_EQ(read(host("IO.SYS")), c.io_sys);
         EXPECT_EQ(read(host("WINBOOT.SYS")), c.winboot_sys);
