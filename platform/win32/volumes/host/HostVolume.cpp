@@ -8,6 +8,7 @@
 #include "platform/win32/syscalls/ReadWrite.h"
 #include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/volumes/host/CopyIntoPlace.h"
+#include "platform/win32/volumes/host/FolderListing.h"
 #include "platform/win32/volumes/host/HostLookup.h"
 
 #include <array>
@@ -129,6 +130,11 @@ int HostVolume::list(std::string const& folder, std::function<bool(std::string_v
     }
     sys_calls().closedir(dir);
     return 0;
+}
+
+int HostVolume::list_names(std::string const& folder, std::shared_ptr<FolderNames const>& names)
+{
+    return list_host_folder_names(folder, names);
 }
 
 int HostVolume::open(std::string const& path, int flags, mode_t mode, int& fd)

@@ -23,6 +23,7 @@ public:
     int list(std::string const& folder, std::vector<VolumeEntry>& entries) override;
     int list(std::string const& folder, std::function<bool(std::string_view)> const& wanted, bool folders_only,
         std::vector<VolumeEntry>& entries) override;
+    int list_names(std::string const& folder, std::shared_ptr<FolderNames const>& names) override;
     int open(std::string const& path, int flags, mode_t mode, int& fd) override;
     int flush(int fd, bool written) override;
     int close(int fd, bool written) override;
