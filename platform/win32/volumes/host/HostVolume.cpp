@@ -53,11 +53,21 @@ HostVolume::HostVolume(std::string root)
 {
 }
 
+HostVolume::HostVolume(std::string root, struct stat const& root_info_now)
+    : m_root(std::move(root))
+    , m_root_info_now(root_info_now)
+{
+}
+
 int HostVolume::root_info(struct stat& info)
 {
-    if (sys_calls().stat(m_root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (m_root_info_now) {
+        info = *m_root_info_now;
+        m_root_info_now.reset();
+    } else if (sys_calls().stat(m_root.c_str(), &info) != 0) {
         return ENOMEDIUM;
-    return 0;
+    }
+    return S_ISDIR(info.st_mode) ? 0 : ENOMEDIUM;
 }
 
 std::string HostVolume::join(std::string const& folder, std::string const& name) const

@@ -7,11 +7,16 @@
 
 #include "platform/win32/volumes/Volume.h"
 
+#include <optional>
+
 namespace win32 {
 
 class HostVolume final : public Volume {
 public:
     explicit HostVolume(std::string root);
+    // A volume whose root's information was taken just now: the first
+    // root_info() gives it rather than taking it again.
+    HostVolume(std::string root, struct stat const& root_info_now);
 
     int root_info(struct stat& info) override;
     std::string root() const override { return m_root; }
@@ -45,6 +50,7 @@ public:
 
 private:
     std::string m_root;
+    std::optional<struct stat> m_root_info_now;
 };
 
 }

@@ -4,12 +4,14 @@
 
 #include "platform/win32/rules/NameCompare.h"
 #include "platform/win32/rules/Utf8.h"
+#include "platform/win32/syscalls/FileDescriptor.h"
 #include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/volumes/host/FolderIdentity.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <list>
 #include <unordered_map>
 
@@ -23,6 +25,8 @@ constexpr std::size_t kept_folders = 8;
 struct FolderNames {
     struct stat identity {};
     std::unordered_map<std::string, IndexedName> names;
+    // The folder read, held without opening it for reading (O_PATH).
+    FileDescriptor handle;
 };
 
 class Cache {
@@ -88,8 +92,9 @@ IndexAnswer answer_from(FolderNames const& names, std::string const& key, Indexe
 }
 
 IndexAnswer ask_name_index(std::string const& folder, struct stat const& folder_info, std::string const& key,
-    IndexedName& found)
+    IndexedName& found, int& folder_handle)
 {
+    folder_handle = -1;
     FolderNames const* names = cache().find(folder);
     if (names == nullptr)
         return IndexAnswer::Unknown;
@@ -97,6 +102,7 @@ IndexAnswer ask_name_index(std::string const& folder, struct stat const& folder_
         cache().forget(folder);
         return IndexAnswer::Unknown;
     }
+    folder_handle = names->handle.get();
     return answer_from(*names, key, found);
 }
 
@@ -126,6 +132,14 @@ int read_name_index(std::string const& folder, std::string const& key, IndexAnsw
     answer = answer_from(names, key, found);
 
     keep = keep && may_keep_reading(folder, names.identity, read_at);
+    if (keep) {
+        // The handle is kept only for the very folder whose identity was
+        // taken; a folder replaced since keeps no index.
+        names.handle = FileDescriptor(sys_calls().open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+        struct stat held {};
+        keep = names.handle.valid() && sys_calls().fstat(names.handle.get(), &held) == 0
+            && held.st_dev == names.identity.st_dev && held.st_ino == names.identity.st_ino;
+    }
     if (keep)
         cache().keep(folder, std::move(names));
     return 0;

@@ -32,8 +32,11 @@ enum class IndexAnswer {
 
 // What the kept index of `folder` says of `key` (name_key of the name),
 // given the folder's information as stat() gives it now (NameCompare.h).
+// When the index answers, `folder_handle` is a descriptor of that very
+// folder (an O_PATH one, which the index keeps open), so that a name in it
+// is looked up from the folder rather than along its path again; else -1.
 IndexAnswer ask_name_index(std::string const& folder, struct stat const& folder_info, std::string const& key,
-    IndexedName& found);
+    IndexedName& found, int& folder_handle);
 
 // Reads `folder` and answers for `key` from what it holds, keeping the
 // index for later lookups when it can be trusted. Gives 0, or the errno of
