@@ -173,7 +173,7 @@ int list(std::string const& root, std::string const& directory)
     vcl::TFileListBox files(0, 0, 169, 137);
     directories.OnChange = [&] { files.SetFileName(directories.Directory()); };
     directories.SetDirectory(directory);
-    std::printf("%zu\n", files.Items().size());
+    std::printf("%zu\n", files.ItemCount());
     return 0;
 }
 

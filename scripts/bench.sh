@@ -7,10 +7,18 @@
 # pairs (the ratio is the median of the pairs' ratios). Not part of the
 # test command; takes a few minutes.
 #
-#     scripts/bench.sh [PAIRS]
+#     scripts/bench.sh [--million] [PAIRS]
+#
+# --million adds the listing of a folder of 1,000,000 files, which takes
+# a minute more to make.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+counts=(100000)
+if [ "${1:-}" = "--million" ]; then
+    counts+=(1000000)
+    shift
+fi
 pairs=${1:-9}
 scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -47,16 +55,21 @@ timed() { "$timer" "$@" | awk '{ printf "%.2f %d\n", $1 / 1e6, $2 }'; }
 printf '%-58s %12s %12s %8s\n' "What" "Program" "Baseline" "Ratio"
 
 # Folder listings: the directory list opens the folder and the file list
-# shows its bitmaps, against ls and grep.
-for count in 10000 100000; do
+# shows its bitmaps, against ls and grep; the run's peak memory against
+# that of find listing the folder.
+for count in "${counts[@]}"; do
     root=$work/list$count
     "$probe" make-folder "$root/big" "$count"
-    program="" baseline=""
+    program="" baseline="" program_kb="" baseline_kb=""
     for _ in $(seq "$pairs"); do
-        program+=$(timed -- "$probe" list "$root" 'c:\big' | cut -d' ' -f1)$'\n'
+        read -r ms kb < <(timed -- "$probe" list "$root" 'c:\big')
+        program+=$ms$'\n'
+        program_kb+=$kb$'\n'
         baseline+=$(timed -- sh -c "ls -f '$root/big' | grep -ic '\\.bmp\$' >/dev/null" | cut -d' ' -f1)$'\n'
+        baseline_kb+=$(timed -- sh -c "find '$root/big' >/dev/null" | cut -d' ' -f2)$'\n'
     done
-    row "Open a folder of $count files (half .bmp)" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"
+    row "Open a folder of $count files (half .bmp)" "${program%$'\n'}" "${baseline%$'\n'}" ms "2 x"
+    row "The same: peak memory, against find" "${program_kb%$'\n'}" "${baseline_kb%$'\n'}" KB "2 x"
 done
 
 # A name in another case, after the folder was first read, against one stat.

@@ -7,54 +7,43 @@
 #include "platform/win32/Windows.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+#include <numeric>
 
 namespace vcl {
 
 namespace {
 
-// The names of the listing of `pattern` whose attributes pass `wanted`,
-// sorted. A listing that finds nothing, or a folder that has gone, gives no
-// names: the controls then show an empty list rather than an error.
-template<typename Wanted>
-std::vector<std::string> read_listing(std::string const& pattern, FINDEX_SEARCH_OPS search, Wanted wanted)
+// The names of the listing of `pattern` whose attributes, of those `mask`
+// has, are `wanted`, sorted. A listing that finds nothing, or a folder that
+// has gone, gives no names: the controls then show an empty list rather
+// than an error.
+win32::NameListing read_listing(std::string const& pattern, DWORD mask, DWORD wanted)
 {
-    // Each name with its sort key.
-    std::vector<std::pair<std::string, std::string>> keyed;
-    WIN32_FIND_DATAA data {};
-    HANDLE const find = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, search, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE)
+    win32::NameListing names;
+    if (!win32::list_names(pattern.c_str(), mask, wanted, names))
         return {};
-    do {
-        std::string name(data.cFileName, strnlen(data.cFileName, sizeof data.cFileName));
-        if (name != "." && name != ".." && wanted(data.dwFileAttributes)) {
-            std::string key = name_sort_key(name);
-            keyed.emplace_back(std::move(key), std::move(name));
-        }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    std::sort(keyed.begin(), keyed.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
-    std::vector<std::string> names;
-    names.reserve(keyed.size());
-    for (auto& [key, name] : keyed)
-        names.push_back(std::move(name));
+    // The names are compared where they lie, weighed a byte at a time, so
+    // that a large folder needs no sort key beside each name.
+    std::vector<std::uint32_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::uint32_t { 0 });
+    std::sort(order.begin(), order.end(),
+        [&names](std::uint32_t a, std::uint32_t b) { return name_less(names[a], names[b]); });
+    names.reorder(order);
     return names;
 }
 
 }
 
-std::vector<std::string> read_subfolders(std::string const& directory)
+win32::NameListing read_subfolders(std::string const& directory)
 {
-    return read_listing(path_in(directory, "*.*"), FindExSearchLimitToDirectories, [](DWORD attributes) {
-        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_HIDDEN) == 0;
-    });
+    return read_listing(path_in(directory, "*.*"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN,
+        FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::vector<std::string> read_files(std::string const& directory, std::string const& mask)
+win32::NameListing read_files(std::string const& directory, std::string const& mask)
 {
-    return read_listing(path_in(directory, mask), FindExSearchNameMatch, [](DWORD attributes) {
-        return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
-    });
+    return read_listing(path_in(directory, mask), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 0);
 }
 
 }

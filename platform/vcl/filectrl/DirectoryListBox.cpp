@@ -96,7 +96,7 @@ std::vector<ListItem> TDirectoryListBox::path_lines() const
     for (std::string const& folder : m_path)
         lines.push_back(make_list_item(folder, FileIcon::OpenFolder, indent_step * level++));
     // The root shows its letter in lower case, as the drive box does.
-    lines.front().shown = win32::utf8_from_code_page(lower_case(lines.front().name));
+    lines.front().set_shown(win32::utf8_from_code_page(lower_case(lines.front().name())));
     return lines;
 }
 
@@ -105,8 +105,10 @@ void TDirectoryListBox::read_subfolders_shown()
     m_subfolders_read = true;
     std::vector<ListItem> lines = path_lines();
     int const level = static_cast<int>(m_path.size());
-    for (std::string& folder : read_subfolders(m_directory))
-        lines.push_back(make_list_item(std::move(folder), FileIcon::ClosedFolder, indent_step * level));
+    win32::NameListing const folders = read_subfolders(m_directory);
+    lines.reserve(lines.size() + folders.size());
+    for (std::size_t index = 0; index < folders.size(); ++index)
+        lines.push_back(make_list_item(std::string(folders[index]), FileIcon::ClosedFolder, indent_step * level));
     set_items(std::move(lines), static_cast<int>(m_path.size()) - 1);
 }
 
@@ -114,7 +116,7 @@ std::string TDirectoryListBox::path_of_item(int index) const
 {
     auto const count = static_cast<std::size_t>(index) + 1;
     if (count > m_path.size())
-        return path_in(m_directory, items()[static_cast<std::size_t>(index)].name);
+        return path_in(m_directory, std::string(items()[static_cast<std::size_t>(index)].name()));
     std::string path = m_path[0];
     for (std::size_t part = 1; part < count; ++part)
         path = path_in(path, m_path[part]);

@@ -60,7 +60,7 @@ std::vector<std::string> TDriveComboBox::Items() const
 {
     std::vector<std::string> shown;
     for (ListItem const& item : items())
-        shown.push_back(item.shown);
+        shown.emplace_back(item.shown());
     return shown;
 }
 

@@ -67,8 +67,14 @@ std::vector<std::string> FileCtrlListBox::Items()
     refresh();
     std::vector<std::string> shown;
     for (ListItem const& item : m_items)
-        shown.push_back(item.shown);
+        shown.emplace_back(item.shown());
     return shown;
+}
+
+std::size_t FileCtrlListBox::ItemCount()
+{
+    refresh();
+    return m_items.size();
 }
 
 void FileCtrlListBox::set_items(std::vector<ListItem> items, int selected)
@@ -198,7 +204,7 @@ void FileCtrlListBox::select_by_letter(char typed)
     int const count = static_cast<int>(m_items.size());
     for (int step = 1; step <= count; ++step) {
         int const index = (m_caret + step) % count;
-        if (starts_with_letter(m_items[static_cast<std::size_t>(index)].name, typed)) {
+        if (starts_with_letter(m_items[static_cast<std::size_t>(index)].name(), typed)) {
             select_index(index);
             return;
         }

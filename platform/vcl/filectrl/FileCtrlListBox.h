@@ -33,6 +33,8 @@ public:
     // The lines as the screen shows them, in UTF-8, brought up to date first
     // (refresh() below).
     std::vector<std::string> Items();
+    // How many lines there are, brought up to date first.
+    std::size_t ItemCount();
 
     int handle(int event) override;
 

@@ -40,7 +40,7 @@ void TFileListBox::SetFileName(std::string const& path)
     std::vector<ListItem> const& entries = items();
     int found = -1;
     for (std::size_t index = 0; index < entries.size() && found < 0; ++index) {
-        if (win32::same_name(entries[index].shown, name))
+        if (win32::same_name(entries[index].shown(), name))
             found = static_cast<int>(index);
     }
     SetItemIndex(found);
@@ -50,7 +50,7 @@ std::string TFileListBox::FileName() const
 {
     if (ItemIndex() < 0)
         return {};
-    return path_in(m_directory, items()[static_cast<std::size_t>(ItemIndex())].name);
+    return path_in(m_directory, std::string(items()[static_cast<std::size_t>(ItemIndex())].name()));
 }
 
 void TFileListBox::refresh()
@@ -72,9 +72,11 @@ void TFileListBox::change_directory(std::string const& path)
 void TFileListBox::read_entries()
 {
     m_read_mask = Mask;
+    win32::NameListing const files = read_files(m_directory, Mask);
     std::vector<ListItem> entries;
-    for (std::string& name : read_files(m_directory, Mask))
-        entries.push_back(make_list_item(std::move(name)));
+    entries.reserve(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index)
+        entries.push_back(make_list_item(std::string(files[index])));
     set_items(std::move(entries), -1);
 }
 

@@ -82,7 +82,7 @@ Weights weights_of_byte(unsigned char byte)
 
 // The weights of every byte, worked out once: a sort compares names many
 // times over.
-Weights const& weights_of(char byte)
+std::array<Weights, 256> const& weight_table()
 {
     static std::array<Weights, 256> const table = [] {
         std::array<Weights, 256> weights {};
@@ -90,15 +90,21 @@ Weights const& weights_of(char byte)
             weights[byte_value] = weights_of_byte(static_cast<unsigned char>(byte_value));
         return weights;
     }();
-    return table[static_cast<unsigned char>(byte)];
+    return table;
+}
+
+Weights const& weights_of(char byte)
+{
+    return weight_table()[static_cast<unsigned char>(byte)];
 }
 
 template<typename Member>
 int compare_level(std::string_view a, std::string_view b, Member member)
 {
+    std::array<Weights, 256> const& table = weight_table();
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        std::uint32_t const weight_a = weights_of(a[i]).*member;
-        std::uint32_t const weight_b = weights_of(b[i]).*member;
+        std::uint32_t const weight_a = table[static_cast<unsigned char>(a[i])].*member;
+        std::uint32_t const weight_b = table[static_cast<unsigned char>(b[i])].*member;
         if (weight_a != weight_b)
             return weight_a < weight_b ? -1 : 1;
     }

@@ -101,7 +101,14 @@ ResolvedName resolve_name(LPCSTR name, NameUse use)
     }
 
     // A pattern ending in a separator has an empty last component: every
-    // component given is a folder on the way.
+    // component given is a folder on the way. Each folder on the way is
+    // looked up with the information of the folder that holds it, so that
+    // its index is trusted only while that folder is unchanged: on a host
+    // that tells case apart, a second spelling of a component made in a
+    // folder on the way changes which folder the name leads to, and only a
+    // look at that folder shows it. On a host folder each of these looks
+    // starts from the folder found before (HostLookup.h), not from the
+    // root again.
     std::size_t const folders_on_the_way
         = use == NameUse::Pattern && path.trailing_separator ? components.size() : components.size() - 1;
     for (std::size_t i = 0; i < folders_on_the_way; ++i) {

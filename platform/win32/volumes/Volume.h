@@ -22,6 +22,7 @@
 #include "platform/win32/Types.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,49 @@ struct VolumeEntry {
     struct stat info {};
     // The Windows attributes.
     DWORD attributes = 0;
+};
+
+// The names of a folder's entries and what the folder's own listing tells
+// of each, for listings that show names and nothing else. Kept compact: a
+// name costs its bytes and five more.
+class FolderNames {
+public:
+    // The only attributes a name carries: what the entry's kind and name
+    // tell without a look at the entry itself.
+    static constexpr DWORD kind_attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+    // Adds a UTF-8 name with its attributes (those of kind_attributes
+    // only are kept). Gives false, adding nothing, when the names would
+    // outgrow what the listing can hold (4 GiB of names).
+    bool add(std::string_view name, DWORD attributes)
+    {
+        if (m_text.size() + name.size() + 1 > UINT32_MAX)
+            return false;
+        m_starts.push_back(static_cast<std::uint32_t>(m_text.size()));
+        m_kinds.push_back(pack(attributes));
+        m_text.append(name);
+        m_text.push_back('\0');
+        return true;
+    }
+    std::size_t size() const { return m_starts.size(); }
+    std::string_view name(std::size_t index) const { return m_text.c_str() + m_starts[index]; }
+    DWORD attributes(std::size_t index) const
+    {
+        std::uint8_t const kind = m_kinds[index];
+        return ((kind & 1) != 0 ? FILE_ATTRIBUTE_DIRECTORY : 0) | ((kind & 2) != 0 ? FILE_ATTRIBUTE_HIDDEN : 0)
+            | ((kind & 4) != 0 ? FILE_ATTRIBUTE_SYSTEM : 0);
+    }
+
+private:
+    static std::uint8_t pack(DWORD attributes)
+    {
+        return static_cast<std::uint8_t>(((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0)
+            | ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0 ? 2 : 0) | ((attributes & FILE_ATTRIBUTE_SYSTEM) != 0 ? 4 : 0));
+    }
+
+    std::string m_text; // every name, each followed by a '\0'
+    std::vector<std::uint32_t> m_starts;
+    std::vector<std::uint8_t> m_kinds;
 };
 
 class Volume {
@@ -89,6 +133,25 @@ public:
             if (wanted(entry.name))
                 entries.push_back(std::move(entry));
         }
+        return 0;
+    }
+    // Every entry's name but "." and "..", with the attributes its kind
+    // tells (FolderNames::kind_attributes). A volume that reads each
+    // entry's information apart looks only at the entries whose kind the
+    // folder's listing does not tell, and may hand out names it read
+    // before while the folder is provably unchanged since. This one takes
+    // them from list().
+    virtual int list_names(std::string const& folder, std::shared_ptr<FolderNames const>& names)
+    {
+        std::vector<VolumeEntry> all;
+        if (int const error_number = list(folder, all))
+            return error_number;
+        auto listed = std::make_shared<FolderNames>();
+        for (VolumeEntry const& entry : all) {
+            if (!listed->add(entry.name, entry.attributes))
+                return EOVERFLOW;
+        }
+        names = std::move(listed);
         return 0;
     }
 

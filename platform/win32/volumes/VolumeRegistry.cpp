@@ -73,8 +73,13 @@ bool needs_probe(ProbedImage const& image, struct stat const& now)
 std::shared_ptr<Volume> volume_at(std::string const& root)
 {
     struct stat info {};
-    if (sys_calls().stat(root.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    bool const found = sys_calls().stat(root.c_str(), &info) == 0;
+    // A folder's volume is asked for its root's information first thing:
+    // what was just taken here answers that.
+    if (!found)
         return std::make_shared<HostVolume>(root);
+    if (!S_ISREG(info.st_mode))
+        return std::make_shared<HostVolume>(root, info);
     // One volume for each image, whichever drives name it, so that what it
     // knows of the image is kept between calls.
     static std::map<std::string, ProbedImage> images;

@@ -22,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -469,6 +472,45 @@ TEST(FileControls, HiddenListsReadNothingUntilNeeded)
     EXPECT_EQ(captions[1], "d: [games]") << joined(captions);
     window.hide();
     vcl::testing::settle();
+}
+
+// The directory list and the file list opening one folder read it once
+// between them while it stays as it was; a file that appears in it between
+// the directory list's reading and the file list's shows in the file list.
+TEST(FileControls, OpeningAFolderReadsItOnceAndShowsAChangeAtOnce)
+{
+    Drives drives;
+    std::string const pictures = drives.host_path('c', "pictures");
+    // Old enough that a change is sure to give the folder other times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    struct stat info {};
+    ASSERT_EQ(stat(pictures.c_str(), &info), 0);
+    if (info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    ChooserWindow form;
+    int pictures_read = 0;
+    {
+        win32::ScopedSysCalls calls;
+        calls->opendir = [&pictures_read, pictures, real = calls->opendir](char const* path) {
+            pictures_read += path == pictures ? 1 : 0;
+            return real(path);
+        };
+        form.directories->SetDirectory("c:\\pictures");
+        EXPECT_EQ(joined(form.directories->Items()), "\"c:\\\" \"pictures\" \"new\" \"Old\" \"x.bmp\" ");
+        EXPECT_EQ(joined(form.files->Items()), "\"apple.bmp\" \"caf\xC3\xA9.bmp\" \"picture.BMP\" \"Zebra.bmp\" ");
+        EXPECT_EQ(pictures_read, 1);
+
+        form.directories->SetDirectory("c:\\");
+        form.directories->OnChange = [&] {
+            drives.write_file(drives.host_path('c', "pictures/banana.bmp"), "b");
+            form.files->SetFileName(form.directories->Directory());
+        };
+        pictures_read = 0;
+        form.directories->SetDirectory("c:\\pictures");
+        EXPECT_EQ(joined(form.files->Items()),
+            "\"apple.bmp\" \"banana.bmp\" \"caf\xC3\xA9.bmp\" \"picture.BMP\" \"Zebra.bmp\" ");
+        EXPECT_EQ(pictures_read, 2) << "a changed folder was not read again";
+    }
 }
 
 }

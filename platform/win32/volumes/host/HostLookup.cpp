@@ -7,6 +7,7 @@
 #include "platform/win32/volumes/host/NameIndex.h"
 
 #include <cerrno>
+#include <fcntl.h>
 
 namespace win32 {
 
@@ -19,6 +20,23 @@ int stat_entry(std::string const& path, struct stat& info)
         return 0;
     int const error_number = errno;
     if (error_number == ENOENT && sys_calls().lstat(path.c_str(), &info) == 0)
+        return 0;
+    return error_number;
+}
+
+// The same for `name` in `folder`, from the folder's descriptor where the
+// index gives one. The descriptor is of the folder whose information the
+// caller has just taken along its path (same device and inode), so a name
+// looked up from it is the name that path holds now: only the walk along
+// the path is spared.
+int stat_entry_in(int folder_handle, std::string const& folder, std::string const& name, struct stat& info)
+{
+    if (folder_handle < 0)
+        return stat_entry(join_host_path(folder, name), info);
+    if (sys_calls().fstatat(folder_handle, name.c_str(), &info, 0) == 0)
+        return 0;
+    int const error_number = errno;
+    if (error_number == ENOENT && sys_calls().fstatat(folder_handle, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         return 0;
     return error_number;
 }
@@ -47,8 +65,9 @@ VolumeEntry find_in_folder(std::string const& folder, std::string const& name, s
     std::string const key = name_key(name);
     IndexedName indexed;
     IndexAnswer answer = IndexAnswer::Unknown;
+    int folder_handle = -1;
     if (folder_info != nullptr)
-        answer = ask_name_index(folder, *folder_info, key, indexed);
+        answer = ask_name_index(folder, *folder_info, key, indexed, folder_handle);
     if (answer == IndexAnswer::Absent) {
         entry.error_number = ENOENT;
         return entry;
@@ -58,7 +77,7 @@ VolumeEntry find_in_folder(std::string const& folder, std::string const& name, s
     // the only spelling there is of that name.
     bool const spelling_decides = answer == IndexAnswer::Unknown || indexed.several;
     if (spelling_decides) {
-        entry.error_number = stat_entry(join_host_path(folder, name), entry.info);
+        entry.error_number = stat_entry_in(folder_handle, folder, name, entry.info);
         if (entry.error_number != ENOENT) {
             if (entry.error_number == 0)
                 entry.name = name;
@@ -75,7 +94,7 @@ VolumeEntry find_in_folder(std::string const& folder, std::string const& name, s
             return entry;
         }
     }
-    entry.error_number = stat_entry(join_host_path(folder, indexed.first), entry.info);
+    entry.error_number = stat_entry_in(folder_handle, folder, indexed.first, entry.info);
     if (entry.error_number == 0)
         entry.name = indexed.first;
     return entry;

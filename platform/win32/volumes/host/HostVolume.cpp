@@ -8,6 +8,7 @@
 #include "platform/win32/syscalls/ReadWrite.h"
 #include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/volumes/host/CopyIntoPlace.h"
+#include "platform/win32/volumes/host/FolderListing.h"
 #include "platform/win32/volumes/host/HostLookup.h"
 
 #include <array>
@@ -52,11 +53,21 @@ HostVolume::HostVolume(std::string root)
 {
 }
 
+HostVolume::HostVolume(std::string root, struct stat const& root_info_now)
+    : m_root(std::move(root))
+    , m_root_info_now(root_info_now)
+{
+}
+
 int HostVolume::root_info(struct stat& info)
 {
-    if (sys_calls().stat(m_root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (m_root_info_now) {
+        info = *m_root_info_now;
+        m_root_info_now.reset();
+    } else if (sys_calls().stat(m_root.c_str(), &info) != 0) {
         return ENOMEDIUM;
-    return 0;
+    }
+    return S_ISDIR(info.st_mode) ? 0 : ENOMEDIUM;
 }
 
 std::string HostVolume::join(std::string const& folder, std::string const& name) const
@@ -129,6 +140,11 @@ int HostVolume::list(std::string const& folder, std::function<bool(std::string_v
     }
     sys_calls().closedir(dir);
     return 0;
+}
+
+int HostVolume::list_names(std::string const& folder, std::shared_ptr<FolderNames const>& names)
+{
+    return list_host_folder_names(folder, names);
 }
 
 int HostVolume::open(std::string const& path, int flags, mode_t mode, int& fd)

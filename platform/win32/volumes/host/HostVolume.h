@@ -7,11 +7,16 @@
 
 #include "platform/win32/volumes/Volume.h"
 
+#include <optional>
+
 namespace win32 {
 
 class HostVolume final : public Volume {
 public:
     explicit HostVolume(std::string root);
+    // A volume whose root's information was taken just now: the first
+    // root_info() gives it rather than taking it again.
+    HostVolume(std::string root, struct stat const& root_info_now);
 
     int root_info(struct stat& info) override;
     std::string root() const override { return m_root; }
@@ -23,6 +28,7 @@ public:
     int list(std::string const& folder, std::vector<VolumeEntry>& entries) override;
     int list(std::string const& folder, std::function<bool(std::string_view)> const& wanted, bool folders_only,
         std::vector<VolumeEntry>& entries) override;
+    int list_names(std::string const& folder, std::shared_ptr<FolderNames const>& names) override;
     int open(std::string const& path, int flags, mode_t mode, int& fd) override;
     int flush(int fd, bool written) override;
     int close(int fd, bool written) override;
@@ -44,6 +50,7 @@ public:
 
 private:
     std::string m_root;
+    std::optional<struct stat> m_root_info_now;
 };
 
 }

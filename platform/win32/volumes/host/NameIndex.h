@@ -4,15 +4,8 @@
 // folder every time.
 //
 // An index is kept for a folder only while the folder is provably the one
-// that was read: the same device and inode, and the same modification and
-// change times (to the nanosecond), size and link count. Adding, removing or
-// renaming a name changes the folder's times, but a file system stamps them
-// from a clock that moves in steps (a timer tick, or whole seconds on older
-// file systems), so a change made in the same step as the reading could
-// leave them as they were. An index is therefore kept only when the
-// folder's times are older than the reading by more than such a step, and
-// never on network file systems, whose times come from another machine's
-// clock. A folder that fails any of this is simply read again.
+// that was read (FolderIdentity.h); a folder that is not is simply read
+// again.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +32,11 @@ enum class IndexAnswer {
 
 // What the kept index of `folder` says of `key` (name_key of the name),
 // given the folder's information as stat() gives it now (NameCompare.h).
+// When the index answers, `folder_handle` is a descriptor of that very
+// folder (an O_PATH one, which the index keeps open), so that a name in it
+// is looked up from the folder rather than along its path again; else -1.
 IndexAnswer ask_name_index(std::string const& folder, struct stat const& folder_info, std::string const& key,
-    IndexedName& found);
+    IndexedName& found, int& folder_handle);
 
 // Reads `folder` and answers for `key` from what it holds, keeping the
 // index for later lookups when it can be trusted. Gives 0, or the errno of
