@@ -160,6 +160,11 @@ int run_make(std::vector<std::string> const& arguments)
         vcl::PixelImage const picture = logo::read_picture(picture_path);
         logo::Logo const made = logo::make_logo(picture, options);
         logo::write_file_atomically(out_path, logo::encode_logo(made));
+        std::string const band = made.cycle_start != 0
+            ? "with a band that moves in palette entries " + std::to_string(made.cycle_start) + " to 255"
+            : "no band";
+        std::printf("made %s from %s (%d x %d pixels): %s, %s\n", out_path.c_str(), picture_path.c_str(),
+            picture.width, picture.height, options.framing == logo::Framing::Fit ? "fit" : "fill", band.c_str());
     } catch (std::exception const& error) {
         std::fprintf(stderr, "quorvane-logo: %s\n", error.what());
         return 1;
