@@ -71,6 +71,12 @@ bool read_header(Decode& decode)
     if (setjmp(png_jmpbuf(decode.png)))
         return false;
     png_set_read_fn(decode.png, &decode, read_bytes);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Nearly every change a fuzzer makes would fail a checksum, and the
+    // search would never get past them.
+    png_set_crc_action(decode.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(decode.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_set_user_limits(decode.png, static_cast<png_uint_32>(max_picture_side),
         static_cast<png_uint_32>(max_picture_side));
     png_read_info(decode.png, decode.info);

@@ -56,7 +56,9 @@ and dithered. Transparent parts of the picture become black.
             without --band it holds 0 and nothing moves)
   --help    show this help
 
-OUT is replaced whole or not at all.
+OUT is replaced whole or not at all. It must be a regular file or a new name
+in a folder that exists; a symbolic link is followed and the file it points
+to replaced. On success one line tells what was made.
 )";
 
 char const check_help[] = R"(Usage: quorvane-logo check [--json] FILE...

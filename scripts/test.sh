@@ -44,19 +44,30 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 summary=()
 # A short run of each fuzz target from its seeds, so that they keep building
-# and a known crash comes back at once. The long runs are done by hand
-# (platform/vcl/graphics/fuzz/README.md).
+# and a known crash comes back at once: the picture object's and the
+# companion's picture readers'. The long runs are done by hand
+# (platform/vcl/graphics/fuzz/README.md, quorvane-logo/fuzz/README.md).
 echo "== Fuzz targets: build/fuzz"
 CXX=clang++ cmake -S . -B build/fuzz -DQUORVANE_FUZZ=ON -DQUORVANE_WITH_UI=OFF -DQUORVANE_WERROR=$werror >/dev/null
-cmake --build build/fuzz -j "$jobs" --target bitmap_decoder_fuzz picture_fuzz bitmap_seed_corpus
+readers=(gif png jpeg bmp)
+cmake --build build/fuzz -j "$jobs" --target bitmap_decoder_fuzz picture_fuzz bitmap_seed_corpus \
+    "${readers[@]/%/_reader_fuzz}" picture_seed_corpus
 fuzz=build/fuzz/platform/vcl/graphics
+logo_fuzz=build/fuzz/quorvane-logo
 corpus=$(mktemp -d)
 mkdir -p "$corpus/picture" "$corpus/decoder"
 "$fuzz/bitmap_seed_corpus" "$corpus/picture"
 "$fuzz/bitmap_seed_corpus" "$corpus/decoder" --held
-for target in picture decoder; do
-    binary=$fuzz/picture_fuzz
-    [ $target = decoder ] && binary=$fuzz/bitmap_decoder_fuzz
+for reader in "${readers[@]}"; do
+    mkdir -p "$corpus/$reader"
+    "$logo_fuzz/picture_seed_corpus" "$corpus/$reader" "$reader"
+done
+for target in picture decoder "${readers[@]}"; do
+    case $target in
+    picture) binary=$fuzz/picture_fuzz ;;
+    decoder) binary=$fuzz/bitmap_decoder_fuzz ;;
+    *) binary=$logo_fuzz/${target}_reader_fuzz ;;
+    esac
     outcome="no crash"
     "$binary" "$corpus/$target" -max_total_time=20 -artifact_prefix="$corpus/" >"$corpus/$target.log" 2>&1 ||
         { tail -n 30 "$corpus/$target.log"; status=1; outcome="FAILED"; }
