@@ -12,6 +12,7 @@
 #include "quorvane-logo/MakeLogo.h"
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/PreviewWindow.h"
+#include "quorvane-logo/ThreadPolicy.h"
 
 #include <cstdio>
 #include <exception>
@@ -217,6 +218,9 @@ int run_preview(std::vector<std::string> const& arguments)
 
 int main(int argc, char** argv)
 {
+    // Only make chooses colours, on threads.
+    if (argc > 1 && std::string_view(argv[1]) == "make")
+        logo::apply_thread_policy(argv);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty())
         return usage_error("no command given", nullptr);

@@ -86,6 +86,21 @@ expect 0 "$logo" make --band "$scratch/photo.png" "$scratch/link.bmp"
 { [ -L "$scratch/link.bmp" ] && cmp -s "$scratch/start.sys" "$scratch/still.bmp"; } ||
     { echo "FAIL: make did not write where the link points"; failures=$((failures + 1)); }
 
+# The threads that choose the colours sleep while they wait, and there is
+# one for each processor make may run on; a policy the user sets is kept.
+# The OpenMP run-time shows what it took on (the last block it prints).
+last_setting() {
+    grep -F "$1 =" "$scratch/err" | tail -n 1 | tr -d ' '
+}
+expect 0 env OMP_DISPLAY_ENV=verbose taskset -c 0,1 "$logo" make "$scratch/photo.png" "$scratch/threads.sys"
+[ "$(last_setting GOMP_SPINCOUNT)" = "GOMP_SPINCOUNT='0'" ] ||
+    { echo "FAIL: make's threads spin: $(last_setting GOMP_SPINCOUNT)"; failures=$((failures + 1)); }
+[ "$(last_setting OMP_NUM_THREADS)" = "OMP_NUM_THREADS='2'" ] ||
+    { echo "FAIL: not a thread for each allowed processor: $(last_setting OMP_NUM_THREADS)"; failures=$((failures + 1)); }
+expect 0 env OMP_DISPLAY_ENV=verbose OMP_WAIT_POLICY=active "$logo" make "$scratch/photo.png" "$scratch/threads.sys"
+[ "$(last_setting OMP_WAIT_POLICY)" = "OMP_WAIT_POLICY='ACTIVE'" ] ||
+    { echo "FAIL: the user's wait policy was not kept"; failures=$((failures + 1)); }
+
 # A six-byte GIF is refused at once, in one line.
 printf 'GIF89a' >"$scratch/six.gif"
 expect 1 "$logo" make "$scratch/six.gif" "$scratch/six.sys"
