@@ -116,7 +116,7 @@ void apply_alpha_mask(Rewritten const& bitmap, std::uint32_t mask, vcl::PixelIma
         std::size_t at = static_cast<std::size_t>(start) + stored_row * stride;
         for (int x = 0; x < image.width; ++x, at += bytes_a_pixel) {
             std::uint32_t const pixel = bytes_a_pixel == 4 ? u32_at(bitmap.held, at) : u16_at(bitmap.held, at);
-            std::uint32_t const value = (pixel & mask) >> shift;
+            std::uint64_t const value = (pixel & mask) >> shift;
             auto const level = static_cast<std::uint8_t>((value * 255 + top / 2) / top);
             alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] = level;
             any_alpha = any_alpha || level != 0;

@@ -410,11 +410,12 @@ Bytes with_later_info_header(Bytes const& bitmap, std::uint32_t header_size, std
         put_u32(header, 52, alpha_mask);
     if (header_size >= 108)
         put_u32(header, 56, 0x73524742); // "sRGB"
-    Bytes out;
-    out.reserve(bitmap.size() + header.size() + profile.size());
-    out.insert(out.end(), bitmap.begin(), bitmap.begin() + file_header);
-    out.insert(out.end(), header.begin(), header.end());
-    out.insert(out.end(), bitmap.begin() + static_cast<std::ptrdiff_t>(file_header + old_header + masks), bitmap.end());
+    std::size_t const rest = bitmap.size() - file_header - old_header - masks;
+    Bytes out(file_header + header.size() + rest);
+    std::copy(bitmap.begin(), bitmap.begin() + file_header, out.begin());
+    std::copy(header.begin(), header.end(), out.begin() + file_header);
+    std::copy(bitmap.end() - static_cast<std::ptrdiff_t>(rest), bitmap.end(),
+        out.begin() + static_cast<std::ptrdiff_t>(file_header + header.size()));
     std::uint32_t const pixel_offset = get_u32(bitmap, 10) - static_cast<std::uint32_t>(old_header + masks) + header_size;
     put_u32(out, 10, pixel_offset);
     if (header_size == 124 && !profile.empty()) {
