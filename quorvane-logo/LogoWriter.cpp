@@ -61,7 +61,7 @@ void check_folder(std::string const& path)
 
 // The file that writing `path` replaces or makes: `path` itself, or where
 // its chain of symbolic links ends.
-std::string file_to_replace(std::string const& path)
+std::string follow_to_file(std::string const& path)
 {
     std::string current = path;
     for (int links = 0; links < 40; ++links) {
@@ -135,10 +135,10 @@ std::vector<std::uint8_t> encode_logo(Logo const& logo)
     return out;
 }
 
-void write_file_atomically(std::string const& asked_path, std::vector<std::uint8_t> const& bytes)
+std::string file_to_write(std::string const& asked_path)
 {
-    std::string const path = file_to_replace(asked_path);
-    // The rename below would replace a file that nobody may write to, which
+    std::string const path = follow_to_file(asked_path);
+    // The rename would replace a file that nobody may write to, which
     // writing in place never does; keep that refusal, as the main program
     // keeps it for a read-only logo.
     struct stat status {};
@@ -146,6 +146,12 @@ void write_file_atomically(std::string const& asked_path, std::vector<std::uint8
         errno = EACCES;
         fail("will not replace the read-only file", path);
     }
+    return path;
+}
+
+void write_file_atomically(std::string const& asked_path, std::vector<std::uint8_t> const& bytes)
+{
+    std::string const path = file_to_write(asked_path);
     std::string temporary = path + ".XXXXXX";
     int const fd = mkstemp(temporary.data());
     if (fd < 0)

@@ -40,4 +40,9 @@ private:
 // WriteError when any step fails.
 void write_file_atomically(std::string const& path, std::vector<std::uint8_t> const& bytes);
 
+// The file that writing `path` would replace or make, after the checks
+// write_file_atomically makes of it, so that a command can refuse a target
+// before it does the work; throws WriteError.
+std::string file_to_write(std::string const& path);
+
 }

@@ -160,6 +160,8 @@ int run_make(std::vector<std::string> const& arguments)
     std::string const& picture_path = split_arguments.operands[0];
     std::string const& out_path = split_arguments.operands[1];
     try {
+        // A target that cannot be written is told before the work.
+        logo::file_to_write(out_path);
         vcl::PixelImage const picture = logo::read_picture(picture_path);
         logo::Logo const made = logo::make_logo(picture, options);
         logo::write_file_atomically(out_path, logo::encode_logo(made));
