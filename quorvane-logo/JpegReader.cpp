@@ -4,6 +4,7 @@
 #include "quorvane-logo/ColourProfile.h"
 #include "quorvane-logo/PictureLimits.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -130,13 +131,19 @@ bool start(Decode& decode)
     return true;
 }
 
+// The pixels' room is taken whole but used a few rows at a time: the
+// system gives memory that is touched, so a file that claims a large
+// picture and stops after a few rows costs only those rows.
 bool read_rows(Decode& decode)
 {
     if (setjmp(decode.jump))
         return false;
+    std::size_t const row_bytes = std::size_t { decode.jpeg.output_width } * 4;
     while (decode.jpeg.output_scanline < decode.jpeg.output_height) {
         JDIMENSION const at = decode.jpeg.output_scanline;
-        jpeg_read_scanlines(&decode.jpeg, decode.rows.data() + at, decode.jpeg.output_height - at);
+        JDIMENSION const rows = std::min<JDIMENSION>(decode.jpeg.output_height - at, 16);
+        decode.image.rgba.resize((std::size_t { at } + rows) * row_bytes);
+        jpeg_read_scanlines(&decode.jpeg, decode.rows.data() + at, rows);
     }
     jpeg_finish_decompress(&decode.jpeg);
     return true;
@@ -212,7 +219,10 @@ vcl::PixelImage read_jpeg(std::span<std::uint8_t const> bytes, std::string const
         || jpeg.output_components != 4)
         refuse_picture(kind, name, "libjpeg gave an unexpected layout");
 
-    decode->image = blank_picture(jpeg.output_width, jpeg.output_height);
+    decode->image.width = static_cast<int>(jpeg.output_width);
+    decode->image.height = static_cast<int>(jpeg.output_height);
+    decode->image.rgba.reserve(std::size_t { jpeg.output_width } * jpeg.output_height * 4);
+    // The reserved room does not move as the rows fill it.
     decode->rows.resize(jpeg.output_height);
     for (JDIMENSION y = 0; y < jpeg.output_height; ++y)
         decode->rows[y] = decode->image.rgba.data() + std::size_t { y } * jpeg.output_width * 4;

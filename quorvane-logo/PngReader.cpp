@@ -34,6 +34,7 @@ struct Decode {
     int bit_depth = 0;
     int colour_type = 0;
     int channels = 0;
+    bool interlaced = false;
     bool size_known = false;
     std::vector<std::uint8_t> profile;
     vcl::PixelImage image;
@@ -85,6 +86,7 @@ bool read_header(Decode& decode)
     decode.bit_depth = png_get_bit_depth(decode.png, decode.info);
     decode.colour_type = png_get_color_type(decode.png, decode.info);
     decode.channels = png_get_channels(decode.png, decode.info);
+    decode.interlaced = png_get_interlace_type(decode.png, decode.info) != PNG_INTERLACE_NONE;
     decode.size_known = true;
 
     png_charp profile_name = nullptr;
@@ -109,11 +111,23 @@ bool read_header(Decode& decode)
 }
 
 // Reads the pixels into the rows and the chunks after them up to IEND.
+// An interlaced picture's passes each go over all of it, so its room is
+// made whole at the start; otherwise the room is reserved and used a row at
+// a time, as the system gives memory that is touched, so a file that claims
+// a large picture and stops early costs only the rows it has.
 bool read_pixels(Decode& decode)
 {
     if (setjmp(png_jmpbuf(decode.png)))
         return false;
-    png_read_image(decode.png, decode.rows.data());
+    if (decode.interlaced) {
+        png_read_image(decode.png, decode.rows.data());
+    } else {
+        std::size_t const row_bytes = std::size_t { decode.width } * 4;
+        for (png_uint_32 y = 0; y < decode.height; ++y) {
+            decode.image.rgba.resize((std::size_t { y } + 1) * row_bytes);
+            png_read_row(decode.png, decode.rows[y], nullptr);
+        }
+    }
     png_read_end(decode.png, nullptr);
     return true;
 }
@@ -174,7 +188,14 @@ vcl::PixelImage read_png(std::span<std::uint8_t const> bytes, std::string const&
     check_room_for_pixels(kind, name, decode.width, decode.height, bytes.size(),
         stored_bits / 8 / deflate_max_ratio);
 
-    decode.image = blank_picture(decode.width, decode.height);
+    if (decode.interlaced) {
+        decode.image = blank_picture(decode.width, decode.height);
+    } else {
+        decode.image.width = static_cast<int>(decode.width);
+        decode.image.height = static_cast<int>(decode.height);
+        decode.image.rgba.reserve(std::size_t { decode.width } * decode.height * 4);
+    }
+    // The reserved room does not move as the rows fill it.
     decode.rows.resize(decode.height);
     for (png_uint_32 y = 0; y < decode.height; ++y)
         decode.rows[y] = decode.image.rgba.data() + std::size_t { y } * decode.width * 4;
