@@ -51,7 +51,7 @@ std::vector<std::uint8_t> read_file_bytes(std::string const& path)
     if (!S_ISREG(status.st_mode))
         fail(path, "it is not a regular file");
     if (static_cast<std::uintmax_t>(status.st_size) > max_file_size)
-        fail(path, "it is larger than 256 MiB");
+        fail(path, "it is longer than " + std::to_string(max_file_size >> 20) + " MiB and " + std::to_string((max_file_size >> 10) & 1023) + " KiB, the most read");
 
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
     std::size_t done = 0;

@@ -2,6 +2,8 @@
 // Quorvane logo - reads a whole file that the user names.
 #pragma once
 
+#include "platform/vcl/graphics/BitmapDecoder.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -9,9 +11,10 @@
 
 namespace logo {
 
-// The largest file read: a photo or a logo is far smaller, and anything
-// larger is not worth holding in memory.
-inline constexpr std::uintmax_t max_file_size = std::uintmax_t { 256 } * 1024 * 1024;
+// The largest file read: the longest bitmap the main window's picture
+// object opens, so that a bitmap it shows is never refused here; a photo or
+// a logo is far smaller.
+inline constexpr std::uintmax_t max_file_size = vcl::max_bitmap_file_size;
 
 // Why a file could not be read, naming it, in words for the user.
 class FileError : public std::runtime_error {

@@ -1,25 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane logo - reads the picture a logo is made from.
 //
-// PNG, JPEG and GIF files are read by FLTK's image readers, bitmap files by
-// the program's own bitmap decoder; the kind is told by the file's first
-// bytes, not its name. Transparent parts are laid over black, the colour of
-// the screen around the boot screen's logo, so the pixels given are opaque.
+// The kind is told by the file's first bytes, not its name, and each kind
+// is read by the library made for it: PNG by libpng (PngReader.h), JPEG by
+// libjpeg-turbo (JpegReader.h), GIF by giflib (GifReader.h), bitmaps by the
+// program's own bitmap decoder (BmpReader.h). Every reader checks the size a
+// file declares before it makes room for a pixel and refuses a file cut
+// short (PictureLimits.h). Transparent parts are laid over black, the colour
+// of the screen around the boot screen's logo, so the pixels given are
+// opaque.
 #pragma once
+
+#include "quorvane-logo/PictureLimits.h"
 
 #include "platform/vcl/graphics/PixelImage.h"
 
-#include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace logo {
-
-// Why a picture could not be read, in words for the user.
-class PictureError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Throws PictureError when the file cannot be read, is of a kind not read
 // here, or cannot be decoded.

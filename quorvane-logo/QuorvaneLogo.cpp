@@ -13,6 +13,7 @@
 #include "platform/vcl/graphics/logo/MakeLogo.h"
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/PreviewWindow.h"
+#include "quorvane-logo/ThreadPolicy.h"
 
 #include <cstdio>
 #include <exception>
@@ -66,7 +67,9 @@ and dithered. Transparent parts of the picture become black.
             without --band it holds 0 and nothing moves)
   --help    show this help
 
-OUT is replaced whole or not at all.
+OUT is replaced whole or not at all. It must be a regular file or a new name
+in a folder that exists; a symbolic link is followed and the file it points
+to replaced. On success one line tells what was made.
 )";
 
 char const check_help[] = R"(Usage: quorvane-logo check [--json] FILE...
@@ -174,9 +177,16 @@ int run_make(std::vector<std::string> const& arguments)
     std::string const& picture_path = split_arguments.operands[0];
     std::string const& out_path = split_arguments.operands[1];
     try {
+        // A target that cannot be written is told before the work.
+        logo::file_to_write(out_path);
         vcl::PixelImage const picture = logo::read_picture(picture_path);
         logo::Logo const made = logo::make_logo(picture, options);
         logo::write_file_atomically(out_path, logo::encode_logo(made));
+        std::string const band = made.cycle_start != 0
+            ? "with a band that moves in palette entries " + std::to_string(made.cycle_start) + " to 255"
+            : "no band";
+        std::printf("made %s from %s (%d x %d pixels): %s, %s\n", out_path.c_str(), picture_path.c_str(),
+            picture.width, picture.height, options.framing == logo::Framing::Fit ? "fit" : "fill", band.c_str());
     } catch (std::exception const& error) {
         std::fprintf(stderr, "quorvane-logo: %s\n", error.what());
         return 1;
@@ -227,6 +237,9 @@ int run_preview(std::vector<std::string> const& arguments)
 
 int main(int argc, char** argv)
 {
+    // Only make chooses colours, on threads.
+    if (argc > 1 && std::string_view(argv[1]) == "make")
+        logo::apply_thread_policy(argv);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty())
         return usage_error("no command given", nullptr);

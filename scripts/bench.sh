@@ -23,7 +23,7 @@ pairs=${1:-9}
 scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)" --target quorvane quorvane-probe quorvane-timer quorvane-bare-window quorvane_bench \
-    quorvane-logo quorvane-picture-score >/dev/null
+    quorvane-logo quorvane-picture-score quorvane-logo-sample-photo >/dev/null
 
 bin=$PWD/build/release
 probe=$bin/bench/quorvane-probe
@@ -282,6 +282,21 @@ for _ in $(seq "$pairs"); do
     baseline+=$(start_on folder | cut -d' ' -f1)$'\n'
 done
 row "Start-up on a disk image, against a folder" "${program%$'\n'}" "${baseline%$'\n'}" ms "2 x"
+
+# Twelve logos made at once, as a script over a folder of photos may make
+# them, against the same twelve made one after another: the colour
+# reduction's threads must not spin while they wait and so take the
+# processors the others work on.
+logo_tool=$bin/quorvane-logo/quorvane-logo
+"$bin/quorvane-logo/quorvane-logo-sample-photo" "$work/photo.png" 1920 1080
+at_once="for i in \$(seq 12); do '$logo_tool' make '$work/photo.png' '$work/at-once-\$i.sys' >/dev/null & done; wait"
+in_turn="for i in \$(seq 12); do '$logo_tool' make '$work/photo.png' '$work/in-turn-\$i.sys' >/dev/null; done"
+program="" baseline=""
+for _ in $(seq "$pairs"); do
+    program+=$(timed -- sh -c "$at_once" | cut -d' ' -f1)$'\n'
+    baseline+=$(timed -- sh -c "$in_turn" | cut -d' ' -f1)$'\n'
+done
+row "Twelve makes at once, against one after another" "${program%$'\n'}" "${baseline%$'\n'}" ms "1 x"
 
 # Logos made from real pictures by quorvane-logo make, against ImageMagick
 # and pngquant: quality, time and memory a picture (scripts/bench-logos.sh).

@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     libfltk1.3-dev libfontconfig-dev libxft-dev libxtst-dev
     libimagequant-dev libpixman-1-dev libpng-dev libjpeg-dev
+    libgif-dev libjpeg62-turbo-dev liblcms2-dev
     fonts-wine fonts-dejavu-core
     xvfb xdotool x11-apps imagemagick pngquant
     libpng-dev dpkg-dev file lintian desktop-file-utils appstream debootstrap

@@ -44,24 +44,48 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 summary=()
 # A short run of each fuzz target from its seeds, so that they keep building
-# and a known crash comes back at once. The long runs are done by hand
-# (platform/vcl/graphics/fuzz/README.md).
+# and a known crash comes back at once: the picture object's and the
+# companion's picture readers'. The long runs are done by hand
+# (platform/vcl/graphics/fuzz/README.md, quorvane-logo/fuzz/README.md).
 echo "== Fuzz targets: build/fuzz"
 CXX=clang++ cmake -S . -B build/fuzz -DQUORVANE_FUZZ=ON -DQUORVANE_WITH_UI=OFF -DQUORVANE_WERROR=$werror >/dev/null
-cmake --build build/fuzz -j "$jobs" --target bitmap_decoder_fuzz picture_fuzz built_in_screen_fuzz bitmap_seed_corpus
+readers=(gif png jpeg bmp)
+cmake --build build/fuzz -j "$jobs" --target bitmap_decoder_fuzz picture_fuzz built_in_screen_fuzz logo_check_fuzz \
+    bitmap_seed_corpus "${readers[@]/%/_reader_fuzz}" picture_seed_corpus
 fuzz=build/fuzz/platform/vcl/graphics
+logo_fuzz=build/fuzz/quorvane-logo
 corpus=$(mktemp -d)
 mkdir -p "$corpus/picture" "$corpus/decoder" "$corpus/screen"
 "$fuzz/bitmap_seed_corpus" "$corpus/picture"
 "$fuzz/bitmap_seed_corpus" "$corpus/decoder" --held
 "$fuzz/bitmap_seed_corpus" "$corpus/screen" --io-sys
-for target in picture decoder screen; do
-    binary=$fuzz/picture_fuzz
-    [ $target = decoder ] && binary=$fuzz/bitmap_decoder_fuzz
-    [ $target = screen ] && binary=$fuzz/built_in_screen_fuzz
+# The logo check's input is a file name's length and the name, then the file.
+mkdir -p "$corpus/logo"
+for seed in "$corpus/picture"/*; do
+    { printf '\010logo.bmp'; cat "$seed"; } >"$corpus/logo/${seed##*/}"
+done
+for reader in "${readers[@]}"; do
+    mkdir -p "$corpus/$reader"
+    "$logo_fuzz/picture_seed_corpus" "$corpus/$reader" "$reader"
+done
+# The targets run side by side, each for the same time; a target that
+# stops on a fault leaves its last lines in its log.
+targets=(picture decoder screen logo "${readers[@]}")
+declare -A fuzzing
+for target in "${targets[@]}"; do
+    case $target in
+    picture) binary=$fuzz/picture_fuzz ;;
+    decoder) binary=$fuzz/bitmap_decoder_fuzz ;;
+    screen) binary=$fuzz/built_in_screen_fuzz ;;
+    logo) binary=$fuzz/logo_check_fuzz ;;
+    *) binary=$logo_fuzz/${target}_reader_fuzz ;;
+    esac
+    "$binary" "$corpus/$target" -max_total_time=20 -artifact_prefix="$corpus/$target-" >"$corpus/$target.log" 2>&1 &
+    fuzzing[$target]=$!
+done
+for target in "${targets[@]}"; do
     outcome="no crash"
-    "$binary" "$corpus/$target" -max_total_time=20 -artifact_prefix="$corpus/" >"$corpus/$target.log" 2>&1 ||
-        { tail -n 30 "$corpus/$target.log"; status=1; outcome="FAILED"; }
+    wait "${fuzzing[$target]}" || { tail -n 30 "$corpus/$target.log"; status=1; outcome="FAILED"; }
     runs=$(sed -n -E 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 runs in \2 s/p' "$corpus/$target.log")
     summary+=("fuzz $target: ${runs:-no runs}, $outcome")
 done

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quorvane-logo/testing/PictureFiles.h"
 
+#include <gif_lib.h>
+#include <lcms2.h>
 #include <png.h>
 
 #include <algorithm>
@@ -23,12 +25,37 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File open_for_writing(std::string const& path)
+void write_file(std::string const& path, Bytes const& bytes)
 {
     File file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        throw std::runtime_error("cannot create " + path);
-    return file;
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        throw std::runtime_error("cannot write " + path);
+}
+
+// The entry of the 6 x 6 x 6 colour cube nearest a pixel's colour.
+std::uint8_t cube_index(std::uint8_t const* rgba)
+{
+    auto level = [](std::uint8_t channel) { return (channel + 25) / 51; };
+    return static_cast<std::uint8_t>(level(rgba[0]) * 36 + level(rgba[1]) * 6 + level(rgba[2]));
+}
+
+std::uint8_t cube_level(int index, int channel)
+{
+    int const cube = index < 216 ? index : 0;
+    int const levels[] = { cube / 36, cube / 6 % 6, cube % 6 };
+    return static_cast<std::uint8_t>(levels[channel] * 51);
+}
+
+void put_u32(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t get_u32(Bytes const& bytes, std::size_t at)
+{
+    return std::uint32_t { bytes.at(at) } | std::uint32_t { bytes.at(at + 1) } << 8
+        | std::uint32_t { bytes.at(at + 2) } << 16 | std::uint32_t { bytes.at(at + 3) } << 24;
 }
 
 double mix(double a, double b, double t)
@@ -77,6 +104,8 @@ int png_colour_type(PngColours colours)
         return PNG_COLOR_TYPE_GRAY;
     case PngColours::GreyAlpha:
         return PNG_COLOR_TYPE_GRAY_ALPHA;
+    case PngColours::Palette:
+        return PNG_COLOR_TYPE_PALETTE;
     }
     return PNG_COLOR_TYPE_RGB;
 }
@@ -93,6 +122,8 @@ std::vector<int> png_channels(PngColours colours)
         return { 0 };
     case PngColours::GreyAlpha:
         return { 0, 3 };
+    case PngColours::Palette:
+        return {};
     }
     return {};
 }
@@ -158,134 +189,275 @@ vcl::PixelImage draw_photo(int width, int height)
     return image;
 }
 
-void write_png(std::string const& path, vcl::PixelImage const& image, PngColours colours)
+Bytes encode_png(vcl::PixelImage const& image, PngOptions const& options)
 {
-    File file = open_for_writing(path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
         throw std::runtime_error("cannot start a PNG");
     }
-    std::vector<int> const channels = png_channels(colours);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * channels.size());
+    Bytes out;
+    bool const palette = options.colours == PngColours::Palette;
+    int const bit_depth = palette ? 8 : options.bit_depth;
+    std::vector<int> const channels = png_channels(options.colours);
+    std::size_t const bytes_a_sample = bit_depth == 16 ? 2 : 1;
+    std::size_t const samples = palette ? 1 : channels.size();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)
+        * samples * bytes_a_sample);
+    std::size_t to = 0;
+    for (std::size_t at = 0; at < image.rgba.size(); at += 4) {
+        if (palette) {
+            pixels[to++] = cube_index(&image.rgba[at]);
+            continue;
+        }
+        for (int channel : channels)
+            for (std::size_t i = 0; i < bytes_a_sample; ++i)
+                pixels[to++] = image.rgba[at + static_cast<std::size_t>(channel)];
+    }
+    // The alpha of each cube entry is that of the first pixel that uses it.
+    std::vector<png_color> table(216);
+    std::vector<png_byte> alpha(216, 255);
+    std::vector<bool> seen(216, false);
+    if (palette) {
+        for (int i = 0; i < 216; ++i)
+            table[static_cast<std::size_t>(i)] = { cube_level(i, 0), cube_level(i, 1), cube_level(i, 2) };
+        for (std::size_t at = 0, i = 0; at < image.rgba.size(); at += 4, ++i) {
+            std::uint8_t const entry = pixels[i];
+            if (!seen[entry]) {
+                seen[entry] = true;
+                alpha[entry] = image.rgba[at + 3];
+            }
+        }
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+    std::size_t const row_bytes = static_cast<std::size_t>(image.width) * samples * bytes_a_sample;
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = pixels.data() + y * row_bytes;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("cannot write " + path);
+        throw std::runtime_error("cannot make a PNG");
     }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-        png_colour_type(colours), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp writer, png_bytep data, std::size_t length) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(writer));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), bit_depth,
+        png_colour_type(options.colours), options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (palette) {
+        png_set_PLTE(png, info, table.data(), 216);
+        png_set_tRNS(png, info, alpha.data(), 216, nullptr);
+    }
+    if (!options.profile.empty())
+        png_set_iCCP(png, info, "test profile", PNG_COMPRESSION_TYPE_BASE, options.profile.data(),
+            static_cast<png_uint_32>(options.profile.size()));
     png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        std::uint8_t const* from = image.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 4;
-        std::size_t to = 0;
-        for (int x = 0; x < image.width; ++x, from += 4)
-            for (int channel : channels)
-                row[to++] = from[channel];
-        png_write_row(png, row.data());
-    }
+    png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+void write_png(std::string const& path, vcl::PixelImage const& image, PngColours colours)
+{
+    PngOptions options;
+    options.colours = colours;
+    write_file(path, encode_png(image, options));
+}
+
+Bytes encode_gif(vcl::PixelImage const& image, GifOptions const& options)
+{
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(
+        &out,
+        [](GifFileType* writer, GifByteType const* data, int length) {
+            auto* bytes = static_cast<Bytes*>(writer->UserData);
+            bytes->insert(bytes->end(), data, data + length);
+            return length;
+        },
+        &error);
+    if (!gif)
+        throw std::runtime_error("cannot start a GIF");
+    EGifSetGifVersion(gif, true);
+    std::vector<GifColorType> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[static_cast<std::size_t>(i)] = { cube_level(i, 0), cube_level(i, 1), cube_level(i, 2) };
+    ColorMapObject* map = GifMakeMapObject(256, colours.data());
+    int const screen_width = options.screen_width ? options.screen_width : options.left + image.width;
+    int const screen_height = options.screen_height ? options.screen_height : options.top + image.height;
+    bool fine = map && EGifPutScreenDesc(gif, screen_width, screen_height, 8, 0, map) == GIF_OK;
+    if (fine && options.transparent_index >= 0) {
+        GraphicsControlBlock control {};
+        control.DisposalMode = DISPOSAL_UNSPECIFIED;
+        control.DelayTime = 0;
+        control.TransparentColor = options.transparent_index;
+        GifByteType block[4];
+        std::size_t const length = EGifGCBToExtension(&control, block);
+        fine = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), block) == GIF_OK;
+    }
+    fine = fine
+        && EGifPutImageDesc(gif, options.left, options.top, image.width, image.height, options.interlaced, nullptr)
+            == GIF_OK;
+    // giflib takes the rows in the order they are stored.
+    std::vector<int> order;
+    if (options.interlaced) {
+        for (int const start : { 0, 4, 2, 1 }) {
+            int const step = start == 0 ? 8 : start == 4 ? 8 : start == 2 ? 4 : 2;
+            for (int y = start; y < image.height; y += step)
+                order.push_back(y);
+        }
+    } else {
+        for (int y = 0; y < image.height; ++y)
+            order.push_back(y);
+    }
+    std::vector<GifPixelType> line(static_cast<std::size_t>(image.width));
+    for (int const y : order) {
+        if (!fine)
+            break;
+        for (int x = 0; x < image.width; ++x)
+            line[static_cast<std::size_t>(x)] = cube_index(
+                &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4]);
+        fine = EGifPutLine(gif, line.data(), image.width) == GIF_OK;
+    }
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK || !fine)
+        throw std::runtime_error("cannot make a GIF");
+    return out;
 }
 
 void write_gif(std::string const& path, vcl::PixelImage const& image)
 {
-    std::vector<std::uint8_t> out = { 'G', 'I', 'F', '8', '9', 'a' };
-    auto put_u16 = [&](int value) {
-        out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(value >> 8));
-    };
-    put_u16(image.width);
-    put_u16(image.height);
-    out.push_back(0xF7); // a global table of 256 colours, 8 bits a channel
-    out.push_back(0);    // background
-    out.push_back(0);    // square pixels
-    for (int i = 0; i < 256; ++i) {
-        int const cube = i < 216 ? i : 0;
-        out.push_back(static_cast<std::uint8_t>(cube / 36 * 51));
-        out.push_back(static_cast<std::uint8_t>(cube / 6 % 6 * 51));
-        out.push_back(static_cast<std::uint8_t>(cube % 6 * 51));
-    }
-    out.push_back(0x2C);
-    put_u16(0);
-    put_u16(0);
-    put_u16(image.width);
-    put_u16(image.height);
-    out.push_back(0); // no local table, not interlaced
-
-    // LZW codes of 9 bits: the clear code before the table would grow past
-    // 9 bits, so that every pixel can go as its own literal code.
-    int const clear = 256, end = 257;
-    std::vector<std::uint8_t> data;
-    std::uint32_t bits = 0;
-    int bit_count = 0;
-    auto put_code = [&](int code) {
-        bits |= static_cast<std::uint32_t>(code) << bit_count;
-        bit_count += 9;
-        while (bit_count >= 8) {
-            data.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-            bits >>= 8;
-            bit_count -= 8;
-        }
-    };
-    int since_clear = 0;
-    put_code(clear);
-    for (std::size_t at = 0; at < image.rgba.size(); at += 4) {
-        if (since_clear == 250) {
-            put_code(clear);
-            since_clear = 0;
-        }
-        auto level = [&](std::size_t channel) { return (image.rgba[at + channel] + 25) / 51; };
-        put_code(static_cast<int>(level(0) * 36 + level(1) * 6 + level(2)));
-        ++since_clear;
-    }
-    put_code(end);
-    if (bit_count > 0)
-        data.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-
-    out.push_back(8); // the smallest code size
-    for (std::size_t at = 0; at < data.size(); at += 255) {
-        std::size_t const length = std::min<std::size_t>(255, data.size() - at);
-        out.push_back(static_cast<std::uint8_t>(length));
-        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + length));
-    }
-    out.push_back(0);
-    out.push_back(0x3B);
-
-    File file = open_for_writing(path);
-    if (std::fwrite(out.data(), 1, out.size(), file.get()) != out.size())
-        throw std::runtime_error("cannot write " + path);
+    write_file(path, encode_gif(image));
 }
 
-void write_jpeg(std::string const& path, vcl::PixelImage const& image, int quality)
+Bytes encode_jpeg(vcl::PixelImage const& image, JpegOptions const& options)
 {
-    File file = open_for_writing(path);
     jpeg_compress_struct compress {};
     jpeg_error_mgr errors {};
     compress.err = jpeg_std_error(&errors);
     // The library's default error handler ends the process, which in a
     // test shows as a failure with the library's message.
     jpeg_create_compress(&compress);
-    jpeg_stdio_dest(&compress, file.get());
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compress, &buffer, &size);
     compress.image_width = static_cast<JDIMENSION>(image.width);
     compress.image_height = static_cast<JDIMENSION>(image.height);
-    compress.input_components = 3;
-    compress.in_color_space = JCS_RGB;
+    bool const inks = options.colours == JpegColours::Cmyk || options.colours == JpegColours::Ycck;
+    bool const grey = options.colours == JpegColours::Grey;
+    compress.input_components = grey ? 1 : inks ? 4 : 3;
+    compress.in_color_space = grey ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&compress);
-    jpeg_set_quality(&compress, quality, TRUE);
+    if (options.colours == JpegColours::Cmyk)
+        jpeg_set_colorspace(&compress, JCS_CMYK);
+    if (options.colours == JpegColours::Ycck)
+        jpeg_set_colorspace(&compress, JCS_YCCK);
+    bool const inverted = inks && options.adobe_marker;
+    if (inks && !options.adobe_marker)
+        compress.write_Adobe_marker = FALSE;
+    jpeg_set_quality(&compress, options.quality, TRUE);
+    if (options.progressive)
+        jpeg_simple_progression(&compress);
     jpeg_start_compress(&compress, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * 3);
+    if (!options.profile.empty())
+        jpeg_write_icc_profile(&compress, options.profile.data(), static_cast<unsigned int>(options.profile.size()));
+    std::size_t const components = static_cast<std::size_t>(compress.input_components);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * components);
     for (int y = 0; y < image.height; ++y) {
         std::uint8_t const* from = image.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 4;
-        for (int x = 0; x < image.width; ++x)
-            for (int channel = 0; channel < 3; ++channel)
-                row[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(channel)] = from[x * 4 + channel];
+        for (std::size_t x = 0; x < static_cast<std::size_t>(image.width); ++x)
+            for (std::size_t channel = 0; channel < components; ++channel) {
+                std::uint8_t const value = from[x * 4 + channel];
+                row[x * components + channel] = inverted ? static_cast<std::uint8_t>(255 - value) : value;
+            }
         JSAMPROW rows[] = { row.data() };
         jpeg_write_scanlines(&compress, rows, 1);
     }
     jpeg_finish_compress(&compress);
+    Bytes out(buffer, buffer + size);
     jpeg_destroy_compress(&compress);
+    std::free(buffer);
+    return out;
+}
+
+void write_jpeg(std::string const& path, vcl::PixelImage const& image, int quality)
+{
+    JpegOptions options;
+    options.quality = quality;
+    write_file(path, encode_jpeg(image, options));
+}
+
+Bytes with_later_info_header(Bytes const& bitmap, std::uint32_t header_size, std::uint32_t alpha_mask,
+    Bytes const& profile)
+{
+    constexpr std::size_t file_header = 14, old_header = 40;
+    if (get_u32(bitmap, file_header) != old_header)
+        throw std::runtime_error("not a bitmap with a 40-byte header");
+    bool const bit_fields = get_u32(bitmap, file_header + 16) == 3;
+    std::size_t const masks = bit_fields ? 12 : 0;
+    Bytes header(header_size, 0);
+    std::copy(bitmap.begin() + file_header, bitmap.begin() + file_header + old_header, header.begin());
+    put_u32(header, 0, header_size);
+    if (bit_fields)
+        std::copy(bitmap.begin() + file_header + old_header, bitmap.begin() + file_header + old_header + 12,
+            header.begin() + 40);
+    if (header_size >= 56)
+        put_u32(header, 52, alpha_mask);
+    if (header_size >= 108)
+        put_u32(header, 56, 0x73524742); // "sRGB"
+    std::size_t const rest = bitmap.size() - file_header - old_header - masks;
+    Bytes out(file_header + header.size() + rest);
+    std::copy(bitmap.begin(), bitmap.begin() + file_header, out.begin());
+    std::copy(header.begin(), header.end(), out.begin() + file_header);
+    std::copy(bitmap.end() - static_cast<std::ptrdiff_t>(rest), bitmap.end(),
+        out.begin() + static_cast<std::ptrdiff_t>(file_header + header.size()));
+    std::uint32_t const pixel_offset = get_u32(bitmap, 10) - static_cast<std::uint32_t>(old_header + masks) + header_size;
+    put_u32(out, 10, pixel_offset);
+    if (header_size == 124 && !profile.empty()) {
+        put_u32(out, file_header + 56, 0x4D424544); // "MBED"
+        put_u32(out, file_header + 112, static_cast<std::uint32_t>(out.size() - file_header));
+        put_u32(out, file_header + 116, static_cast<std::uint32_t>(profile.size()));
+        out.insert(out.end(), profile.begin(), profile.end());
+    }
+    put_u32(out, 2, static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+namespace {
+
+Bytes save_profile(cmsHPROFILE profile)
+{
+    cmsUInt32Number size = 0;
+    if (!profile || !cmsSaveProfileToMem(profile, nullptr, &size))
+        throw std::runtime_error("cannot make a profile");
+    Bytes out(size);
+    cmsSaveProfileToMem(profile, out.data(), &size);
+    cmsCloseProfile(profile);
+    return out;
+}
+
+}
+
+Bytes make_rgb_profile(Primaries const& primaries, double gamma)
+{
+    cmsCIExyY const white { primaries.white_x, primaries.white_y, 1.0 };
+    cmsCIExyYTRIPLE const colours { { primaries.red_x, primaries.red_y, 1.0 },
+        { primaries.green_x, primaries.green_y, 1.0 }, { primaries.blue_x, primaries.blue_y, 1.0 } };
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = { curve, curve, curve };
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &colours, curves);
+    cmsFreeToneCurve(curve);
+    return save_profile(profile);
+}
+
+Bytes make_srgb_profile()
+{
+    return save_profile(cmsCreate_sRGBProfile());
 }
 
 }

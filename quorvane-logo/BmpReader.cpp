@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "quorvane-logo/BmpReader.h"
+
+#include "quorvane-logo/ColourProfile.h"
+#include "quorvane-logo/PictureLimits.h"
+
+#include "platform/vcl/graphics/BitmapDecoder.h"
+#include "platform/vcl/graphics/BitmapInfo.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace logo {
+
+namespace {
+
+constexpr char kind[] = "BMP";
+using Bytes = std::span<std::uint8_t const>;
+
+constexpr std::uint32_t BI_ALPHABITFIELDS = 6;
+// "MBED" in the colour-space field of a 124-byte header: the profile is in
+// the file.
+constexpr std::uint32_t PROFILE_EMBEDDED = 0x4D424544;
+
+std::uint32_t u32_at(Bytes bytes, std::size_t at)
+{
+    return std::uint32_t { bytes[at] } | std::uint32_t { bytes[at + 1] } << 8 | std::uint32_t { bytes[at + 2] } << 16
+        | std::uint32_t { bytes[at + 3] } << 24;
+}
+
+std::uint32_t u16_at(Bytes bytes, std::size_t at)
+{
+    return std::uint32_t { bytes[at] } | std::uint32_t { bytes[at + 1] } << 8;
+}
+
+void put_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+bool later_header(std::uint32_t size)
+{
+    return size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+// A held image (the file after its 14-byte header) with a later header,
+// rewritten as the decoder reads it, and the file's pixel offset moved to
+// match.
+struct Rewritten {
+    std::vector<std::uint8_t> held;
+    std::optional<std::uint32_t> pixel_offset;
+};
+
+Rewritten as_40_byte_header(Bytes held, std::uint32_t pixel_offset)
+{
+    std::uint32_t const header_size = u32_at(held, 0);
+    std::uint32_t compression = u32_at(held, 16);
+    bool const masks = compression == vcl::BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
+    std::size_t const mask_bytes = masks ? 12 : 0;
+    Rewritten out;
+    out.held.reserve(held.size() + mask_bytes);
+    out.held.assign(held.begin(), held.begin() + vcl::BITMAPINFOHEADER_SIZE);
+    put_u32(out.held, 0, vcl::BITMAPINFOHEADER_SIZE);
+    if (masks) {
+        // The alpha mask is read apart, from the later header.
+        put_u32(out.held, 16, vcl::BI_BITFIELDS);
+        out.held.insert(out.held.end(), held.begin() + 40, held.begin() + 52);
+    }
+    out.held.insert(out.held.end(), held.begin() + header_size, held.end());
+    std::uint64_t const first_pixel = std::uint64_t { vcl::BITMAPFILEHEADER_SIZE } + header_size;
+    if (pixel_offset >= first_pixel)
+        out.pixel_offset = static_cast<std::uint32_t>(pixel_offset - header_size + vcl::BITMAPINFOHEADER_SIZE + mask_bytes);
+    return out;
+}
+
+// Where the decoder finds the pixels of a 40-byte held image: at the file's
+// offset when that is past the headers and inside the image, else after the
+// colour table.
+std::uint64_t pixels_start(vcl::BitmapInfo const& info, std::size_t held_size, std::optional<std::uint32_t> offset)
+{
+    std::uint64_t const masks = info.compression == vcl::BI_BITFIELDS ? 12 : 0;
+    if (offset && *offset >= vcl::BITMAPFILEHEADER_SIZE) {
+        std::uint64_t const at = *offset - vcl::BITMAPFILEHEADER_SIZE;
+        if (at >= info.header_size + masks && at < held_size)
+            return at;
+    }
+    return vcl::pixel_data_offset(info);
+}
+
+// Sets the alpha of decoded pixels from an alpha mask over the stored ones.
+// A bitmap whose alpha is 0 everywhere was written by a program that left
+// the bits unused, and stays opaque.
+void apply_alpha_mask(Rewritten const& bitmap, std::uint32_t mask, vcl::PixelImage& image)
+{
+    auto const info = vcl::read_bitmap_info(bitmap.held);
+    if (!info || mask == 0 || (info->bit_count != 16 && info->bit_count != 32))
+        return;
+    int const shift = std::countr_zero(mask);
+    std::uint32_t const top = mask >> shift;
+    if ((top & (top + 1)) != 0)
+        return; // not one run of bits
+    std::size_t const bytes_a_pixel = info->bit_count / 8;
+    std::size_t const stride = (static_cast<std::size_t>(image.width) * info->bit_count + 31) / 32 * 4;
+    std::uint64_t const start = pixels_start(*info, bitmap.held.size(), bitmap.pixel_offset);
+    if (start + stride * static_cast<std::uint64_t>(image.height) > bitmap.held.size())
+        return;
+    bool const top_down = info->height < 0;
+    bool any_alpha = false;
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        std::size_t const stored_row = static_cast<std::size_t>(top_down ? y : image.height - 1 - y);
+        std::size_t at = static_cast<std::size_t>(start) + stored_row * stride;
+        for (int x = 0; x < image.width; ++x, at += bytes_a_pixel) {
+            std::uint32_t const pixel = bytes_a_pixel == 4 ? u32_at(bitmap.held, at) : u16_at(bitmap.held, at);
+            std::uint64_t const value = (pixel & mask) >> shift;
+            auto const level = static_cast<std::uint8_t>((value * 255 + top / 2) / top);
+            alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] = level;
+            any_alpha = any_alpha || level != 0;
+        }
+    }
+    if (!any_alpha)
+        return;
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+        image.rgba[i * 4 + 3] = std::min(image.rgba[i * 4 + 3], alpha[i]);
+}
+
+// The profile a 124-byte header embeds, counted from the header's start.
+Bytes embedded_profile(Bytes held)
+{
+    if (u32_at(held, 0) != 124 || u32_at(held, 56) != PROFILE_EMBEDDED)
+        return {};
+    std::uint64_t const at = u32_at(held, 112);
+    std::uint64_t const size = u32_at(held, 116);
+    if (at + size > held.size())
+        return {};
+    return held.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
+}
+
+[[noreturn]] void refuse_undecodable(Bytes held, std::uint32_t pixel_offset, std::string const& name)
+{
+    auto const info = vcl::read_bitmap_info(held);
+    if (info && info->complete && (info->compression == vcl::BI_RGB || info->compression == vcl::BI_BITFIELDS)) {
+        std::uint64_t const height = static_cast<std::uint64_t>(std::llabs(info->height));
+        std::uint64_t const stride = (static_cast<std::uint64_t>(info->width) * info->bit_count + 31) / 32 * 4;
+        std::uint64_t const start = pixels_start(*info, held.size(), pixel_offset);
+        if (start + stride * height > held.size())
+            refuse_picture(kind, name, "the file is cut short");
+    }
+    if (!info || !info->complete)
+        refuse_picture(kind, name, "the file is cut short or its header is of a kind not read");
+    refuse_picture(kind, name,
+        "the file is damaged or of a kind not read (" + std::to_string(info->bit_count) + " bits a pixel, compression "
+            + std::to_string(info->compression) + ")");
+}
+
+}
+
+vcl::PixelImage read_bmp(std::span<std::uint8_t const> bytes, std::string const& name)
+{
+    if (bytes.size() < vcl::BITMAPFILEHEADER_SIZE + 4)
+        refuse_picture(kind, name, "the file is cut short");
+    std::uint32_t const pixel_offset = u32_at(bytes, 10);
+    Bytes const held = bytes.subspan(vcl::BITMAPFILEHEADER_SIZE);
+    std::uint32_t const header_size = u32_at(held, 0);
+    if (header_size > held.size())
+        refuse_picture(kind, name, "the file is cut short");
+    if (header_size == vcl::BITMAPCOREHEADER_SIZE)
+        check_declared_size(kind, name, u16_at(held, 4), u16_at(held, 6));
+    else if (header_size >= vcl::BITMAPINFOHEADER_SIZE) {
+        // Signed: a negative height is a bitmap stored top row first.
+        auto const width = static_cast<std::int32_t>(u32_at(held, 4));
+        auto const height = static_cast<std::int32_t>(u32_at(held, 8));
+        check_declared_size(kind, name, static_cast<std::uint64_t>(std::llabs(width)),
+            static_cast<std::uint64_t>(std::llabs(height)));
+    }
+
+    if (!later_header(header_size)) {
+        std::optional<vcl::PixelImage> decoded = vcl::decode_bitmap(held, pixel_offset);
+        if (!decoded)
+            refuse_undecodable(held, pixel_offset, name);
+        return std::move(*decoded);
+    }
+
+    Rewritten const bitmap = as_40_byte_header(held, pixel_offset);
+    std::optional<vcl::PixelImage> decoded = vcl::decode_bitmap(bitmap.held, bitmap.pixel_offset);
+    if (!decoded)
+        refuse_undecodable(bitmap.held, bitmap.pixel_offset.value_or(0), name);
+    std::uint32_t const compression = u32_at(held, 16);
+    if (header_size >= 56 && (compression == vcl::BI_BITFIELDS || compression == BI_ALPHABITFIELDS))
+        apply_alpha_mask(bitmap, u32_at(held, 52), *decoded);
+    convert_to_srgb(embedded_profile(held), ProfiledPixels::Rgba, *decoded);
+    return std::move(*decoded);
+}
+
+}

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writes the seed corpus of the picture readers' fuzz targets: a few small
+// files of every form each reader knows, made by the libraries the tests
+// use, so that no seed comes from outside the project.
+// Usage: picture_seed_corpus FOLDER gif|png|jpeg|bmp
+#include "quorvane-logo/testing/PictureFiles.h"
+
+#include "platform/vcl/graphics/testing/BitmapBuilder.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using logo::testing::Bytes;
+
+vcl::PixelImage small_picture(int width, int height)
+{
+    vcl::PixelImage image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int channel : { x * 40 % 256, y * 60 % 256, (x + y) * 20 % 256, x % 3 ? 255 : 90 })
+                image.rgba.push_back(static_cast<std::uint8_t>(channel));
+    return image;
+}
+
+std::vector<Bytes> gif_seeds(vcl::PixelImage const& picture)
+{
+    logo::testing::GifOptions interlaced;
+    interlaced.interlaced = true;
+    logo::testing::GifOptions transparent;
+    transparent.transparent_index = 0;
+    transparent.left = 2;
+    transparent.top = 1;
+    transparent.screen_width = picture.width + 4;
+    transparent.screen_height = picture.height + 2;
+    return { logo::testing::encode_gif(picture), logo::testing::encode_gif(picture, interlaced),
+        logo::testing::encode_gif(picture, transparent) };
+}
+
+std::vector<Bytes> png_seeds(vcl::PixelImage const& picture)
+{
+    using logo::testing::PngColours;
+    std::vector<Bytes> seeds;
+    for (PngColours const colours :
+        { PngColours::Rgb, PngColours::Rgba, PngColours::Grey, PngColours::GreyAlpha, PngColours::Palette }) {
+        logo::testing::PngOptions options;
+        options.colours = colours;
+        seeds.push_back(logo::testing::encode_png(picture, options));
+    }
+    logo::testing::PngOptions sixteen;
+    sixteen.bit_depth = 16;
+    sixteen.interlaced = true;
+    seeds.push_back(logo::testing::encode_png(picture, sixteen));
+    logo::testing::PngOptions profiled;
+    profiled.profile = logo::testing::make_rgb_profile(logo::testing::adobe_rgb_primaries, logo::testing::adobe_rgb_gamma);
+    seeds.push_back(logo::testing::encode_png(picture, profiled));
+    return seeds;
+}
+
+std::vector<Bytes> jpeg_seeds(vcl::PixelImage const& picture)
+{
+    using logo::testing::JpegColours;
+    std::vector<Bytes> seeds;
+    for (JpegColours const colours : { JpegColours::YCbCr, JpegColours::Grey, JpegColours::Cmyk, JpegColours::Ycck }) {
+        logo::testing::JpegOptions options;
+        options.colours = colours;
+        seeds.push_back(logo::testing::encode_jpeg(picture, options));
+    }
+    logo::testing::JpegOptions progressive;
+    progressive.progressive = true;
+    seeds.push_back(logo::testing::encode_jpeg(picture, progressive));
+    logo::testing::JpegOptions profiled;
+    profiled.profile = logo::testing::make_rgb_profile(logo::testing::adobe_rgb_primaries, logo::testing::adobe_rgb_gamma);
+    seeds.push_back(logo::testing::encode_jpeg(picture, profiled));
+    return seeds;
+}
+
+std::vector<Bytes> bmp_seeds(vcl::PixelImage const& picture)
+{
+    vcl::testing::BitmapLayout layout;
+    layout.width = picture.width;
+    layout.height = picture.height;
+    auto colour = [&](int x, int y) {
+        std::size_t const at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)) * 4;
+        return vcl::testing::Colour { picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2] };
+    };
+    layout.bit_count = 24;
+    Bytes const direct = vcl::testing::build_direct_bitmap(layout, colour);
+    layout.bit_count = 32;
+    layout.encoding = vcl::testing::Encoding::BitFields;
+    layout.red_mask = 0x00FF0000;
+    layout.green_mask = 0x0000FF00;
+    layout.blue_mask = 0x000000FF;
+    Bytes const fields = vcl::testing::build_direct_bitmap(layout, colour);
+    layout = {};
+    layout.width = picture.width;
+    layout.height = picture.height;
+    layout.encoding = vcl::testing::Encoding::RunLength;
+    Bytes const run_length = vcl::testing::build_indexed_bitmap(layout, vcl::testing::standard_palette(),
+        [](int x, int y) { return static_cast<std::uint8_t>(x / 3 + y); });
+    Bytes const profile = logo::testing::make_srgb_profile();
+    return { direct, run_length, logo::testing::with_later_info_header(direct, 124),
+        logo::testing::with_later_info_header(fields, 124, 0xFF000000, profile),
+        logo::testing::with_later_info_header(run_length, 108), logo::testing::with_later_info_header(fields, 56, 0xFF000000) };
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: picture_seed_corpus FOLDER gif|png|jpeg|bmp\n");
+        return 2;
+    }
+    std::string const folder = argv[1];
+    std::string const kind = argv[2];
+    vcl::PixelImage const picture = small_picture(13, 7);
+    std::vector<Bytes> seeds;
+    if (kind == "gif")
+        seeds = gif_seeds(picture);
+    else if (kind == "png")
+        seeds = png_seeds(picture);
+    else if (kind == "jpeg")
+        seeds = jpeg_seeds(picture);
+    else if (kind == "bmp")
+        seeds = bmp_seeds(picture);
+    else {
+        std::fprintf(stderr, "picture_seed_corpus: unknown kind %s\n", kind.c_str());
+        return 2;
+    }
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        std::ofstream out(folder + "/seed-" + std::to_string(i) + "." + kind, std::ios::binary);
+        out.write(reinterpret_cast<char const*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
+        if (!out) {
+            std::fprintf(stderr, "picture_seed_corpus: cannot write in %s\n", folder.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
