@@ -16,6 +16,7 @@
 #include "ui/UnitAbout.h"
 #include "ui/UnitHelp.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -69,11 +70,14 @@ int main(int argc, char** argv)
     // Nothing is written anywhere (the drive map is made when missing)
     // before the windows can be shown.
     if (!vcl::OpenDisplay()) {
+        // Why the connection failed, when the system said.
+        int const why = errno;
         std::string const display = vcl::DisplayName();
         if (display.empty())
             std::fputs("quorvane: no X display to show its windows on (DISPLAY is not set)\n", stderr);
         else
-            std::fprintf(stderr, "quorvane: cannot open the X display \"%s\"\n", display.c_str());
+            std::fprintf(stderr, "quorvane: cannot open the X display \"%s\"%s%s\n", display.c_str(),
+                why != 0 ? ": " : "", why != 0 ? std::strerror(why) : "");
         return 1;
     }
     vcl::TSingleInstance instance("quorvane", ".");

@@ -16,6 +16,7 @@
 #include <FL/Fl_Image.H>
 #include <FL/x.H>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -95,6 +96,7 @@ bool OpenDisplay()
     KeepToolkitOptionsInMemory();
     if (fl_display)
         return true;
+    errno = 0;
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
