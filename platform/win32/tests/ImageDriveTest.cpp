@@ -88,7 +88,8 @@ TEST_P(EveryImageKind, IsAFixedDriveWithItsLabelAndItsFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, EveryImageKind,
-    ::testing::Values(ImageKind::Floppy, ImageKind::PartitionedFat16, ImageKind::PartitionedFat32, ImageKind::FixedVhd),
+    ::testing::Values(ImageKind::Floppy, ImageKind::PartitionedFat16, ImageKind::PartitionedFat32, ImageKind::FixedVhd,
+        ImageKind::FatBeyond4GiB),
     [](::testing::TestParamInfo<ImageKind> const& param) { return win32::testing::name_of(param.param); });
 
 // Windows-1252 names at the boundary, UTF-16 long names in the image: a

@@ -30,7 +30,7 @@ namespace {
 // given as the set of it alone. ('*' and '?' cannot be in a Windows name.)
 std::string drive_path(std::string const& path)
 {
-    std::string argument = "q:";
+    std::string argument = mtools_drive;
     for (char c : path)
         argument += c == '[' ? std::string("[[]") : std::string(1, c);
     return argument;
@@ -265,7 +265,7 @@ bool FatVolume::look_at_image()
 // against its table when the image is recognised.)
 void FatVolume::check_length_holds_the_file_system()
 {
-    MtoolsRun const info = run_mtools(image(), { "minfo", "q:" });
+    MtoolsRun const info = run_mtools(image(), { "minfo", mtools_drive });
     if (!info.ok()) {
         m_layout.refusal = { ImageRefusal::Reason::FatUnreadable, first_line(info.errors) };
         return;

@@ -22,18 +22,14 @@ namespace {
 
 // What the programs are told: their checks on, no waiting for a lock (the
 // layer has made sure nobody else holds the image), dates and times in one
-// fixed form for the listings, code page 850 for short names (the DOS code
-// page that spells every letter of Windows-1252), and the image as drive q:.
-std::string configuration(std::uint64_t offset)
-{
-    return "mtools_skip_check=0\n"
-           "mtools_lock_timeout=0\n"
-           "mtools_twenty_four_hour_clock=1\n"
-           "mtools_date_string=\"yyyy-mm-dd\"\n"
-           "default_codepage=850\n"
-           "drive q: file=\"/dev/fd/3\" offset="
-        + std::to_string(offset) + "\n";
-}
+// fixed form for the listings, and code page 850 for short names (the DOS
+// code page that spells every letter of Windows-1252). The image itself is
+// given on the command line.
+constexpr char const* configuration = "mtools_skip_check=0\n"
+                                      "mtools_lock_timeout=0\n"
+                                      "mtools_twenty_four_hour_clock=1\n"
+                                      "mtools_date_string=\"yyyy-mm-dd\"\n"
+                                      "default_codepage=850\n";
 
 int memory_file(char const* name)
 {
@@ -84,7 +80,7 @@ Started start(MtoolsImage const& image, std::vector<std::string> const& argument
     if (started.output_captured)
         started.output = FileDescriptor(memory_file("quorvane-mtools-output"));
     if (config.get() < 0 || started.errors.get() < 0 || (started.output_captured && started.output.get() < 0)
-        || write_all(config.get(), configuration(image.offset)) != 0) {
+        || write_all(config.get(), configuration) != 0) {
         started.failure = "cannot make the files an mtools program needs";
         return started;
     }
@@ -117,9 +113,15 @@ Started start(MtoolsImage const& image, std::vector<std::string> const& argument
     posix_spawnattr_setsigdefault(&attributes, &default_signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    // The image's option straight after the program's name, before any of
+    // its own, so that an argument never takes it for a name.
+    std::string const image_option = "/dev/fd/3@@" + std::to_string(image.offset);
     std::vector<char*> argv;
-    for (std::string const& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(const_cast<char*>(arguments.front().c_str()));
+    argv.push_back(const_cast<char*>("-i"));
+    argv.push_back(const_cast<char*>(image_option.c_str()));
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        argv.push_back(const_cast<char*>(arguments[i].c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> const variables = environment();
     std::vector<char*> envp;
