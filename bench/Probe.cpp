@@ -23,6 +23,13 @@
 //         Loads a bitmap into a picture and makes its 161 by 161 preview.
 //     quorvane-probe confirm-file ROOT FILE
 //         A confirm of FILE over the three logos of a fresh drive in ROOT.
+//     quorvane-probe confirm-image IMAGE OFFSET HOME PAIRS
+//         A confirm of one 129,078-byte bitmap over the three logos of c:,
+//         the disk image IMAGE whose FAT file system starts at byte OFFSET,
+//         from the home folder HOME on the host, against the floor the
+//         mtools programs set: three times mcopy to a temporary name, fsync
+//         of the image, mren over the logo; alternated; prints the median
+//         nanoseconds of each.
 #include "platform/vcl/controls/Image.h"
 #include "platform/vcl/filectrl/DirectoryListBox.h"
 #include "platform/vcl/filectrl/FileListBox.h"
@@ -38,6 +45,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -45,6 +54,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -277,6 +288,61 @@ int confirm(std::string const& root, int other_files, int pairs)
     return 0;
 }
 
+// Runs a program and waits for it; false when it fails.
+bool run(std::vector<std::string> const& arguments)
+{
+    std::vector<char*> argv;
+    for (std::string const& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    int const spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int confirm_image(std::string const& image, std::string const& offset, fs::path const& home, int pairs)
+{
+    fs::create_directories(home / "home");
+    fs::create_directories(home / "pick");
+    write_bytes(home / "home" / "logo.dat", {});
+    auto const chosen = vcl::testing::build_bitmap(320, 400, [](int x, int y) { return static_cast<std::uint8_t>(x * y); });
+    write_bytes(home / "pick" / "new.bmp", chosen);
+    win32::use_drive_map({ { 'c', fs::absolute(image).string() }, { 'h', fs::absolute(home).string() } });
+    win32::reset_current_directories();
+
+    ProbeView view("h:\\pick\\new.bmp");
+    store::LogoStore logo_store(view);
+    view.store = &logo_store;
+    SetCurrentDirectoryA("h:\\home");
+    logo_store.StartUpRefresh();
+    std::string const drive = image + "@@" + offset;
+    std::string const source = (home / "pick" / "new.bmp").string();
+    int const image_fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<long long> program;
+    std::vector<long long> baseline;
+    for (int pair = 0; pair < pairs; ++pair) {
+        auto start = Clock::now();
+        confirm_once(logo_store);
+        program.push_back(nanoseconds_since(start));
+        start = Clock::now();
+        for (char const* target : { "::/logo.sys", "::/windows/logow.sys", "::/windows/logos.sys" }) {
+            std::string const folder = std::string(target).substr(0, std::string(target).rfind('/') + 1);
+            if (!run({ "mcopy", "-i", drive, source, folder + "~qvbench.tmp" }) || fsync(image_fd) != 0
+                || !run({ "mren", "-D", "o", "-i", drive, folder + "~qvbench.tmp", target }))
+                throw std::runtime_error("the mtools programs cannot replace " + std::string(target));
+        }
+        baseline.push_back(nanoseconds_since(start));
+    }
+    close(image_fd);
+    std::printf("%lld %lld\n", median(program), median(baseline));
+    return 0;
+}
+
 int load(fs::path const& file)
 {
     map_drive(file.parent_path().string());
@@ -327,6 +393,8 @@ int main(int argc, char** argv)
             return confirm(args[1], std::stoi(args[2]), std::stoi(args[3]));
         if (args.size() == 2 && args[0] == "load")
             return load(args[1]);
+        if (args.size() == 5 && args[0] == "confirm-image")
+            return confirm_image(args[1], args[2], args[3], std::stoi(args[4]));
         if (args.size() == 3 && args[0] == "confirm-file")
             return confirm_file(args[1], args[2]);
     } catch (std::exception const& error) {

@@ -173,6 +173,9 @@ std::unordered_map<std::string, DWORD> parse_attribute_listing(std::string_view 
         if (drive == std::string_view::npos || drive == 0)
             continue;
         std::string_view const flags = line.substr(0, drive - 1);
+        // Only the letters and the spaces between them stand there.
+        if (flags.find_first_not_of(" ASHR") != std::string_view::npos)
+            continue;
         std::string_view const path = line.substr(drive + 2);
         std::string_view const name = path.substr(path.rfind('/') + 1);
         if (name.empty())
