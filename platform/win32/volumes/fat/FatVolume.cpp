@@ -165,7 +165,9 @@ std::shared_ptr<Volume> take_fat_image(
         return nullptr;
     }
     auto volume = std::make_shared<FatVolume>(path, image.release(), info, std::move(layout));
-    if (!volume->layout().usable()) {
+    // A volume that could not finish looking for a reason of the moment
+    // (mtools could not be started) is kept, and looks again when used.
+    if (!volume->layout().usable() && !volume->looks_again()) {
         refusal = volume->layout().refusal;
         return nullptr;
     }
@@ -192,13 +194,17 @@ bool FatVolume::look_at_image()
         m_layout = {};
         m_layout.refusal.reason = ImageRefusal::Reason::Unreadable;
         forget_everything();
+        // A look that failed says nothing of the image: the next one
+        // recognises it afresh.
+        m_look_again = true;
         return false;
     }
     bool const same_file = m_fd >= 0 && now.st_dev == m_seen.st_dev && now.st_ino == m_seen.st_ino;
-    if (same_file && same_look(now, m_seen))
+    if (same_file && same_look(now, m_seen) && !m_look_again)
         return m_layout.usable();
     forget_everything();
-    bool const recognise = !same_file || now.st_size != m_seen.st_size;
+    bool const recognise = !same_file || now.st_size != m_seen.st_size || m_look_again;
+    m_look_again = false;
     if (!same_file) {
         if (m_fd >= 0)
             sys_calls().close(m_fd);
@@ -224,6 +230,10 @@ bool FatVolume::look_at_image()
 void FatVolume::check_length_holds_the_file_system()
 {
     MtoolsRun const info = run_mtools(image(), { "minfo", mtools_drive });
+    // A program that could not be started, or whose answer cannot be read,
+    // says nothing of the image: it is asked again at the next look.
+    if (info.status < 0)
+        m_look_again = true;
     if (!info.ok()) {
         m_layout.refusal = { ImageRefusal::Reason::FatUnreadable, first_line(info.errors) };
         return;

@@ -75,6 +75,9 @@ public:
 
     // The layout, as recognised and checked; usable() or why not.
     FatLayout const& layout() const { return m_layout; }
+    // Whether the last look failed for a reason of the moment, so that the
+    // next use looks at the image afresh.
+    bool looks_again() const { return m_look_again; }
 
 private:
     // What is known of a folder: every entry once `complete`, else the
@@ -167,6 +170,8 @@ private:
     std::size_t m_contents_size = 0;
     std::map<int, OpenImageFile> m_open;
     bool m_unflushed = false;
+    // The last look at the image failed for a reason of the moment.
+    bool m_look_again = false;
 };
 
 // The FAT drive of an image file, for the table of kinds in the volume

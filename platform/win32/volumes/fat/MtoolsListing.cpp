@@ -222,8 +222,10 @@ std::string name_after_rename(std::string_view spelling, ShortNameCase source_ca
         return std::string(spelling);
     std::size_t const dot = spelling.find('.');
     std::string name = in_case(spelling.substr(0, dot), source_case.lower_base);
-    if (dot != std::string_view::npos)
-        name += "." + in_case(spelling.substr(dot + 1), source_case.lower_extension);
+    if (dot != std::string_view::npos) {
+        name.push_back('.');
+        name.append(in_case(spelling.substr(dot + 1), source_case.lower_extension));
+    }
     return name;
 }
 
