@@ -28,8 +28,8 @@
 //         the disk image IMAGE whose FAT file system starts at byte OFFSET,
 //         from the home folder HOME on the host, against the floor the
 //         mtools programs set: three times mcopy to a temporary name, fsync
-//         of the image, mren over the logo; alternated; prints the median
-//         nanoseconds of each.
+//         of the image, mren over the logo, on a copy of the image;
+//         alternated; prints the median nanoseconds of each.
 #include "platform/vcl/controls/Image.h"
 #include "platform/vcl/filectrl/DirectoryListBox.h"
 #include "platform/vcl/filectrl/FileListBox.h"
@@ -320,9 +320,14 @@ int confirm_image(std::string const& image, std::string const& offset, fs::path 
     view.store = &logo_store;
     SetCurrentDirectoryA("h:\\home");
     logo_store.StartUpRefresh();
-    std::string const drive = image + "@@" + offset;
+    // The floor is measured on a copy of the image of its own: a change to
+    // the program's image by another program would make the program read
+    // its folders again, which is not what a confirm costs.
+    std::string const floor_image = image + ".floor";
+    fs::copy_file(image, floor_image, fs::copy_options::overwrite_existing);
+    std::string const drive = floor_image + "@@" + offset;
     std::string const source = (home / "pick" / "new.bmp").string();
-    int const image_fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    int const image_fd = open(floor_image.c_str(), O_RDONLY | O_CLOEXEC);
     std::vector<long long> program;
     std::vector<long long> baseline;
     for (int pair = 0; pair < pairs; ++pair) {
@@ -339,6 +344,7 @@ int confirm_image(std::string const& image, std::string const& offset, fs::path 
         baseline.push_back(nanoseconds_since(start));
     }
     close(image_fd);
+    fs::remove(floor_image);
     std::printf("%lld %lld\n", median(program), median(baseline));
     return 0;
 }

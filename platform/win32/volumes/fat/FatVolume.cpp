@@ -398,7 +398,9 @@ VolumeEntry FatVolume::find(std::string const& folder, std::string const& name)
     if (!knows(*entries, name)) {
         // A name the programs can be asked for alone is looked up alone, so
         // that a folder of many files is not read whole for one of them.
-        if (can_ask_for(name)) {
+        // The root is read whole: FAT12 and FAT16 give it room for 512
+        // entries, and one listing of it answers every name after.
+        if (can_ask_for(name) && folder != root()) {
             if (int const error_number = ask(*entries, folder, pattern_for(name))) {
                 entry.error_number = error_number;
                 return entry;
@@ -437,7 +439,7 @@ int FatVolume::list_matching(std::string const& folder, std::string const& patte
     bool const answered = known.complete
         || std::find(known.patterns.begin(), known.patterns.end(), pattern) != known.patterns.end();
     auto const asked = asked_pattern(pattern);
-    if (!answered && !asked)
+    if (!answered && (!asked || folder == root()))
         return Volume::list(folder, wanted, folders_only, entries);
     if (!answered) {
         // Only the names that match are asked for, so that a search for a
@@ -761,8 +763,11 @@ int FatVolume::rename(std::string const& from, std::string const& to)
 {
     if (int const error_number = writable())
         return error_number;
-    if (parent_of(from) != parent_of(to))
-        return flushed(change({ "mmove", "-D", "o", drive_path(from), new_drive_path(to) }, { parent_of(from), parent_of(to), from }));
+    if (parent_of(from) != parent_of(to)) {
+        int const result
+            = change({ "mmove", "-D", "o", drive_path(from), new_drive_path(to) }, { parent_of(from), parent_of(to), from });
+        return result != 0 ? flushed(result) : 0;
+    }
     VolumeEntry const source = find(parent_of(from), last_name_of(from));
     if (source.error_number != 0)
         return fail_with(source.error_number);
@@ -817,6 +822,14 @@ int FatVolume::rename(std::string const& from, std::string const& to)
         return flushed(result);
     }
     renamed_within(from, to);
+    // A rename reaches the disk with the next change that is waited for,
+    // or at once when asked (flush_folder), as on a host folder: the file
+    // renamed was on the disk before it took the name.
+    return 0;
+}
+
+int FatVolume::flush_folder(std::string const& /*path*/)
+{
     return flushed(0);
 }
 

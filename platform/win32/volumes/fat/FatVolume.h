@@ -15,8 +15,9 @@
 //
 // Before every write the layer makes sure that no other program holds the
 // image (ImageLock.h), and writes nothing if one does; after a write the
-// image file is flushed to the disk, and a flush that fails fails the call
-// (a copy of scratch data is flushed with the next write). A new file
+// image file is flushed to the disk, and a flush that fails fails the call;
+// a rename and a copy of scratch data are flushed with the next write, or
+// by flush_folder(), as a host folder flushes them. A new file
 // written through a handle goes into the image in place when the handle is
 // flushed or closed; a file that exists, first under a temporary name
 // beside it, then renamed over the old one, so that a logo is never left
@@ -62,6 +63,7 @@ public:
     int mkdir(std::string const& path) override;
     int rmdir(std::string const& path) override;
     int set_read_only(std::string const& path, struct stat const& info, bool read_only) override;
+    int flush_folder(std::string const& path) override;
     int read_all(std::string const& path, std::string& bytes) override;
     int copy_within(std::string const& source, mode_t source_mode, std::string const& target) override;
     int copy_scratch_within(std::string const& source, mode_t source_mode, std::string const& target) override;
