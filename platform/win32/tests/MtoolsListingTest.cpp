@@ -7,7 +7,7 @@
 
 namespace {
 
-using win32::ListedEntry83;
+using win32::MtoolsEntry;
 using win32::ShortNameCase;
 
 // What "mdir -a -f" writes for a folder, with the lines around the entries.
@@ -47,7 +47,7 @@ TEST(MtoolsListing, ReadsEveryEntryLineAndPassesOverTheRest)
         { "dated 2024-01-01 12:00.txt", false, 12, false, false },
         { "README", false, 77, false, false },
     };
-    std::vector<ListedEntry83> const entries = win32::parse_directory_listing(directory_listing);
+    std::vector<MtoolsEntry> const entries = win32::parse_directory_listing(directory_listing);
     ASSERT_EQ(entries.size(), std::size(expected));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(expected[i].name);

@@ -72,7 +72,7 @@ int fail_with(int error_number)
     return error_number;
 }
 
-using Listed = ListedEntry83;
+using Listed = MtoolsEntry;
 
 // Whether the programs can be asked for `name` alone: the characters they
 // match as the layer does (ASCII, without regard to case), and none that a

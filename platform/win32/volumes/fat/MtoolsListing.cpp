@@ -86,7 +86,7 @@ std::string in_case(std::string_view part, bool lower)
 }
 
 // One entry line, or nothing for any other line.
-std::optional<ListedEntry83> entry_of_line(std::string_view line)
+std::optional<MtoolsEntry> entry_of_line(std::string_view line)
 {
     // The date is the first "yyyy-mm-dd" after a space: a short name, of
     // at most eight characters, a space and three, cannot hold one.
@@ -113,7 +113,7 @@ std::optional<ListedEntry83> entry_of_line(std::string_view line)
     std::string_view const short_text = trimmed_right(before.substr(0, size_start));
     if (short_text.empty())
         return std::nullopt;
-    ListedEntry83 entry;
+    MtoolsEntry entry;
     entry.folder = size == "<DIR>";
     if (!entry.folder) {
         if (size.empty() || !digits_at(size, 0, size.size()))
@@ -143,9 +143,9 @@ std::optional<ListedEntry83> entry_of_line(std::string_view line)
 
 }
 
-std::vector<ListedEntry83> parse_directory_listing(std::string_view text)
+std::vector<MtoolsEntry> parse_directory_listing(std::string_view text)
 {
-    std::vector<ListedEntry83> entries;
+    std::vector<MtoolsEntry> entries;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

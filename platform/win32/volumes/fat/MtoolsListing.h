@@ -23,7 +23,7 @@ struct ShortNameCase {
     bool lower_extension = false;
 };
 
-struct ListedEntry83 {
+struct MtoolsEntry {
     // The name as Windows shows it: the long name when there is one, else
     // the short name in the case it is kept with ("logo.sys").
     std::string name;
@@ -38,7 +38,7 @@ struct ListedEntry83 {
 // (yyyy-mm-dd) and the time, then two spaces and the long name when there
 // is one; every other line (the volume's, the folder's, the totals) is
 // passed over.
-std::vector<ListedEntry83> parse_directory_listing(std::string_view text);
+std::vector<MtoolsEntry> parse_directory_listing(std::string_view text);
 
 // The attributes of an "mattrib" listing by each name's last component:
 // each line holds the letters A, S, H and R where set, then the entry's
