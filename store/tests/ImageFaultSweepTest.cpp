@@ -2,9 +2,7 @@
 // The fault sweep on c: a disk image: the start-up, a confirm of three logos
 // and a restore, each run again and again with one call of a kind failing
 // through the system-call seam, the first, then the second, and so on: a
-// flush of the image (fsync) or the start of an mtools program. (The sweep
-// of every call, Calls::Every, takes minutes on an image and is run by
-// hand.)
+// flush of the image (fsync), the start of an mtools program, or any call.
 // The flushes are not skipped here: a flush that fails must fail the step
 // that wrote. After every run each logo in the image is its old one or the
 // chosen file, the backup on the host is whole or absent, the file system
@@ -223,6 +221,9 @@ SweepCase const sweeps[] = {
     { "StartUpWithAProgramThatCannotStart", Operation::StartUp, Calls::ProgramStarts, EAGAIN },
     { "ConfirmWithAProgramThatCannotStart", Operation::Confirm, Calls::ProgramStarts, EAGAIN },
     { "RestoreWithAProgramThatCannotStart", Operation::Restore, Calls::ProgramStarts, EAGAIN },
+    { "StartUpWithAnyCallFailing", Operation::StartUp, Calls::Every, EIO },
+    { "ConfirmWithAnyCallFailing", Operation::Confirm, Calls::Every, EIO },
+    { "RestoreWithAnyCallFailing", Operation::Restore, Calls::Every, EIO },
 };
 
 INSTANTIATE_TEST_SUITE_P(Store, ImageFaultSweep, ::testing::ValuesIn(sweeps),

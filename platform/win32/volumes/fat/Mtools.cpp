@@ -132,6 +132,14 @@ Started start(MtoolsImage const& image, std::vector<std::string> const& argument
     FileDescriptor errors_copy(high_copy(started.errors.get()));
     FileDescriptor output_copy(high_copy(started.output_captured ? started.output.get() : output_fd));
     FileDescriptor input_copy(high_copy(input_fd));
+    // A descriptor that cannot be given would leave the program this
+    // process's own in its place: what it wrote would be lost, and an empty
+    // answer taken for an empty folder.
+    if (!image_copy.valid() || !config_copy.valid() || !errors_copy.valid() || !output_copy.valid()
+        || (input_fd >= 0 && !input_copy.valid())) {
+        started.failure = "cannot give an mtools program the files it needs";
+        return started;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
