@@ -485,7 +485,7 @@ int FatVolume::change(std::vector<std::string> const& arguments, std::vector<std
     int const error_number = errno_of_mtools_failure(run);
     if (error_number == ENOSPC)
         note_drive_notice(name_for_messages()
-            + " is full: its drive has no room left for what was written, so it was not written. Make room on the drive, then try again.");
+            + " is full: there is no room in it for what was written, so that was not written. Delete files on the drive to make room, then try again.");
     else if (error_number == EIO)
         note_drive_notice(name_for_messages() + " could not be changed: " + first_line(run.errors));
     return fail_with(error_number);
