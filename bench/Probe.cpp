@@ -43,6 +43,13 @@
 //         gradient (mostly literals, the slowest to decode) and reads its
 //         screen through the file layer RUNS times; prints the median
 //         nanoseconds.
+//     quorvane-probe confirm-image IMAGE OFFSET HOME PAIRS
+//         A confirm of one 129,078-byte bitmap over the three logos of c:,
+//         the disk image IMAGE whose FAT file system starts at byte OFFSET,
+//         from the home folder HOME on the host, against the floor the
+//         mtools programs set: three times mcopy to a temporary name, fsync
+//         of the image, mren over the logo, on a copy of the image;
+//         alternated; prints the median nanoseconds of each.
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/controls/Image.h"
 #include "platform/vcl/filectrl/DirectoryListBox.h"
@@ -62,6 +69,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -69,6 +78,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -306,6 +317,67 @@ int confirm(std::string const& root, int other_files, int pairs)
     return 0;
 }
 
+// Runs a program and waits for it; false when it fails.
+bool run(std::vector<std::string> const& arguments)
+{
+    std::vector<char*> argv;
+    for (std::string const& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    int const spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int confirm_image(std::string const& image, std::string const& offset, fs::path const& home, int pairs)
+{
+    fs::create_directories(home / "home");
+    fs::create_directories(home / "pick");
+    write_bytes(home / "home" / "logo.dat", {});
+    auto const chosen = vcl::testing::build_bitmap(320, 400, [](int x, int y) { return static_cast<std::uint8_t>(x * y); });
+    write_bytes(home / "pick" / "new.bmp", chosen);
+    win32::use_drive_map({ { 'c', fs::absolute(image).string() }, { 'h', fs::absolute(home).string() } });
+    win32::reset_current_directories();
+
+    ProbeView view("h:\\pick\\new.bmp");
+    store::LogoStore logo_store(view);
+    view.store = &logo_store;
+    SetCurrentDirectoryA("h:\\home");
+    logo_store.StartUpRefresh();
+    // The floor is measured on a copy of the image of its own: a change to
+    // the program's image by another program would make the program read
+    // its folders again, which is not what a confirm costs.
+    std::string const floor_image = image + ".floor";
+    fs::copy_file(image, floor_image, fs::copy_options::overwrite_existing);
+    std::string const drive = floor_image + "@@" + offset;
+    std::string const source = (home / "pick" / "new.bmp").string();
+    int const image_fd = open(floor_image.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<long long> program;
+    std::vector<long long> baseline;
+    for (int pair = 0; pair < pairs; ++pair) {
+        auto start = Clock::now();
+        confirm_once(logo_store);
+        program.push_back(nanoseconds_since(start));
+        start = Clock::now();
+        for (char const* target : { "::/logo.sys", "::/windows/logow.sys", "::/windows/logos.sys" }) {
+            std::string const folder = std::string(target).substr(0, std::string(target).rfind('/') + 1);
+            if (!run({ "mcopy", "-i", drive, source, folder + "~qvbench.tmp" }) || fsync(image_fd) != 0
+                || !run({ "mren", "-D", "o", "-i", drive, folder + "~qvbench.tmp", target }))
+                throw std::runtime_error("the mtools programs cannot replace " + std::string(target));
+        }
+        baseline.push_back(nanoseconds_since(start));
+    }
+    close(image_fd);
+    fs::remove(floor_image);
+    std::printf("%lld %lld\n", median(program), median(baseline));
+    return 0;
+}
+
 int load(fs::path const& file)
 {
     map_drive(file.parent_path().string());
@@ -460,6 +532,8 @@ int main(int argc, char** argv)
             return confirm(args[1], std::stoi(args[2]), std::stoi(args[3]));
         if (args.size() == 2 && args[0] == "load")
             return load(args[1]);
+        if (args.size() == 5 && args[0] == "confirm-image")
+            return confirm_image(args[1], args[2], args[3], std::stoi(args[4]));
         if (args.size() == 3 && args[0] == "confirm-file")
             return confirm_file(args[1], args[2]);
         if (args.size() == 3 && args[0] == "confirm-one")

@@ -7,10 +7,11 @@
 # pairs (the ratio is the median of the pairs' ratios). Not part of the
 # test command; takes a few minutes.
 #
-#     scripts/bench.sh [--million] [PAIRS]
+#     scripts/bench.sh [--million] [PAIRS] [images]
 #
 # --million adds the listing of a folder of 1,000,000 files, which takes
-# a minute more to make.
+# a minute more to make. With "images", only the rows of c: a disk image
+# are measured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +21,7 @@ if [ "${1:-}" = "--million" ]; then
     shift
 fi
 pairs=${1:-9}
+only=${2:-all}
 scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)" --target quorvane quorvane-probe quorvane-timer quorvane-bare-window quorvane_bench \
@@ -54,6 +56,7 @@ timed() { "$timer" "$@" | awk '{ printf "%.2f %d\n", $1 / 1e6, $2 }'; }
 
 printf '%-58s %12s %12s %8s\n' "What" "Program" "Baseline" "Ratio"
 
+if [ "$only" = all ]; then
 # Folder listings: the directory list opens the folder and the file list
 # shows its bitmaps, against ls and grep; the run's peak memory against
 # that of find listing the folder.
@@ -89,6 +92,8 @@ for others in 0 2000 10000; do
         "$(awk '{ printf "%.2f", $1 / 1e6 }' <<<"$b")" ms "1.2 x"
 done
 
+fi
+
 # The start-up, to the three previews painted, under a virtual display.
 source scripts/xvfb.sh
 start_xvfb 1280x1024x24
@@ -105,6 +110,7 @@ points=(--point "92,$((272 + menu)),c00000" --point "264,$((272 + menu)),00a000"
 start_program() {
     (cd "$1" && XDG_CONFIG_HOME=$work/start/config timed --window "Quorvane (v1.0)" "${points[@]}" -- "$bin/quorvane")
 }
+if [ "$only" = all ]; then
 # The first start makes the backup; the measured ones are later starts.
 start_program "$drive/Quorvane" >/dev/null
 program="" baseline=""
@@ -252,37 +258,6 @@ for mib in 16 256; do
     row "RLE8 1 x 1 with $mib MiB of runs past the row: first draw" "${program%$'\n'}" "${baseline%$'\n'}" ms "1 x"
 done
 
-# The start-up on c: a disk image holding the same three logos, against c:
-# a folder holding them; the home folder is on the host in both.
-image_work=$work/image
-disk=$image_work/win98.img
-mkdir -p "$image_work/drive_c/windows" "$image_work/home_image" "$image_work/home_folder"
-cp "$drive/logo.sys" "$image_work/drive_c/"
-cp "$drive/windows/logow.sys" "$drive/windows/logos.sys" "$image_work/drive_c/windows/"
-truncate -s 64M "$disk"
-echo 'start=2048, type=6, bootable' | sfdisk --quiet "$disk"
-mkfs.fat -F 16 --offset 2048 -h 2048 "$disk" $((64 * 1024 - 1024)) >/dev/null
-mcopy -s -i "$disk@@$((2048 * 512))" "$image_work/drive_c/logo.sys" "$image_work/drive_c/windows" ::/
-for kind in image folder; do
-    map=$image_work/config_$kind/quorvane/dosdevices
-    mkdir -p "$map"
-    ln -s / "$map/z:"
-    : >"$image_work/home_$kind/logo.dat"
-done
-ln -s "$disk" "$image_work/config_image/quorvane/dosdevices/c:"
-ln -s "$image_work/drive_c" "$image_work/config_folder/quorvane/dosdevices/c:"
-start_on() {
-    (cd "$image_work/home_$1" && XDG_CONFIG_HOME=$image_work/config_$1 timed --window "Quorvane (v1.0)" "${points[@]}" -- "$bin/quorvane")
-}
-start_on image >/dev/null
-start_on folder >/dev/null
-program="" baseline=""
-for _ in $(seq "$pairs"); do
-    program+=$(start_on image | cut -d' ' -f1)$'\n'
-    baseline+=$(start_on folder | cut -d' ' -f1)$'\n'
-done
-row "Start-up on a disk image, against a folder" "${program%$'\n'}" "${baseline%$'\n'}" ms "2 x"
-
 # Twelve logos made at once, as a script over a folder of photos may make
 # them, against the same twelve made one after another: the colour
 # reduction's threads must not spin while they wait and so take the
@@ -302,3 +277,46 @@ row "Twelve makes at once, against one after another" "${program%$'\n'}" "${base
 # and pngquant: quality, time and memory a picture (scripts/bench-logos.sh).
 echo
 scripts/bench-logos.sh "$(((pairs + 2) / 3))" "$bin"
+fi
+
+# c: a disk image (a 64 MB disk, an MBR table and a FAT16 partition) holding
+# the same three logos and COUNT other files in c:\windows, against c: a
+# folder holding the same files; the home folder is on the host in both.
+# The start-up against the folder's; a confirm of three logos against the
+# floor the mtools programs set (per logo one mcopy to a temporary name, an
+# fsync of the image and one mren over the logo).
+for count in 100 3000 30000; do
+    image_work=$work/image$count
+    disk=$image_work/win98.img
+    offset=$((2048 * 512))
+    mkdir -p "$image_work/drive_c/windows" "$image_work/home_image" "$image_work/home_folder"
+    cp "$drive/logo.sys" "$image_work/drive_c/"
+    cp "$drive/windows/logow.sys" "$drive/windows/logos.sys" "$image_work/drive_c/windows/"
+    (cd "$image_work/drive_c/windows" && seq -f "OTH%05g.DLL" 0 $((count - 1)) | xargs touch)
+    truncate -s 64M "$disk"
+    echo 'start=2048, type=6, bootable' | sfdisk --quiet "$disk"
+    mkfs.fat -F 16 --offset 2048 -h 2048 "$disk" $((64 * 1024 - 1024)) >/dev/null
+    mcopy -s -i "$disk@@$offset" "$image_work/drive_c/logo.sys" "$image_work/drive_c/windows" ::/
+    for kind in image folder; do
+        map=$image_work/config_$kind/quorvane/dosdevices
+        mkdir -p "$map"
+        ln -s / "$map/z:"
+        : >"$image_work/home_$kind/logo.dat"
+    done
+    ln -s "$disk" "$image_work/config_image/quorvane/dosdevices/c:"
+    ln -s "$image_work/drive_c" "$image_work/config_folder/quorvane/dosdevices/c:"
+    start_on() {
+        (cd "$image_work/home_$1" && XDG_CONFIG_HOME=$image_work/config_$1 timed --window "Quorvane (v1.0)" "${points[@]}" -- "$bin/quorvane")
+    }
+    start_on image >/dev/null
+    start_on folder >/dev/null
+    program="" baseline=""
+    for _ in $(seq "$pairs"); do
+        program+=$(start_on image | cut -d' ' -f1)$'\n'
+        baseline+=$(start_on folder | cut -d' ' -f1)$'\n'
+    done
+    row "Start-up on an image, $count files in c:\\windows, against a folder" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"
+    read -r p b < <("$probe" confirm-image "$disk" "$offset" "$image_work/confirm_home" "$((pairs * 3))")
+    row "Confirm on an image, $count files, against the mtools floor" "$(awk '{ printf "%.2f", $1 / 1e6 }' <<<"$p")" \
+        "$(awk '{ printf "%.2f", $1 / 1e6 }' <<<"$b")" ms "1.5 x"
+done

@@ -14,7 +14,7 @@ packages=(
     fonts-wine fonts-dejavu-core
     xvfb xdotool x11-apps imagemagick pngquant
     libpng-dev dpkg-dev file lintian desktop-file-utils appstream debootstrap
-    mtools libblkid-dev dosfstools fdisk e2fsprogs
+    mtools libblkid-dev dosfstools fdisk e2fsprogs ntfs-3g
 )
 
 missing=()

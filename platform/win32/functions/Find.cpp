@@ -114,7 +114,8 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS info_level, void* fin
 
     std::vector<win32::VolumeEntry> listed;
     auto const matches = [&path](std::string_view name) { return win32::name_matches(path.given_name, name); };
-    if (int const error_number = volume.list(folder, matches, search_op == FindExSearchLimitToDirectories, listed))
+    if (int const error_number = volume.list_matching(
+            folder, path.given_name, matches, search_op == FindExSearchLimitToDirectories, listed))
         return no_handle(win32::error_from_errno(error_number));
     entries.reserve(entries.size() + listed.size());
     for (win32::VolumeEntry const& found : listed)

@@ -134,6 +134,7 @@ char const* name_of(ImageKind kind)
     case ImageKind::PartitionedFat32: return "PartitionedFat32";
     case ImageKind::FixedVhd: return "FixedVhd";
     case ImageKind::LargeFat32: return "LargeFat32";
+    case ImageKind::FatBeyond4GiB: return "FatBeyond4GiB";
     }
     return "?";
 }
@@ -152,16 +153,24 @@ DiskImage::DiskImage(std::string path, ImageKind kind, std::string const& label)
     bool const fat32 = kind == ImageKind::PartitionedFat32 || large;
     std::uint64_t const partition_length
         = large ? std::uint64_t { 4 } << 30 : (fat32 ? 40 : 16) * std::uint64_t { 1024 * 1024 };
-    std::uint64_t const disk_length = partition_start + partition_length;
+    // A partition of another kind before the FAT one, when asked for.
+    std::uint64_t const other_sectors = kind == ImageKind::FatBeyond4GiB ? (std::uint64_t { 4 } << 30) / 512 : 0;
+    std::uint64_t const fat_start_sector = partition_start / 512 + other_sectors;
+    std::uint64_t const disk_length = fat_start_sector * 512 + partition_length;
     { std::ofstream create(m_path, std::ios::binary); }
     truncate_to(m_path, disk_length);
-    std::string const table = fat32 ? "start=2048, type=c\n" : "start=2048, type=6, bootable\n";
+    std::string table = fat32 ? "start=2048, type=c\n" : "start=2048, type=6, bootable\n";
+    if (other_sectors != 0)
+        table = "start=2048, size=" + std::to_string(other_sectors) + ", type=83\nstart=" + std::to_string(fat_start_sector)
+            + ", type=6, bootable\n";
     std::string const script = m_path + ".sfdisk";
     write_host_file(script, table);
     std::string output;
     EXPECT_EQ(run_program({ "sfdisk", "--no-reread", "--no-tell-kernel", "-q", m_path }, &output, script), 0) << output;
     std::filesystem::remove(script);
-    std::vector<std::string> format = { "mkfs.fat", "-F", fat32 ? "32" : "16", "-n", label, "--offset", "2048", "-h", "2048" };
+    std::string const start_sector = std::to_string(fat_start_sector);
+    std::vector<std::string> format
+        = { "mkfs.fat", "-F", fat32 ? "32" : "16", "-n", label, "--offset", start_sector, "-h", start_sector };
     if (fat32) {
         format.push_back("-s");
         format.push_back(large ? "8" : "1");
@@ -169,7 +178,7 @@ DiskImage::DiskImage(std::string path, ImageKind kind, std::string const& label)
     format.push_back(m_path);
     format.push_back(std::to_string(partition_length / 1024));
     expect_ran(format);
-    m_offset = partition_start;
+    m_offset = fat_start_sector * 512;
     m_length = partition_length;
     if (kind == ImageKind::FixedVhd) {
         std::ofstream out(m_path, std::ios::binary | std::ios::app);

@@ -33,6 +33,10 @@ enum class ImageKind {
     // A 4 GB hard disk, sparse, its one partition FAT32 with 4 KB clusters,
     // as an emulator's disk of a Windows 98 machine.
     LargeFat32,
+    // A sparse hard disk whose first partition, of 4 GiB, is not FAT (a
+    // recovery partition), and whose second, active, is FAT16: the FAT file
+    // system starts beyond 4 GiB.
+    FatBeyond4GiB,
 };
 
 char const* name_of(ImageKind kind);

@@ -89,7 +89,8 @@ TEST_P(EveryImageKind, IsAFixedDriveWithItsLabelAndItsFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, EveryImageKind,
-    ::testing::Values(ImageKind::Floppy, ImageKind::PartitionedFat16, ImageKind::PartitionedFat32, ImageKind::FixedVhd),
+    ::testing::Values(ImageKind::Floppy, ImageKind::PartitionedFat16, ImageKind::PartitionedFat32, ImageKind::FixedVhd,
+        ImageKind::FatBeyond4GiB),
     [](::testing::TestParamInfo<ImageKind> const& param) { return win32::testing::name_of(param.param); });
 
 // Windows-1252 names at the boundary, UTF-16 long names in the image: a
@@ -268,6 +269,7 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
             { "dynamic", "VHD", "qemu-img convert" } },
         { "VDI", [&] { raw_with(1 << 20, 0x40, "\x7f\x10\xda\xbe"); }, { "VDI", "qemu-img convert" } },
         { "VMDK", [&] { raw_with(1 << 20, 0, "KDMV"); }, { "VMDK", "qemu-img convert" } },
+        { "VHDX", [&] { raw_with(1 << 20, 0, "vhdxfile"); }, { "VHDX", "qemu-img convert -f vhdx" } },
         { "no file system", [&] { raw_with(1 << 20, 0, ""); }, { "neither a FAT file system nor a partition table" } },
         { "ext2 file system", [&] {
              raw_with(4 << 20, 0, "");
@@ -280,6 +282,20 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
              win32::testing::run_program({ "sfdisk", "-q", path }, nullptr, path + ".table");
          },
             { "no primary FAT partition" } },
+        { "an MBR disk whose only partition is NTFS", [&] {
+             win32::testing::write_host_file(path + ".table", "start=2048, type=7, bootable\n");
+             // mkntfs makes the file system in a file of its own, which
+             // goes into the partition.
+             std::string const partition = path + ".ntfs";
+             raw_with(7 << 20, 0, "");
+             std::filesystem::rename(path, partition);
+             raw_with(8 << 20, 0, "");
+             win32::testing::run_program({ "sfdisk", "-q", path }, nullptr, path + ".table");
+             EXPECT_EQ(win32::testing::run_program({ "mkntfs", "-q", "-F", "-Q", "-p", "2048", "-H", "16", "-S", "63", partition }), 0);
+             win32::testing::run_program({ "dd", "if=" + partition, "of=" + path, "bs=1M", "seek=1", "conv=notrunc", "status=none" });
+             std::filesystem::remove(partition);
+         },
+            { "no primary FAT partition", "its partition 1 holds an NTFS file system" } },
         { "partitioned disk cut short", [&] {
              DiskImage const image(path, ImageKind::PartitionedFat16);
              std::filesystem::resize_file(path, 8 << 20);

@@ -56,8 +56,10 @@ std::string refusal_message(std::string const& image_path, ImageRefusal const& r
         return name + " has a " + refusal.what
             + " partition table, which DOS cannot read. Quorvane reads disks with an MBR partition table.";
     case Reason::NoFatPartition:
-        return name
-            + " has no primary FAT partition, which DOS would call C:. Quorvane reads FAT12, FAT16 and FAT32; for another file system, mount the partition and point the drive at the mount point.";
+        return name + " has no primary FAT partition, which DOS would call C:"
+            + (refusal.what.empty() ? std::string()
+                                    : ": its partition " + std::to_string(refusal.partition) + " holds " + refusal.what)
+            + ". Quorvane reads FAT12, FAT16 and FAT32; for another file system, mount the partition and point the drive at the mount point.";
     case Reason::PartitionHoldsOther:
         return name + ": its partition " + std::to_string(refusal.partition) + " is marked FAT but holds " + refusal.what
             + ".";

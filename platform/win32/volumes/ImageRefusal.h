@@ -29,7 +29,8 @@ struct ImageRefusal {
         NothingKnown,
         // A partition table other than MBR: `what` is its type ("gpt").
         OtherPartitionTable,
-        // An MBR disk with no primary FAT partition.
+        // An MBR disk with no primary FAT partition; `what` is the file
+        // system its partition `partition` holds, when one is known.
         NoFatPartition,
         // Partition `partition` is marked FAT but holds `what`.
         PartitionHoldsOther,

@@ -155,6 +155,15 @@ public:
         return 0;
     }
 
+    // The same for a search by a Windows pattern (UTF-8) that `wanted`
+    // applies: a volume that can ask for the matching names alone, without
+    // reading the folder whole, does.
+    virtual int list_matching(std::string const& folder, std::string const& /*pattern*/,
+        std::function<bool(std::string_view)> const& wanted, bool folders_only, std::vector<VolumeEntry>& entries)
+    {
+        return list(folder, wanted, folders_only, entries);
+    }
+
     // Opens a file as open(2) does, giving in `fd` a descriptor that the
     // handle reads and writes with the host's calls. What was written
     // reaches the volume by flush() or close(), told whether anything was

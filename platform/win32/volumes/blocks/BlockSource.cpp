@@ -54,6 +54,8 @@ std::optional<ImageRefusal> container_of(Sector const& first)
         return container("a VirtualBox VDI image", "vdi");
     if (starts_with(first, 0, "KDMV") || starts_with(first, 0, "# Disk DescriptorFile"))
         return container("a VMware VMDK image", "vmdk");
+    if (starts_with(first, 0, "vhdxfile"))
+        return container("a Hyper-V VHDX image", "vhdx");
     if (starts_with(first, 0, "conectix"))
         return container("a dynamic or differencing VHD image", "vpc");
     return std::nullopt;

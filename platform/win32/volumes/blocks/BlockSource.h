@@ -5,7 +5,7 @@
 // by content, never by name: a raw file is the disk itself (a hard disk, a
 // partition or a floppy image), and a fixed-size VHD is the raw disk
 // followed by a 512-byte footer. Other containers (qcow2, QED, VDI, VMDK,
-// dynamic VHD) are named as what they are and not read.
+// dynamic VHD, VHDX) are named as what they are and not read.
 #pragma once
 
 #include "platform/win32/volumes/ImageRefusal.h"

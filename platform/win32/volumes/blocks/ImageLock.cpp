@@ -163,7 +163,10 @@ std::optional<ImageUser> image_user(int fd)
     // the program.
     sys_calls().fcntl(fd, F_SETSIG, SIGURG);
     if (sys_calls().fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-        sys_calls().fcntl(fd, F_SETLEASE, F_UNLCK);
+        // A lease left held would make the layer's own writes wait for the
+        // kernel's lease-break time: it is let go again should that fail.
+        for (int attempt = 0; attempt < 3 && sys_calls().fcntl(fd, F_SETLEASE, F_UNLCK) != 0; ++attempt) {
+        }
         return std::nullopt;
     }
     bool const someone_writes = errno == EAGAIN;

@@ -141,8 +141,29 @@ FatLayout partitioned_layout(int fd, std::uint64_t disk_start, std::uint64_t dis
                 chosen = i;
         }
     }
-    if (!chosen)
-        return refused({ Reason::NoFatPartition });
+    if (!chosen) {
+        // What the disk holds instead, named: the file system of its
+        // active primary partition, else of its first.
+        ImageRefusal refusal { Reason::NoFatPartition };
+        std::optional<int> shown;
+        for (int pass = 0; pass < 2 && !shown; ++pass) {
+            for (int i = 0; i < count && !shown; ++i) {
+                blkid_partition const partition = blkid_partlist_get_partition(partitions, i);
+                if (blkid_partition_is_primary(partition)
+                    && (pass == 1 || (blkid_partition_get_flags(partition) & 0x80) != 0))
+                    shown = i;
+            }
+        }
+        if (shown) {
+            blkid_partition const partition = blkid_partlist_get_partition(partitions, *shown);
+            auto const start = static_cast<std::uint64_t>(blkid_partition_get_start(partition)) * 512;
+            auto const length = static_cast<std::uint64_t>(blkid_partition_get_size(partition)) * 512;
+            auto const found = start + length <= disk_length ? file_system_at(fd, disk_start + start, length) : std::nullopt;
+            refusal.partition = *shown + 1;
+            refusal.what = found ? file_system_in_words(found->type) : std::string();
+        }
+        return refused(refusal);
+    }
 
     blkid_partition const partition = blkid_partlist_get_partition(partitions, *chosen);
     auto const start = static_cast<std::uint64_t>(blkid_partition_get_start(partition)) * 512;

@@ -11,14 +11,15 @@
 #include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/volumes/DriveNotice.h"
 #include "platform/win32/volumes/blocks/ImageLock.h"
+#include "platform/win32/volumes/fat/MtoolsListing.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
-#include <regex>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,7 +32,7 @@ namespace {
 // given as the set of it alone. ('*' and '?' cannot be in a Windows name.)
 std::string drive_path(std::string const& path)
 {
-    std::string argument = "q:";
+    std::string argument = mtools_drive;
     for (char c : path)
         argument += c == '[' ? std::string("[[]") : std::string(1, c);
     return argument;
@@ -72,87 +73,44 @@ int fail_with(int error_number)
     return error_number;
 }
 
-struct Listed {
-    std::string name;
-    bool folder = false;
-    std::uint64_t size = 0;
-};
+using Listed = MtoolsEntry;
 
-// The lines of a program's output, without their line ends.
-std::vector<std::string> lines_of(std::string const& text)
+// Whether the programs can be asked for `name` alone: the characters they
+// match as the layer does (ASCII, without regard to case), and none that a
+// pattern would take for something else.
+bool can_ask_for(std::string_view name)
 {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
+    if (name.empty())
+        return false;
+    for (char c : name) {
+        auto const byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7e || c == '[' || c == ']' || c == '*' || c == '?' || c == '\\')
+            return false;
     }
-    return lines;
+    return true;
 }
 
-// The entries of an "mdir -a" listing: the short name and extension, the
-// size or <DIR>, the date and time, then the long name when there is one.
-// A name with no long name is shown by its short name in the case it is
-// stored with ("logo     sys" for logo.sys).
-std::vector<Listed> entries_of_listing(std::string const& text)
+// A name as a pattern that matches it alone: its last character as a set,
+// so that a folder's name lists the folder itself rather than what it holds.
+std::string pattern_for(std::string_view name)
 {
-    static std::regex const line_form(R"(^(.+?) +(<DIR>|[0-9]+) +[0-9]{4}-[0-9]{2}-[0-9]{2} +[0-9]{1,2}:[0-9]{2}(.*)$)");
-    std::vector<Listed> entries;
-    for (std::string const& line : lines_of(text)) {
-        std::smatch parts;
-        if (!std::regex_match(line, parts, line_form))
-            continue;
-        Listed entry;
-        std::string const rest = parts[3].str();
-        if (rest.size() > 2 && rest[0] == ' ' && rest[1] == ' ') {
-            entry.name = rest.substr(2);
-        } else {
-            std::string const short_name = parts[1].str();
-            std::size_t const gap = short_name.find(' ');
-            entry.name = short_name.substr(0, gap);
-            if (gap != std::string::npos) {
-                std::size_t const extension = short_name.find_first_not_of(' ', gap);
-                if (extension != std::string::npos)
-                    entry.name.append(".").append(short_name, extension);
-            }
-        }
-        while (!entry.name.empty() && entry.name.back() == ' ')
-            entry.name.pop_back();
-        if (entry.name.empty() || entry.name == "." || entry.name == "..")
-            continue;
-        entry.folder = parts[2].str() == "<DIR>";
-        if (!entry.folder)
-            entry.size = std::stoull(parts[2].str());
-        entries.push_back(std::move(entry));
-    }
-    return entries;
+    return std::string(name.substr(0, name.size() - 1)) + "[" + name.back() + "]";
 }
 
-// The attributes of an "mattrib" listing, by name: each line holds the
-// letters A, S, H and R where set, then the entry's full path.
-std::unordered_map<std::string, DWORD> attributes_of_listing(std::string const& text)
+// A Windows pattern the programs match as the layer does ('*' and '?'), or
+// nothing when it has characters they would take otherwise.
+std::optional<std::string> asked_pattern(std::string_view pattern)
 {
-    std::unordered_map<std::string, DWORD> attributes;
-    for (std::string const& line : lines_of(text)) {
-        std::size_t const drive = line.find(":/");
-        if (drive == std::string::npos || drive == 0)
-            continue;
-        std::string const flags = line.substr(0, drive - 1);
-        DWORD value = 0;
-        if (flags.find('A') != std::string::npos)
-            value |= FILE_ATTRIBUTE_ARCHIVE;
-        if (flags.find('S') != std::string::npos)
-            value |= FILE_ATTRIBUTE_SYSTEM;
-        if (flags.find('H') != std::string::npos)
-            value |= FILE_ATTRIBUTE_HIDDEN;
-        if (flags.find('R') != std::string::npos)
-            value |= FILE_ATTRIBUTE_READONLY;
-        attributes[last_name_of(line.substr(drive + 1))] = value;
+    for (char c : pattern) {
+        auto const byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7e || c == '[' || c == ']' || c == '\\')
+            return std::nullopt;
     }
-    return attributes;
+    // "*.*" and "x.*" match names without a dot on Windows; the programs
+    // would not list those.
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
+        return std::nullopt;
+    return std::string(pattern);
 }
 
 VolumeEntry entry_of(Listed const& listed, DWORD flags, struct stat const& image)
@@ -216,7 +174,9 @@ std::shared_ptr<Volume> take_fat_image(
         return nullptr;
     }
     auto volume = std::make_shared<FatVolume>(path, image.release(), info, std::move(layout));
-    if (!volume->layout().usable()) {
+    // A volume that could not finish looking for a reason of the moment
+    // (mtools could not be started) is kept, and looks again when used.
+    if (!volume->layout().usable() && !volume->looks_again()) {
         refusal = volume->layout().refusal;
         return nullptr;
     }
@@ -243,13 +203,17 @@ bool FatVolume::look_at_image()
         m_layout = {};
         m_layout.refusal.reason = ImageRefusal::Reason::Unreadable;
         forget_everything();
+        // A look that failed says nothing of the image: the next one
+        // recognises it afresh.
+        m_look_again = true;
         return false;
     }
     bool const same_file = m_fd >= 0 && now.st_dev == m_seen.st_dev && now.st_ino == m_seen.st_ino;
-    if (same_file && same_look(now, m_seen))
+    if (same_file && same_look(now, m_seen) && !m_look_again)
         return m_layout.usable();
     forget_everything();
-    bool const recognise = !same_file || now.st_size != m_seen.st_size;
+    bool const recognise = !same_file || now.st_size != m_seen.st_size || m_look_again;
+    m_look_again = false;
     if (!same_file) {
         if (m_fd >= 0)
             sys_calls().close(m_fd);
@@ -274,7 +238,11 @@ bool FatVolume::look_at_image()
 // against its table when the image is recognised.)
 void FatVolume::check_length_holds_the_file_system()
 {
-    MtoolsRun const info = run_mtools(image(), { "minfo", "q:" });
+    MtoolsRun const info = run_mtools(image(), { "minfo", mtools_drive });
+    // A program that could not be started, or whose answer cannot be read,
+    // says nothing of the image: it is asked again at the next look.
+    if (info.status < 0)
+        m_look_again = true;
     if (!info.ok()) {
         m_layout.refusal = { ImageRefusal::Reason::FatUnreadable, first_line(info.errors) };
         return;
@@ -314,51 +282,145 @@ std::string FatVolume::parent_of(std::string const& path) const
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+FatVolume::Listing& FatVolume::known_of(std::string const& folder)
+{
+    return m_listings[folder];
+}
+
+void FatVolume::take_listed(Listing& listing, std::string const& output, std::string const& attribute_output)
+{
+    std::unordered_map<std::string, DWORD> flags;
+    for (auto& [name, value] : parse_attribute_listing(attribute_output))
+        flags[name_key(name)] = value;
+    for (Listed const& listed : parse_directory_listing(output)) {
+        auto const found = flags.find(name_key(listed.name));
+        put_entry(listing, entry_of(listed, found == flags.end() ? FILE_ATTRIBUTE_ARCHIVE : found->second, m_seen),
+            listed.short_case);
+    }
+}
+
+int FatVolume::ask(Listing& listing, std::string const& folder, std::string const& pattern)
+{
+    // The names, sizes and kinds, and the attributes: two programs, run
+    // side by side. A pattern that matches nothing is no failure.
+    std::string const where = pattern.empty() ? (folder == "/" ? drive_path(folder) : drive_path(folder) + "/")
+                                              : drive_path(folder == "/" ? folder : folder + "/") + pattern;
+    std::vector<MtoolsRun> const runs = run_mtools_together(
+        image(), { { "mdir", "-a", "-f", where }, { "mattrib", pattern.empty() ? drive_path(join(folder, "*")) : where } });
+    MtoolsRun const& directory = runs[0];
+    MtoolsRun const& attributes = runs[1];
+    if (!directory.ok()) {
+        int const error_number = errno_of_mtools_failure(directory);
+        return pattern.empty() || error_number != ENOENT ? error_number : 0;
+    }
+    // An empty folder has nothing to match "*", which mattrib reports.
+    if (!attributes.ok() && errno_of_mtools_failure(attributes) != ENOENT)
+        return errno_of_mtools_failure(attributes);
+    take_listed(listing, directory.output, attributes.ok() ? attributes.output : std::string());
+    return 0;
+}
+
 FatVolume::Listing const* FatVolume::listing(std::string const& folder)
 {
     if (!look_at_image()) {
         errno = ENOMEDIUM;
         return nullptr;
     }
-    if (auto const found = m_listings.find(folder); found != m_listings.end())
-        return &found->second;
-
-    // The names, sizes and kinds, and the attributes: two programs, run
-    // side by side.
-    std::vector<MtoolsRun> const runs = run_mtools_together(
-        image(), { { "mdir", "-a", "-f", folder == "/" ? drive_path(folder) : drive_path(folder) + "/" }, { "mattrib", drive_path(join(folder, "*")) } });
-    MtoolsRun const& directory = runs[0];
-    if (!directory.ok()) {
-        errno = errno_of_mtools_failure(directory);
+    Listing& known = known_of(folder);
+    if (known.complete)
+        return &known;
+    Listing fresh;
+    if (int const error_number = ask(fresh, folder, {})) {
+        errno = error_number;
         return nullptr;
     }
-    std::vector<Listed> const listed = entries_of_listing(directory.output);
-    std::unordered_map<std::string, DWORD> flags;
-    if (!listed.empty()) {
-        // An empty folder has nothing to match "*", which mattrib reports.
-        MtoolsRun const& attributes = runs[1];
-        if (!attributes.ok()) {
-            errno = errno_of_mtools_failure(attributes);
-            return nullptr;
+    // Files this program has open and not yet put in the image show too.
+    for (auto const& [fd, file] : m_open) {
+        if (file.pending && parent_of(file.path) == folder) {
+            auto const at = known.by_key.find(name_key(last_name_of(file.path)));
+            if (at != known.by_key.end())
+                put_entry(fresh, known.entries[at->second], known.cases[at->second]);
         }
-        flags = attributes_of_listing(attributes.output);
     }
-    Listing result;
-    for (Listed const& entry : listed) {
-        auto const found = flags.find(entry.name);
-        result.by_key.emplace(name_key(entry.name), result.entries.size());
-        result.entries.push_back(entry_of(entry, found == flags.end() ? FILE_ATTRIBUTE_ARCHIVE : found->second, m_seen));
+    fresh.complete = true;
+    known = std::move(fresh);
+    return &known;
+}
+
+void FatVolume::put_entry(Listing& listing, VolumeEntry entry, std::optional<ShortNameCase> short_case)
+{
+    std::string const key = name_key(entry.name);
+    listing.absent.erase(key);
+    if (auto const same = listing.by_key.find(key); same != listing.by_key.end()) {
+        listing.entries[same->second] = std::move(entry);
+        listing.cases[same->second] = short_case;
+        return;
     }
-    return &m_listings.emplace(folder, std::move(result)).first->second;
+    listing.by_key.emplace(key, listing.entries.size());
+    listing.entries.push_back(std::move(entry));
+    listing.cases.push_back(short_case);
+}
+
+void FatVolume::remove_entry(std::string const& path)
+{
+    auto const found = m_listings.find(parent_of(path));
+    if (found == m_listings.end())
+        return;
+    Listing& listing = found->second;
+    std::string const key = name_key(last_name_of(path));
+    if (!listing.complete)
+        listing.absent.insert(key);
+    auto const at = listing.by_key.find(key);
+    if (at == listing.by_key.end())
+        return;
+    std::size_t const index = at->second;
+    listing.by_key.erase(at);
+    std::size_t const last = listing.entries.size() - 1;
+    if (index != last) {
+        listing.entries[index] = std::move(listing.entries[last]);
+        listing.cases[index] = listing.cases[last];
+        listing.by_key[name_key(listing.entries[index].name)] = index;
+    }
+    listing.entries.pop_back();
+    listing.cases.pop_back();
+}
+
+bool FatVolume::knows(Listing const& listing, std::string const& name) const
+{
+    if (listing.complete)
+        return true;
+    std::string const key = name_key(name);
+    if (listing.by_key.contains(key) || listing.absent.contains(key))
+        return true;
+    return std::any_of(listing.patterns.begin(), listing.patterns.end(),
+        [&](std::string const& pattern) { return name_matches(pattern, name); });
 }
 
 VolumeEntry FatVolume::find(std::string const& folder, std::string const& name)
 {
     VolumeEntry entry;
-    Listing const* entries = listing(folder);
-    if (entries == nullptr) {
-        entry.error_number = errno;
+    if (!look_at_image()) {
+        entry.error_number = ENOMEDIUM;
         return entry;
+    }
+    Listing* entries = &known_of(folder);
+    if (!knows(*entries, name)) {
+        // A name the programs can be asked for alone is looked up alone, so
+        // that a folder of many files is not read whole for one of them.
+        // The root is read whole: FAT12 and FAT16 give it room for 512
+        // entries, and one listing of it answers every name after.
+        if (can_ask_for(name) && folder != root()) {
+            if (int const error_number = ask(*entries, folder, pattern_for(name))) {
+                entry.error_number = error_number;
+                return entry;
+            }
+            if (!entries->by_key.contains(name_key(name)))
+                entries->absent.insert(name_key(name));
+        } else if (listing(folder) == nullptr) {
+            entry.error_number = errno;
+            return entry;
+        }
+        entries = &known_of(folder);
     }
     auto const found = entries->by_key.find(name_key(name));
     if (found == entries->by_key.end()) {
@@ -374,6 +436,31 @@ int FatVolume::list(std::string const& folder, std::vector<VolumeEntry>& entries
     if (found == nullptr)
         return errno;
     entries.insert(entries.end(), found->entries.begin(), found->entries.end());
+    return 0;
+}
+
+int FatVolume::list_matching(std::string const& folder, std::string const& pattern,
+    std::function<bool(std::string_view)> const& wanted, bool folders_only, std::vector<VolumeEntry>& entries)
+{
+    if (!look_at_image())
+        return fail_with(ENOMEDIUM);
+    Listing& known = known_of(folder);
+    bool const answered = known.complete
+        || std::find(known.patterns.begin(), known.patterns.end(), pattern) != known.patterns.end();
+    auto const asked = asked_pattern(pattern);
+    if (!answered && (!asked || folder == root()))
+        return Volume::list(folder, wanted, folders_only, entries);
+    if (!answered) {
+        // Only the names that match are asked for, so that a search for a
+        // few names does not read a folder of many whole.
+        if (int const error_number = ask(known, folder, *asked))
+            return fail_with(error_number);
+        known.patterns.push_back(pattern);
+    }
+    for (VolumeEntry const& entry : known_of(folder).entries) {
+        if (wanted(entry.name))
+            entries.push_back(entry);
+    }
     return 0;
 }
 
@@ -410,7 +497,10 @@ int FatVolume::change(std::vector<std::string> const& arguments, std::vector<std
     if (run.ok())
         return 0;
     int const error_number = errno_of_mtools_failure(run);
-    if (error_number == EIO)
+    if (error_number == ENOSPC)
+        note_drive_notice(name_for_messages()
+            + " is full: there is no room in it for what was written, so that was not written. Delete files on the drive to make room, then try again.");
+    else if (error_number == EIO)
         note_drive_notice(name_for_messages() + " could not be changed: " + first_line(run.errors));
     return fail_with(error_number);
 }
@@ -427,7 +517,8 @@ void FatVolume::changed(std::vector<std::string> const& touched)
     auto const under = [&](std::string const& path) {
         return std::any_of(touched.begin(), touched.end(), [&](std::string const& folder) {
             return path == folder
-                || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+                || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+                    && (folder == "/" || path[folder.size()] == '/'));
         });
     };
     for (auto listing = m_listings.begin(); listing != m_listings.end();)
@@ -451,47 +542,44 @@ void FatVolume::changed(std::vector<std::string> const& touched)
 
 std::string FatVolume::temporary_name(std::string const& folder, std::string const& like)
 {
-    Listing const* entries = listing(folder);
     for (;;) {
         std::string name = win32::temporary_name(like);
-        if (entries == nullptr || !entries->by_key.contains(name_key(name)))
+        if (find(folder, name).error_number != 0)
             return name;
     }
 }
 
-// Every change to the image reaches the disk before the call that made it
-// returns.
-class FatVolume::FlushAfter {
-public:
-    explicit FlushAfter(FatVolume& volume)
-        : m_volume(volume)
-    {
-    }
-    ~FlushAfter() { m_volume.flush_image(); }
-    FlushAfter(FlushAfter const&) = delete;
-    FlushAfter& operator=(FlushAfter const&) = delete;
-
-private:
-    FatVolume& m_volume;
-};
-
-void FatVolume::flush_image()
+int FatVolume::flushed(int result)
 {
-    if (m_unflushed && m_fd >= 0)
-        sys_calls().fsync(m_fd);
+    if (!m_unflushed || m_fd < 0)
+        return result;
     m_unflushed = false;
+    if (sys_calls().fsync(m_fd) == 0)
+        return result;
+    // What the programs wrote may not be on the disk: the call that wrote
+    // it fails.
+    int const error_number = errno != 0 ? errno : EIO;
+    if (result != 0)
+        return result;
+    note_drive_notice(name_for_messages() + " could not be written through to its disk (" + std::strerror(error_number)
+        + "), so what was just written to it may be lost.");
+    return fail_with(error_number);
 }
 
 int FatVolume::put_file(std::string const& path, std::string const& source, int content_fd, std::uint64_t size,
-    bool read_only, std::string const* bytes)
+    bool read_only, std::string const* bytes, bool in_place)
 {
-    FlushAfter const flush(*this);
     if (int const error_number = writable())
         return error_number;
     std::string const folder = parent_of(path);
     std::string const from = source.empty() ? std::string(mtools_input) : drive_path(source);
-    VolumeEntry const existing = find(folder, last_name_of(path));
-    if (existing.error_number == ENOENT) {
+    if (!in_place) {
+        VolumeEntry const existing = find(folder, last_name_of(path));
+        if (existing.error_number != 0 && existing.error_number != ENOENT)
+            return fail_with(existing.error_number);
+        in_place = existing.error_number == ENOENT;
+    }
+    if (in_place) {
         // A new file has no old one to keep whole: it is written in place.
         int error_number = change({ "mcopy", from, new_drive_path(path) }, {}, content_fd);
         if (error_number == 0 && read_only)
@@ -500,7 +588,7 @@ int FatVolume::put_file(std::string const& path, std::string const& source, int 
             change({ "mdel", drive_path(path) }, { folder });
             return fail_with(error_number);
         }
-        note_file(path, size, read_only, bytes);
+        note_file(path, size, read_only, bytes, short_name_case(last_name_of(path)));
         return 0;
     }
     std::string const temporary = join(folder, temporary_name(folder, last_name_of(path)));
@@ -519,11 +607,12 @@ int FatVolume::put_file(std::string const& path, std::string const& source, int 
         change({ "mdel", drive_path(temporary) }, { folder });
         return fail_with(result);
     }
-    note_file(path, size, read_only, bytes);
+    note_file(path, size, read_only, bytes, short_name_case(last_name_of(path)));
     return 0;
 }
 
-void FatVolume::note_file(std::string const& path, std::uint64_t size, bool read_only, std::string const* bytes)
+void FatVolume::note_file(std::string const& path, std::uint64_t size, bool read_only, std::string const* bytes,
+    std::optional<ShortNameCase> short_case)
 {
     if (bytes != nullptr)
         keep_contents(path, *bytes);
@@ -538,18 +627,27 @@ void FatVolume::note_file(std::string const& path, std::uint64_t size, bool read
     listed.size = size;
     DWORD const flags = FILE_ATTRIBUTE_ARCHIVE | (read_only ? FILE_ATTRIBUTE_READONLY : 0);
     VolumeEntry entry = entry_of(listed, flags, m_seen);
-    auto const key = name_key(listed.name);
-    if (auto const same = listing.by_key.find(key); same != listing.by_key.end()) {
+    if (auto const same = listing.by_key.find(name_key(listed.name)); same != listing.by_key.end()) {
         // A file replaced keeps the name it had.
         entry.name = listing.entries[same->second].name;
-        listing.entries[same->second] = std::move(entry);
-        return;
+        short_case = listing.cases[same->second];
     }
-    listing.by_key.emplace(key, listing.entries.size());
-    listing.entries.push_back(std::move(entry));
+    put_entry(listing, std::move(entry), short_case);
 }
 
 int FatVolume::copy_within(std::string const& source, mode_t source_mode, std::string const& target)
+{
+    return flushed(copy_unflushed(source, source_mode, target));
+}
+
+int FatVolume::copy_scratch_within(std::string const& source, mode_t source_mode, std::string const& target)
+{
+    // Scratch data is not waited for on the disk; the next change that is
+    // waited for takes it along.
+    return copy_unflushed(source, source_mode, target);
+}
+
+int FatVolume::copy_unflushed(std::string const& source, mode_t source_mode, std::string const& target)
 {
     VolumeEntry const found = find(parent_of(source), last_name_of(source));
     if (found.error_number != 0)
@@ -564,7 +662,6 @@ int FatVolume::copy_within(std::string const& source, mode_t source_mode, std::s
 
 int FatVolume::open(std::string const& path, int flags, mode_t mode, int& opened)
 {
-    FlushAfter const flush(*this);
     VolumeEntry const existing = find(parent_of(path), last_name_of(path));
     bool const exists = existing.error_number == 0;
     if (!exists && existing.error_number != ENOENT)
@@ -595,16 +692,22 @@ int FatVolume::open(std::string const& path, int flags, mode_t mode, int& opened
         if (error_number != 0)
             return fail_with(error_number);
     }
+    OpenImageFile open_file { on_disk, exists && (flags & O_TRUNC) != 0, read_only, false };
     if (!exists) {
-        // Made at once, empty, so that an exclusive create claims its name
-        // and the folder lists it while the handle is open.
-        int result = change({ "mcopy", mtools_input, new_drive_path(on_disk) }, { parent_of(path) }, fd);
-        if (result == 0 && read_only)
-            result = change({ "mattrib", "+r", drive_path(on_disk) }, { parent_of(path) });
-        if (result != 0)
-            return result;
+        // A new file claims its name at once: the folder lists it, empty,
+        // and an exclusive create of the name fails, while the handle is
+        // open. It goes into the image, in place, when the handle is
+        // flushed or closed, so that a file written whole takes one program.
+        open_file.dirty = true;
+        open_file.pending = true;
+        Listed listed;
+        listed.name = last_name_of(on_disk);
+        put_entry(known_of(parent_of(on_disk)),
+            entry_of(listed, FILE_ATTRIBUTE_ARCHIVE | (read_only ? FILE_ATTRIBUTE_READONLY : 0), m_seen),
+            short_name_case(listed.name));
+        keep_contents(on_disk, {});
     }
-    m_open[fd] = OpenImageFile { on_disk, exists && (flags & O_TRUNC) != 0, read_only };
+    m_open[fd] = open_file;
     opened = file.release();
     return 0;
 }
@@ -622,79 +725,199 @@ int FatVolume::flush(int fd, bool written)
     // What was written is read back from the descriptor, to be kept.
     std::string written_bytes(static_cast<std::size_t>(content.st_size), '\0');
     bool const read_back = sys_calls().pread(fd, written_bytes.data(), written_bytes.size(), 0) == content.st_size;
-    if (int const error_number = put_file(found->second.path, {}, fd, static_cast<std::uint64_t>(content.st_size),
-            found->second.read_only, read_back ? &written_bytes : nullptr))
+    OpenImageFile& file = found->second;
+    if (int const error_number = flushed(put_file(file.path, {}, fd, static_cast<std::uint64_t>(content.st_size),
+            file.read_only, read_back ? &written_bytes : nullptr, file.pending)))
         return error_number;
-    found->second.dirty = false;
+    file.dirty = false;
+    file.pending = false;
     return 0;
 }
 
 int FatVolume::close(int fd, bool written)
 {
     int const result = flush(fd, written);
+    if (auto const found = m_open.find(fd); found != m_open.end() && found->second.pending) {
+        // Never put in the image: its name is free again.
+        remove_entry(found->second.path);
+        forget_contents(found->second.path);
+    }
     m_open.erase(fd);
     sys_calls().close(fd);
     return result;
 }
 
+void FatVolume::renamed_within(std::string const& from, std::string const& to)
+{
+    std::string const folder = parent_of(from);
+    auto const found = m_listings.find(folder);
+    if (found == m_listings.end())
+        return;
+    Listing& listing = found->second;
+    auto const at = listing.by_key.find(name_key(last_name_of(from)));
+    if (at == listing.by_key.end() || !listing.cases[at->second]) {
+        // What the entry is called now cannot be told: the folder is asked
+        // again when it is needed.
+        changed({ folder });
+        return;
+    }
+    VolumeEntry entry = listing.entries[at->second];
+    ShortNameCase const short_case = *listing.cases[at->second];
+    remove_entry(from);
+    remove_entry(to);
+    entry.name = name_after_rename(last_name_of(to), short_case);
+    std::optional<ShortNameCase> const new_case
+        = short_name_case(entry.name) ? std::optional<ShortNameCase>(short_case) : std::nullopt;
+    put_entry(listing, std::move(entry), new_case);
+    if (auto kept = m_contents.extract(from))
+        m_contents[to] = std::move(kept.mapped());
+}
+
 int FatVolume::rename(std::string const& from, std::string const& to)
 {
-    FlushAfter const flush(*this);
     if (int const error_number = writable())
         return error_number;
-    if (parent_of(from) != parent_of(to))
-        return change({ "mmove", "-D", "o", drive_path(from), new_drive_path(to) }, { parent_of(from), parent_of(to), from });
-    // A new spelling of the same name: mren takes it for the name itself,
-    // and a rename keeps the case a short name was made with, so a file is
-    // written afresh under the new spelling and the old one removed.
+    if (parent_of(from) != parent_of(to)) {
+        int const result
+            = change({ "mmove", "-D", "o", drive_path(from), new_drive_path(to) }, { parent_of(from), parent_of(to), from });
+        return result != 0 ? flushed(result) : 0;
+    }
+    VolumeEntry const source = find(parent_of(from), last_name_of(from));
+    if (source.error_number != 0)
+        return fail_with(source.error_number);
+    bool const folder = S_ISDIR(source.info.st_mode);
     if (same_name(last_name_of(from), last_name_of(to))) {
-        VolumeEntry const source = find(parent_of(from), last_name_of(from));
-        if (source.error_number == 0 && S_ISDIR(source.info.st_mode))
-            return change({ "mren", drive_path(from), new_drive_path(to) }, { parent_of(from), from });
+        // A new spelling of the same name: mren takes it for the name
+        // itself, and a rename keeps the case a short name was made with,
+        // so a file is written afresh under a temporary name in the new
+        // spelling's case and renamed over the old one in one program: the
+        // old name stays until the new one is there. A folder cannot be
+        // written afresh and keeps its spelling.
+        if (folder)
+            return fail_with(EACCES);
         std::string bytes;
         if (int const error_number = read_all(from, bytes))
             return error_number;
         bool const read_only = (source.attributes & FILE_ATTRIBUTE_READONLY) != 0;
-        std::string const staged = join(parent_of(from), temporary_name(parent_of(from), last_name_of(to)));
-        if (int const error_number = write_into_place(staged, bytes, read_only))
-            return error_number;
-        if (int const error_number = change({ "mdel", drive_path(from) }, { parent_of(from) }))
-            return error_number;
-        return change({ "mren", drive_path(staged), new_drive_path(to) }, { parent_of(from) });
+        std::string const folder_path = parent_of(from);
+        std::string const staged = join(folder_path, temporary_name(folder_path, last_name_of(to)));
+        FileDescriptor const content(memory_file());
+        if (!content.valid())
+            return errno;
+        if (int const error_number = write_all(content.get(), bytes))
+            return fail_with(error_number);
+        if (int const error_number = change({ "mcopy", mtools_input, new_drive_path(staged) }, {}, content.get())) {
+            change({ "mdel", drive_path(staged) }, { folder_path });
+            return flushed(error_number);
+        }
+        int result = read_only ? change({ "mattrib", "+r", drive_path(staged) }, {}) : 0;
+        // On the disk before it takes the name, so that a crash leaves the
+        // old file or the new one.
+        result = flushed(result);
+        if (result == 0)
+            result = change({ "mren", "-D", "o", drive_path(staged), new_drive_path(to) }, {});
+        if (result != 0) {
+            change({ "mdel", drive_path(staged) }, { folder_path });
+            return flushed(result);
+        }
+        remove_entry(from);
+        Listed listed;
+        listed.name = last_name_of(to);
+        listed.size = bytes.size();
+        put_entry(known_of(folder_path),
+            entry_of(listed, source.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL), m_seen),
+            short_name_case(listed.name));
+        keep_contents(to, bytes);
+        return flushed(0);
     }
-    return change({ "mren", "-D", "o", drive_path(from), new_drive_path(to) }, { parent_of(from), from });
+    int const result = change({ "mren", "-D", "o", drive_path(from), new_drive_path(to) }, folder ? std::vector<std::string> { from } : std::vector<std::string> {});
+    if (result != 0) {
+        changed({ parent_of(from) });
+        return flushed(result);
+    }
+    renamed_within(from, to);
+    // A rename reaches the disk with the next change that is waited for,
+    // or at once when asked (flush_folder), as on a host folder: the file
+    // renamed was on the disk before it took the name.
+    return 0;
+}
+
+int FatVolume::flush_folder(std::string const& /*path*/)
+{
+    return flushed(0);
 }
 
 int FatVolume::unlink(std::string const& path)
 {
-    FlushAfter const flush(*this);
     if (int const error_number = writable())
         return error_number;
-    return change({ "mdel", drive_path(path) }, { parent_of(path) });
+    int const result = change({ "mdel", drive_path(path) }, {});
+    if (result != 0)
+        changed({ parent_of(path) });
+    else
+        remove_entry(path);
+    forget_contents(path);
+    return flushed(result);
 }
 
 int FatVolume::mkdir(std::string const& path)
 {
-    FlushAfter const flush(*this);
     if (int const error_number = writable())
         return error_number;
-    return change({ "mmd", new_drive_path(path) }, { parent_of(path) });
+    int const result = change({ "mmd", new_drive_path(path) }, {});
+    if (result != 0) {
+        changed({ parent_of(path) });
+        return flushed(result);
+    }
+    if (auto const found = m_listings.find(parent_of(path)); found != m_listings.end()) {
+        Listed listed;
+        listed.name = last_name_of(path);
+        listed.folder = true;
+        put_entry(found->second, entry_of(listed, 0, m_seen), short_name_case(listed.name));
+    }
+    // A new folder holds nothing.
+    Listing& inside = known_of(path);
+    inside = {};
+    inside.complete = true;
+    return flushed(0);
 }
 
 int FatVolume::rmdir(std::string const& path)
 {
-    FlushAfter const flush(*this);
     if (int const error_number = writable())
         return error_number;
-    return change({ "mrd", drive_path(path) }, { parent_of(path), path });
+    int const result = change({ "mrd", drive_path(path) }, { path });
+    if (result != 0)
+        changed({ parent_of(path) });
+    else
+        remove_entry(path);
+    return flushed(result);
 }
 
 int FatVolume::set_read_only(std::string const& path, struct stat const& /*info*/, bool read_only)
 {
-    FlushAfter const flush(*this);
     if (int const error_number = writable())
         return error_number;
-    return change({ "mattrib", read_only ? "+r" : "-r", drive_path(path) }, { parent_of(path) });
+    int const result = change({ "mattrib", read_only ? "+r" : "-r", drive_path(path) }, {});
+    auto const found = m_listings.find(parent_of(path));
+    if (result != 0 || found == m_listings.end()) {
+        changed({ parent_of(path) });
+        return flushed(result);
+    }
+    Listing& listing = found->second;
+    if (auto const at = listing.by_key.find(name_key(last_name_of(path))); at != listing.by_key.end()) {
+        VolumeEntry& entry = listing.entries[at->second];
+        DWORD attributes = entry.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_READONLY);
+        if (read_only)
+            attributes |= FILE_ATTRIBUTE_READONLY;
+        if (attributes == 0)
+            attributes = FILE_ATTRIBUTE_NORMAL;
+        entry.attributes = attributes;
+        mode_t const permissions = read_only ? 0555 : 0755;
+        bool const is_folder = S_ISDIR(entry.info.st_mode);
+        entry.info.st_mode = (is_folder ? S_IFDIR : S_IFREG) | (is_folder ? permissions : permissions & 0666);
+    }
+    return flushed(0);
 }
 
 int FatVolume::read_all(std::string const& path, std::string& bytes)
@@ -755,7 +978,7 @@ int FatVolume::write_into_place(std::string const& path, std::string const& byte
         return errno;
     if (int const error_number = write_all(content.get(), bytes))
         return fail_with(error_number);
-    return put_file(path, {}, content.get(), bytes.size(), read_only, &bytes);
+    return flushed(put_file(path, {}, content.get(), bytes.size(), read_only, &bytes));
 }
 
 std::string FatVolume::problem() const

@@ -6,24 +6,33 @@
 // FatProbe.h. Names are compared without regard to case, as FAT does;
 // the read-only, hidden, system and archive attributes are FAT's own.
 //
-// Folder listings are kept until the image changes, so that looking names
-// up does not start a program each time; any change to the image file, by
-// this layer or by anyone else, drops them.
+// What the programs said of a folder is kept until another program changes
+// the image, so that looking names up does not start a program each time:
+// the whole folder once it was listed, else the names asked for one by
+// one and the patterns searched for (a folder of many files is never read
+// whole for one name). A change of this layer's own is written into what
+// is kept, as the programs make it; one it cannot tell drops the folder.
 //
 // Before every write the layer makes sure that no other program holds the
 // image (ImageLock.h), and writes nothing if one does; after a write the
-// image file is flushed to the disk. A file written through a handle goes
-// into the image when the handle is flushed or closed, first under a
-// temporary name beside it, then renamed over the old one, so that a logo
-// is never left half written.
+// image file is flushed to the disk, and a flush that fails fails the call;
+// a rename and a copy of scratch data are flushed with the next write, or
+// by flush_folder(), as a host folder flushes them. A new file
+// written through a handle goes into the image in place when the handle is
+// flushed or closed; a file that exists, first under a temporary name
+// beside it, then renamed over the old one, so that a logo is never left
+// half written.
 #pragma once
 
 #include "platform/win32/syscalls/FileDescriptor.h"
 #include "platform/win32/volumes/Volume.h"
 #include "platform/win32/volumes/fat/FatProbe.h"
 #include "platform/win32/volumes/fat/Mtools.h"
+#include "platform/win32/volumes/fat/MtoolsListing.h"
 
 #include <map>
+#include <optional>
+#include <set>
 #include <unordered_map>
 
 namespace win32 {
@@ -43,6 +52,9 @@ public:
     std::string parent_of(std::string const& path) const override;
     VolumeEntry find(std::string const& folder, std::string const& name) override;
     int list(std::string const& folder, std::vector<VolumeEntry>& entries) override;
+    int list_matching(std::string const& folder, std::string const& pattern,
+        std::function<bool(std::string_view)> const& wanted, bool folders_only,
+        std::vector<VolumeEntry>& entries) override;
     int open(std::string const& path, int flags, mode_t mode, int& fd) override;
     int flush(int fd, bool written) override;
     int close(int fd, bool written) override;
@@ -51,8 +63,10 @@ public:
     int mkdir(std::string const& path) override;
     int rmdir(std::string const& path) override;
     int set_read_only(std::string const& path, struct stat const& info, bool read_only) override;
+    int flush_folder(std::string const& path) override;
     int read_all(std::string const& path, std::string& bytes) override;
     int copy_within(std::string const& source, mode_t source_mode, std::string const& target) override;
+    int copy_scratch_within(std::string const& source, mode_t source_mode, std::string const& target) override;
     int write_into_place(std::string const& path, std::string const& bytes, bool read_only) override;
     std::string identity() const override { return "image:" + m_path; }
     UINT drive_type() override { return DRIVE_FIXED; }
@@ -63,18 +77,31 @@ public:
 
     // The layout, as recognised and checked; usable() or why not.
     FatLayout const& layout() const { return m_layout; }
+    // Whether the last look failed for a reason of the moment, so that the
+    // next use looks at the image afresh.
+    bool looks_again() const { return m_look_again; }
 
 private:
+    // What is known of a folder: every entry once `complete`, else the
+    // entries asked for, the keys of names asked for and not there, and
+    // the patterns (UTF-8, Windows') whose every match is in `entries`.
     struct Listing {
         std::vector<VolumeEntry> entries;
+        // The case each entry's short name is kept with, when known.
+        std::vector<std::optional<ShortNameCase>> cases;
         // The key of each name (name_key), for finding it without regard
         // to case.
         std::unordered_map<std::string, std::size_t> by_key;
+        bool complete = false;
+        std::set<std::string> absent;
+        std::vector<std::string> patterns;
     };
     struct OpenImageFile {
         std::string path;
         bool dirty = false;
         bool read_only = false;
+        // Made by the open and not yet in the image.
+        bool pending = false;
     };
 
     // Looks at the image file again: a file changed since the last look
@@ -95,26 +122,43 @@ private:
     // file is flushed to the disk, and the file as it is now is taken as
     // seen, so that this change is not taken for another program's.
     void changed(std::vector<std::string> const& touched);
+    // The whole listing of a folder, asked for when not complete.
     Listing const* listing(std::string const& folder);
+    // What is known of a folder, perhaps nothing yet.
+    Listing& known_of(std::string const& folder);
+    bool knows(Listing const& listing, std::string const& name) const;
+    // Asks the programs for the entries of a folder matching `pattern`
+    // (mtools' form), or for all of them with none, into `listing`.
+    int ask(Listing& listing, std::string const& folder, std::string const& pattern);
+    void take_listed(Listing& listing, std::string const& output, std::string const& attribute_output);
+    static void put_entry(Listing& listing, VolumeEntry entry, std::optional<ShortNameCase> short_case);
+    // A name gone from the folder that holds it, in what is kept.
+    void remove_entry(std::string const& path);
+    // What is kept, told of a rename within one folder, as mren names the
+    // entry.
+    void renamed_within(std::string const& from, std::string const& to);
     // A free short name in `folder` whose base and extension are in the case
     // of those of `like`, since a rename keeps the case a short name was
     // made with.
     std::string temporary_name(std::string const& folder, std::string const& like);
     // Puts a file of `size` bytes at `path` through a temporary name beside
-    // it: the bytes of `content_fd`, or of the file `source` in the image.
+    // it, or `in_place` for a name that is in no folder of the image yet:
+    // the bytes of `content_fd`, or of the file `source` in the image.
     // `bytes`, when known, are the file's, kept for reading it again.
     int put_file(std::string const& path, std::string const& source, int content_fd, std::uint64_t size, bool read_only,
-        std::string const* bytes);
+        std::string const* bytes, bool in_place = false);
+    int copy_unflushed(std::string const& source, mode_t source_mode, std::string const& target);
     // The listing of a folder, when kept, told of a file put there.
-    void note_file(std::string const& path, std::uint64_t size, bool read_only, std::string const* bytes);
+    void note_file(std::string const& path, std::uint64_t size, bool read_only, std::string const* bytes,
+        std::optional<ShortNameCase> short_case);
     // The whole of a file, from the kept bytes or copied out.
     int read_file(std::string const& path, std::string& bytes);
     void keep_contents(std::string const& path, std::string const& bytes);
     void forget_contents(std::string const& path);
     void forget_everything();
-    // Flushes the image file to the disk when a change has not been.
-    void flush_image();
-    class FlushAfter;
+    // Flushes the image file to the disk when a change has not been, and
+    // gives `result`, or the errno of a flush that failed.
+    int flushed(int result);
     std::string name_for_messages() const;
 
     std::string m_path;
@@ -128,6 +172,8 @@ private:
     std::size_t m_contents_size = 0;
     std::map<int, OpenImageFile> m_open;
     bool m_unflushed = false;
+    // The last look at the image failed for a reason of the moment.
+    bool m_look_again = false;
 };
 
 // The FAT drive of an image file, for the table of kinds in the volume

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -22,22 +23,55 @@ namespace {
 
 // What the programs are told: their checks on, no waiting for a lock (the
 // layer has made sure nobody else holds the image), dates and times in one
-// fixed form for the listings, code page 850 for short names (the DOS code
-// page that spells every letter of Windows-1252), and the image as drive q:.
-std::string configuration(std::uint64_t offset)
-{
-    return "mtools_skip_check=0\n"
-           "mtools_lock_timeout=0\n"
-           "mtools_twenty_four_hour_clock=1\n"
-           "mtools_date_string=\"yyyy-mm-dd\"\n"
-           "default_codepage=850\n"
-           "drive q: file=\"/dev/fd/3\" offset="
-        + std::to_string(offset) + "\n";
-}
+// fixed form for the listings, and code page 850 for short names (the DOS
+// code page that spells every letter of Windows-1252). The image itself is
+// given on the command line.
+constexpr char const* configuration = "mtools_skip_check=0\n"
+                                      "mtools_lock_timeout=0\n"
+                                      "mtools_twenty_four_hour_clock=1\n"
+                                      "mtools_date_string=\"yyyy-mm-dd\"\n"
+                                      "default_codepage=850\n";
 
 int memory_file(char const* name)
 {
     return sys_calls().memfd_create(name, MFD_CLOEXEC);
+}
+
+// The configuration, written once into a file in memory that every program
+// opens afresh as /dev/fd/4; -1 while it cannot be made.
+int configuration_file()
+{
+    static FileDescriptor file;
+    if (!file.valid()) {
+        FileDescriptor made(memory_file("quorvane-mtoolsrc"));
+        if (made.valid() && write_all(made.get(), configuration) == 0)
+            file = std::move(made);
+    }
+    return file.get();
+}
+
+// Where a program is on the PATH, found once: each start then spares the
+// search through the folders before it.
+std::string program_path(std::string const& program, std::string const& search_path)
+{
+    static std::map<std::string, std::string> found;
+    if (auto const known = found.find(program); known != found.end())
+        return known->second;
+    std::size_t start = 0;
+    while (start <= search_path.size()) {
+        std::size_t end = search_path.find(':', start);
+        if (end == std::string::npos)
+            end = search_path.size();
+        std::string const folder = search_path.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder[0] != '/')
+            continue;
+        std::string const candidate = folder + "/" + program;
+        if (sys_calls().access(candidate.c_str(), X_OK) == 0)
+            return found[program] = candidate;
+    }
+    // Not found: the start searches itself, and fails as it would.
+    return program;
 }
 
 // A copy of `fd` numbered above the ones the child is given, so that
@@ -47,16 +81,22 @@ int high_copy(int fd)
     return fd < 0 ? -1 : sys_calls().fcntl(fd, F_DUPFD_CLOEXEC, 10);
 }
 
-std::vector<std::string> environment()
+std::string search_path()
 {
     char const* path = std::getenv("PATH");
+    return path != nullptr && path[0] != '\0' ? path : "/usr/bin:/bin";
+}
+
+std::vector<std::string> environment()
+{
     return {
         "MTOOLSRC=/dev/fd/4",
         // No user's ~/.mtoolsrc is read.
         "HOME=/nonexistent",
-        // Long names come and go in UTF-8.
-        "LC_ALL=C.UTF-8",
-        std::string("PATH=") + (path != nullptr && path[0] != '\0' ? path : "/usr/bin:/bin"),
+        // Long names come and go in UTF-8; the rest of the locale is C's,
+        // which a program has without reading a file.
+        "LC_CTYPE=C.UTF-8",
+        "PATH=" + search_path(),
     };
 }
 
@@ -78,21 +118,28 @@ Started start(MtoolsImage const& image, std::vector<std::string> const& argument
 {
     Started started;
     started.program = arguments.front();
-    FileDescriptor config(memory_file("quorvane-mtoolsrc"));
+    int const config = configuration_file();
     started.errors = FileDescriptor(memory_file("quorvane-mtools-errors"));
     started.output_captured = output_fd < 0;
     if (started.output_captured)
         started.output = FileDescriptor(memory_file("quorvane-mtools-output"));
-    if (config.get() < 0 || started.errors.get() < 0 || (started.output_captured && started.output.get() < 0)
-        || write_all(config.get(), configuration(image.offset)) != 0) {
+    if (config < 0 || started.errors.get() < 0 || (started.output_captured && started.output.get() < 0)) {
         started.failure = "cannot make the files an mtools program needs";
         return started;
     }
     FileDescriptor image_copy(high_copy(image.fd));
-    FileDescriptor config_copy(high_copy(config.get()));
+    FileDescriptor config_copy(high_copy(config));
     FileDescriptor errors_copy(high_copy(started.errors.get()));
     FileDescriptor output_copy(high_copy(started.output_captured ? started.output.get() : output_fd));
     FileDescriptor input_copy(high_copy(input_fd));
+    // A descriptor that cannot be given would leave the program this
+    // process's own in its place: what it wrote would be lost, and an empty
+    // answer taken for an empty folder.
+    if (!image_copy.valid() || !config_copy.valid() || !errors_copy.valid() || !output_copy.valid()
+        || (input_fd >= 0 && !input_copy.valid())) {
+        started.failure = "cannot give an mtools program the files it needs";
+        return started;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -117,9 +164,15 @@ Started start(MtoolsImage const& image, std::vector<std::string> const& argument
     posix_spawnattr_setsigdefault(&attributes, &default_signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    // The image's option straight after the program's name, before any of
+    // its own, so that an argument never takes it for a name.
+    std::string const image_option = "/dev/fd/3@@" + std::to_string(image.offset);
     std::vector<char*> argv;
-    for (std::string const& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(const_cast<char*>(arguments.front().c_str()));
+    argv.push_back(const_cast<char*>("-i"));
+    argv.push_back(const_cast<char*>(image_option.c_str()));
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        argv.push_back(const_cast<char*>(arguments[i].c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> const variables = environment();
     std::vector<char*> envp;
@@ -127,7 +180,8 @@ Started start(MtoolsImage const& image, std::vector<std::string> const& argument
         envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
 
-    int const spawned = sys_calls().spawn(&started.pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    std::string const program = program_path(arguments.front(), search_path());
+    int const spawned = sys_calls().spawn(&started.pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {

@@ -15,12 +15,16 @@
 namespace win32 {
 
 // The image a program works on: a descriptor open on the image file and the
-// byte offset of the FAT file system inside it. The programs see it as
-// drive "q:" ("q:/windows/logow.sys").
+// byte offset of the FAT file system inside it. The programs are given it
+// as "-i /dev/fd/3@@OFFSET", which takes any offset the file can hold (a
+// drive of the configuration file takes none beyond 4 GiB), and see it as
+// the drive mtools_drive ("::/windows/logow.sys").
 struct MtoolsImage {
     int fd = -1;
     std::uint64_t offset = 0;
 };
+
+inline constexpr char const* mtools_drive = "::";
 
 struct MtoolsRun {
     // The exit status; -1 when the program could not be started or did not
@@ -34,7 +38,8 @@ struct MtoolsRun {
 // The descriptor a program may read as "/dev/fd/5": `input_fd` below.
 inline constexpr char const* mtools_input = "/dev/fd/5";
 
-// Runs `arguments` (the program's name first). The program reads
+// Runs `arguments` (the program's name first; the image's option is put
+// after it). The program reads
 // `input_fd`, when given, as mtools_input, and writes its standard output
 // to `output_fd` when given, else into MtoolsRun::output.
 MtoolsRun run_mtools(MtoolsImage const& image, std::vector<std::string> const& arguments, int input_fd = -1,
