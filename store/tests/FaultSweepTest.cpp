@@ -2,10 +2,15 @@
 // The fault sweep: the start-up, a confirm of three logos and a restore, each
 // run again and again with one system call failing, the first, then the
 // second, and so on until the operation runs through without meeting the
-// fault; for a full disk, a failing disk and a refusal. After every run the
-// program's promises must hold (LogoDrive.h), a run that reported nothing
-// must have done all its work, and the next start must leave no temporary
-// file behind.
+// fault; for a full disk, a failing disk and a refusal. Every entry of the
+// system-call seam can be the one that fails: the calls on host files, on
+// the disk image, the in-use check's and the starting and waiting for the
+// mtools programs. It runs with c: a host folder and with c: a FAT disk
+// image (LogoDrive.h); on the image with a full and a failing disk only,
+// since each of its runs starts programs and the sweep makes thousands.
+// After every run the program's promises must hold (LogoDrive.h), a run that
+// reported nothing must have done all its work, and the next start must
+// leave no temporary file behind.
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/syscalls/SysCalls.h"
@@ -25,6 +30,7 @@ namespace {
 
 using store::Slot;
 using store::tests::Bytes;
+using store::tests::DriveKind;
 using store::tests::FreshRun;
 using store::tests::LogoDrive;
 
@@ -36,6 +42,7 @@ enum class Operation {
 
 struct SweepCase {
     char const* name;
+    DriveKind drive;
     Operation operation;
     int error;
     // The run then ends by Exit, which leaves the exit marker only when it
@@ -45,12 +52,15 @@ struct SweepCase {
 
 void PrintTo(SweepCase const& sweep, std::ostream* out)
 {
-    *out << sweep.name;
+    *out << name_of(sweep.drive) << sweep.name;
 }
 
 // Counts every call through the seam and fails the one numbered `fail_at`
-// as the host fails it: -1 or null with `error` in errno. A close or
-// closedir that fails still closes, as on the host.
+// as the host fails it: -1 or null with `error` in errno, an empty string
+// for the calls that give a path, the error number from a spawn. A close or
+// closedir that fails still closes, and a waitpid that fails has still
+// waited, as on the host (where it fails only for a child that has ended
+// unseen or is not one). getpid and geteuid cannot fail.
 struct Fault {
     long fail_at;
     int error;
@@ -76,6 +86,12 @@ void install(win32::SysCalls& calls, std::shared_ptr<Fault> const& fault)
             return real(arguments...);
         };
     };
+    auto failing_after = [fault](auto real) {
+        return [fault, real](auto... arguments) {
+            auto const result = real(arguments...);
+            return fault->strikes() ? decltype(result) { -1 } : result;
+        };
+    };
     calls.open = failing(calls.open, -1);
     calls.read = failing(calls.read, ssize_t { -1 });
     calls.write = failing(calls.write, ssize_t { -1 });
@@ -92,14 +108,29 @@ void install(win32::SysCalls& calls, std::shared_ptr<Fault> const& fault)
     calls.chmod = failing(calls.chmod, -1);
     calls.opendir = failing(calls.opendir, static_cast<DIR*>(nullptr));
     calls.readdir = failing(calls.readdir, static_cast<struct dirent*>(nullptr));
-    calls.close = [fault, real = calls.close](int fd) {
-        int const result = real(fd);
-        return fault->strikes() ? -1 : result;
+    calls.pread = failing(calls.pread, ssize_t { -1 });
+    calls.lseek = failing(calls.lseek, off_t { -1 });
+    calls.fcntl = failing(calls.fcntl, -1);
+    calls.fcntl_lock = failing(calls.fcntl_lock, -1);
+    calls.flock = failing(calls.flock, -1);
+    calls.statfs = failing(calls.statfs, -1);
+    calls.access = failing(calls.access, -1);
+    calls.openat = failing(calls.openat, -1);
+    calls.fdopendir = failing(calls.fdopendir, static_cast<DIR*>(nullptr));
+    calls.readlink = failing(calls.readlink, ssize_t { -1 });
+    calls.symlink = failing(calls.symlink, -1);
+    calls.realpath = failing(calls.realpath, std::string());
+    calls.getcwd = failing(calls.getcwd, std::string());
+    calls.memfd_create = failing(calls.memfd_create, -1);
+    calls.spawn = [fault, real = calls.spawn](pid_t* pid, char const* file, posix_spawn_file_actions_t const* actions,
+                      posix_spawnattr_t const* attributes, char* const argv[], char* const envp[]) {
+        if (fault->strikes())
+            return fault->error;
+        return real(pid, file, actions, attributes, argv, envp);
     };
-    calls.closedir = [fault, real = calls.closedir](DIR* dir) {
-        int const result = real(dir);
-        return fault->strikes() ? -1 : result;
-    };
+    calls.waitpid = failing_after(calls.waitpid);
+    calls.close = failing_after(calls.close);
+    calls.closedir = failing_after(calls.closedir);
 }
 
 Bytes logo(int variant)
@@ -130,7 +161,7 @@ TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
     for (long fail_at = 1;; ++fail_at) {
         SCOPED_TRACE(testing::Message() << "call " << fail_at << " fails with " << std::strerror(sweep.error));
         ASSERT_LT(fail_at, 20000) << "the operation never runs through";
-        LogoDrive drive({ logo(1), logo(2), logo(3) }, logo(42));
+        LogoDrive drive(sweep.drive, { logo(1), logo(2), logo(3) }, logo(42));
         FreshRun run;
         if (sweep.operation != Operation::StartUp) {
             ASSERT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), "");
@@ -138,12 +169,12 @@ TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
         if (sweep.operation == Operation::Restore) {
             for (Slot slot : { Slot::StartUp, Slot::Shutting, Slot::Off })
                 run.logo_store.MarkLogo(slot);
-            run.view.chosen_file = "c:\\bitmaps\\new.bmp";
+            run.view.chosen_file = drive.chosen_path();
             ASSERT_EQ(error_of([&] { run.logo_store.Confirm(); }), "");
         }
         for (Slot slot : { Slot::StartUp, Slot::Shutting, Slot::Off })
             run.logo_store.MarkLogo(slot);
-        run.view.chosen_file = "c:\\bitmaps\\new.bmp";
+        run.view.chosen_file = drive.chosen_path();
 
         auto const fault = std::make_shared<Fault>(Fault { fail_at, sweep.error });
         std::string reported;
@@ -167,19 +198,19 @@ TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
         }
         if (reported.empty() && sweep.operation == Operation::Confirm) {
             for (std::size_t i = 0; i < 3; ++i)
-                EXPECT_EQ(drive.read(LogoDrive::system_file(i)), drive.chosen) << "slot " << i;
+                EXPECT_EQ(drive.read_logo(i), drive.chosen) << "slot " << i;
         }
 
         if (sweep.ends_by_exit) {
             run.logo_store.CloseDown();
-            if (std::filesystem::exists(drive.host("home/logoexit.dat"))) {
+            if (std::filesystem::exists(drive.home_host("logoexit.dat"))) {
                 EXPECT_EQ(drive.temporaries(), std::vector<std::string> {})
                     << "the run left the exit marker and a temporary file (reported: \"" << reported << "\")";
             }
         }
 
         // The next run starts afresh in the home folder.
-        ASSERT_TRUE(SetCurrentDirectoryA("C:\\home"));
+        ASSERT_TRUE(SetCurrentDirectoryA(drive.home_dir().c_str()));
         FreshRun next;
         EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "");
         EXPECT_EQ(drive.temporaries(), std::vector<std::string> {});
@@ -193,21 +224,29 @@ TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
 }
 
 SweepCase const sweeps[] = {
-    { "StartUpOnAFullDisk", Operation::StartUp, ENOSPC },
-    { "StartUpOnAFailingDisk", Operation::StartUp, EIO },
-    { "StartUpRefused", Operation::StartUp, EACCES },
-    { "ConfirmOnAFullDisk", Operation::Confirm, ENOSPC },
-    { "ConfirmOnAFailingDisk", Operation::Confirm, EIO },
-    { "ConfirmRefused", Operation::Confirm, EACCES },
-    { "RestoreOnAFullDisk", Operation::Restore, ENOSPC },
-    { "RestoreOnAFailingDisk", Operation::Restore, EIO },
-    { "RestoreRefused", Operation::Restore, EACCES },
-    { "StartUpOnAFailingDiskThenExit", Operation::StartUp, EIO, true },
-    { "ConfirmOnAFailingDiskThenExit", Operation::Confirm, EIO, true },
-    { "RestoreOnAFailingDiskThenExit", Operation::Restore, EIO, true },
+    { "StartUpOnAFullDisk", DriveKind::HostFolder, Operation::StartUp, ENOSPC },
+    { "StartUpOnAFailingDisk", DriveKind::HostFolder, Operation::StartUp, EIO },
+    { "StartUpRefused", DriveKind::HostFolder, Operation::StartUp, EACCES },
+    { "ConfirmOnAFullDisk", DriveKind::HostFolder, Operation::Confirm, ENOSPC },
+    { "ConfirmOnAFailingDisk", DriveKind::HostFolder, Operation::Confirm, EIO },
+    { "ConfirmRefused", DriveKind::HostFolder, Operation::Confirm, EACCES },
+    { "RestoreOnAFullDisk", DriveKind::HostFolder, Operation::Restore, ENOSPC },
+    { "RestoreOnAFailingDisk", DriveKind::HostFolder, Operation::Restore, EIO },
+    { "RestoreRefused", DriveKind::HostFolder, Operation::Restore, EACCES },
+    { "StartUpOnAFailingDiskThenExit", DriveKind::HostFolder, Operation::StartUp, EIO, true },
+    { "ConfirmOnAFailingDiskThenExit", DriveKind::HostFolder, Operation::Confirm, EIO, true },
+    { "RestoreOnAFailingDiskThenExit", DriveKind::HostFolder, Operation::Restore, EIO, true },
+    { "StartUpOnAFullDisk", DriveKind::FatImage, Operation::StartUp, ENOSPC },
+    { "StartUpOnAFailingDisk", DriveKind::FatImage, Operation::StartUp, EIO, true },
+    { "ConfirmOnAFullDisk", DriveKind::FatImage, Operation::Confirm, ENOSPC },
+    { "ConfirmOnAFailingDisk", DriveKind::FatImage, Operation::Confirm, EIO, true },
+    { "RestoreOnAFullDisk", DriveKind::FatImage, Operation::Restore, ENOSPC },
+    { "RestoreOnAFailingDisk", DriveKind::FatImage, Operation::Restore, EIO, true },
 };
 
 INSTANTIATE_TEST_SUITE_P(Store, FaultSweep, ::testing::ValuesIn(sweeps),
-    [](testing::TestParamInfo<SweepCase> const& sweep) { return std::string(sweep.param.name); });
+    [](testing::TestParamInfo<SweepCase> const& sweep) {
+        return std::string(name_of(sweep.param.drive)) + sweep.param.name;
+    });
 
 }

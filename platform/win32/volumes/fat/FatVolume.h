@@ -105,6 +105,8 @@ private:
     // `bytes`, when known, are the file's, kept for reading it again.
     int put_file(std::string const& path, std::string const& source, int content_fd, std::uint64_t size, bool read_only,
         std::string const* bytes);
+    // A rename of a file over another file in its folder (FatVolume.cpp).
+    int rename_over(std::string const& from, std::string const& to, DWORD replaced_attributes);
     // The listing of a folder, when kept, told of a file put there.
     void note_file(std::string const& path, std::uint64_t size, bool read_only, std::string const* bytes);
     // The whole of a file, from the kept bytes or copied out.

@@ -93,6 +93,13 @@ Started start(MtoolsImage const& image, std::vector<std::string> const& argument
     FileDescriptor errors_copy(high_copy(started.errors.get()));
     FileDescriptor output_copy(high_copy(started.output_captured ? started.output.get() : output_fd));
     FileDescriptor input_copy(high_copy(input_fd));
+    // A copy that could not be made would leave the program with another
+    // file, or one of this process's, as its image or its output.
+    if (!image_copy.valid() || !config_copy.valid() || !errors_copy.valid() || !output_copy.valid()
+        || (input_fd >= 0 && !input_copy.valid())) {
+        started.failure = "cannot make the files an mtools program needs";
+        return started;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
