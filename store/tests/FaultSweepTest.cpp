@@ -19,9 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -66,9 +70,12 @@ struct Fault {
     int error;
     long calls = 0;
     bool hit = false;
+    // The number of the first call of each entry of the seam.
+    std::map<std::string, long> first_calls {};
 
-    bool strikes()
+    bool strikes(char const* entry)
     {
+        first_calls.try_emplace(entry, calls + 1);
         if (++calls != fail_at)
             return false;
         hit = true;
@@ -79,58 +86,71 @@ struct Fault {
 
 void install(win32::SysCalls& calls, std::shared_ptr<Fault> const& fault)
 {
-    auto failing = [fault](auto real, auto failure) {
-        return [fault, real, failure](auto... arguments) {
-            if (fault->strikes())
+    auto failing = [fault](char const* entry, auto real, auto failure) {
+        return [fault, entry, real, failure](auto... arguments) {
+            if (fault->strikes(entry))
                 return failure;
             return real(arguments...);
         };
     };
-    auto failing_after = [fault](auto real) {
-        return [fault, real](auto... arguments) {
+    auto failing_after = [fault](char const* entry, auto real) {
+        return [fault, entry, real](auto... arguments) {
             auto const result = real(arguments...);
-            return fault->strikes() ? decltype(result) { -1 } : result;
+            return fault->strikes(entry) ? decltype(result) { -1 } : result;
         };
     };
-    calls.open = failing(calls.open, -1);
-    calls.read = failing(calls.read, ssize_t { -1 });
-    calls.write = failing(calls.write, ssize_t { -1 });
-    calls.fsync = failing(calls.fsync, -1);
-    calls.stat = failing(calls.stat, -1);
-    calls.lstat = failing(calls.lstat, -1);
-    calls.fstat = failing(calls.fstat, -1);
-    calls.fstatat = failing(calls.fstatat, -1);
-    calls.dirfd = failing(calls.dirfd, -1);
-    calls.rename = failing(calls.rename, -1);
-    calls.unlink = failing(calls.unlink, -1);
-    calls.mkdir = failing(calls.mkdir, -1);
-    calls.rmdir = failing(calls.rmdir, -1);
-    calls.chmod = failing(calls.chmod, -1);
-    calls.opendir = failing(calls.opendir, static_cast<DIR*>(nullptr));
-    calls.readdir = failing(calls.readdir, static_cast<struct dirent*>(nullptr));
-    calls.pread = failing(calls.pread, ssize_t { -1 });
-    calls.lseek = failing(calls.lseek, off_t { -1 });
-    calls.fcntl = failing(calls.fcntl, -1);
-    calls.fcntl_lock = failing(calls.fcntl_lock, -1);
-    calls.flock = failing(calls.flock, -1);
-    calls.statfs = failing(calls.statfs, -1);
-    calls.access = failing(calls.access, -1);
-    calls.openat = failing(calls.openat, -1);
-    calls.fdopendir = failing(calls.fdopendir, static_cast<DIR*>(nullptr));
-    calls.readlink = failing(calls.readlink, ssize_t { -1 });
-    calls.symlink = failing(calls.symlink, -1);
-    calls.realpath = failing(calls.realpath, std::string());
-    calls.getcwd = failing(calls.getcwd, std::string());
-    calls.memfd_create = failing(calls.memfd_create, -1);
+    calls.open = failing("open", calls.open, -1);
+    calls.read = failing("read", calls.read, ssize_t { -1 });
+    calls.write = failing("write", calls.write, ssize_t { -1 });
+    calls.fsync = failing("fsync", calls.fsync, -1);
+    calls.stat = failing("stat", calls.stat, -1);
+    calls.lstat = failing("lstat", calls.lstat, -1);
+    calls.fstat = failing("fstat", calls.fstat, -1);
+    calls.fstatat = failing("fstatat", calls.fstatat, -1);
+    calls.dirfd = failing("dirfd", calls.dirfd, -1);
+    calls.rename = failing("rename", calls.rename, -1);
+    calls.unlink = failing("unlink", calls.unlink, -1);
+    calls.mkdir = failing("mkdir", calls.mkdir, -1);
+    calls.rmdir = failing("rmdir", calls.rmdir, -1);
+    calls.chmod = failing("chmod", calls.chmod, -1);
+    calls.opendir = failing("opendir", calls.opendir, static_cast<DIR*>(nullptr));
+    calls.readdir = failing("readdir", calls.readdir, static_cast<struct dirent*>(nullptr));
+    calls.pread = failing("pread", calls.pread, ssize_t { -1 });
+    calls.lseek = failing("lseek", calls.lseek, off_t { -1 });
+    calls.fcntl = failing("fcntl", calls.fcntl, -1);
+    calls.fcntl_lock = failing("fcntl_lock", calls.fcntl_lock, -1);
+    calls.flock = failing("flock", calls.flock, -1);
+    calls.statfs = failing("statfs", calls.statfs, -1);
+    calls.access = failing("access", calls.access, -1);
+    calls.openat = failing("openat", calls.openat, -1);
+    calls.fdopendir = failing("fdopendir", calls.fdopendir, static_cast<DIR*>(nullptr));
+    calls.readlink = failing("readlink", calls.readlink, ssize_t { -1 });
+    calls.symlink = failing("symlink", calls.symlink, -1);
+    calls.realpath = failing("realpath", calls.realpath, std::string());
+    calls.getcwd = failing("getcwd", calls.getcwd, std::string());
+    calls.memfd_create = failing("memfd_create", calls.memfd_create, -1);
     calls.spawn = [fault, real = calls.spawn](pid_t* pid, char const* file, posix_spawn_file_actions_t const* actions,
                       posix_spawnattr_t const* attributes, char* const argv[], char* const envp[]) {
-        if (fault->strikes())
+        if (fault->strikes("spawn"))
             return fault->error;
         return real(pid, file, actions, attributes, argv, envp);
     };
-    calls.waitpid = failing_after(calls.waitpid);
-    calls.close = failing_after(calls.close);
-    calls.closedir = failing_after(calls.closedir);
+    calls.waitpid = failing_after("waitpid", calls.waitpid);
+    calls.close = failing_after("close", calls.close);
+    calls.closedir = failing_after("closedir", calls.closedir);
+}
+
+// On the image every call of an operation is one of a few thousand, most of
+// them the same few for each mtools program started, and each run takes
+// most of a second: the sweep fails the first call of each entry of the
+// seam and every call at a stride that gives some sixty runs besides.
+// QUORVANE_SWEEP_STRIDE=1 fails every call (a quarter of an hour for each
+// operation).
+long image_stride(long calls)
+{
+    if (char const* const value = std::getenv("QUORVANE_SWEEP_STRIDE"))
+        return std::max(1L, std::atol(value));
+    return std::max(1L, calls / 60);
 }
 
 Bytes logo(int variant)
@@ -157,8 +177,12 @@ TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
     // What reaches the disk is not what the sweep checks: no flush waits.
     win32::ScopedSysCalls no_flushing;
     no_flushing->fsync = [](int) { return 0; };
+    // The run with no fault at all (call 0) tells the image's sweep where
+    // each entry of the seam is first called.
+    bool const every_call = sweep.drive == DriveKind::HostFolder;
+    std::set<long> to_fail;
     long runs = 0;
-    for (long fail_at = 1;; ++fail_at) {
+    for (long fail_at = every_call ? 1 : 0;;) {
         SCOPED_TRACE(testing::Message() << "call " << fail_at << " fails with " << std::strerror(sweep.error));
         ASSERT_LT(fail_at, 20000) << "the operation never runs through";
         LogoDrive drive(sweep.drive, { logo(1), logo(2), logo(3) }, logo(42));
@@ -215,10 +239,27 @@ TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
         EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "");
         EXPECT_EQ(drive.temporaries(), std::vector<std::string> {});
         EXPECT_TRUE(drive.backup_is_whole());
-        if (!fault->hit)
-            break;
         if (HasFailure())
             break;
+        if (every_call) {
+            if (!fault->hit)
+                break;
+            ++fail_at;
+            continue;
+        }
+        if (fail_at == 0) {
+            long const stride = image_stride(fault->calls);
+            for (long call = 1; call <= fault->calls; call += stride)
+                to_fail.insert(call);
+            for (auto const& [entry, call] : fault->first_calls)
+                to_fail.insert(call);
+            RecordProperty("calls", std::to_string(fault->calls));
+            RecordProperty("entries", std::to_string(fault->first_calls.size()));
+        }
+        auto const next_call = to_fail.upper_bound(fail_at);
+        if (next_call == to_fail.end())
+            break;
+        fail_at = *next_call;
     }
     RecordProperty("runs", std::to_string(runs));
 }
