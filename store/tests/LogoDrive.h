@@ -64,6 +64,11 @@ inline char const* name_of(DriveKind kind)
     return kind == DriveKind::HostFolder ? "Folder" : "Image";
 }
 
+inline void PrintTo(DriveKind kind, std::ostream* out)
+{
+    *out << name_of(kind);
+}
+
 class LogoDrive {
 public:
     // `image_kind` is the kind of disk made for a FAT drive; it must hold
