@@ -6,9 +6,11 @@
 // nothing, leaves no temporary file and has a whole backup.
 //
 // It runs with c: a host folder and with c: a FAT disk image (LogoDrive.h).
-// Only the program's process is killed, as a user's kill or the kernel's
-// does it: an mtools program it had started runs to its end, and the drive
-// is looked at once it has.
+// Every other kill is of the program's process alone, as a user's kill or
+// the kernel's makes it: an mtools program it had started runs to its end,
+// and the drive is looked at once it has. The others kill the programs it
+// started too, as the end of a session does, an mtools program in the
+// middle of its write included.
 //
 // QUORVANE_KILLS sets the kills each test makes (a few dozen by default,
 // so that the test command stays short); QUORVANE_KILL_SEED repeats a run.
@@ -80,6 +82,8 @@ public:
             throw std::runtime_error("no pipe");
         m_pid = ::fork();
         if (m_pid == 0) {
+            // A group of its own, with the programs it starts.
+            ::setpgid(0, 0);
             ::close(ends[0]);
             int status = 0;
             try {
@@ -111,10 +115,13 @@ public:
         char byte = 0;
         return ::read(m_ready, &byte, 1) == 1;
     }
-    // Kills the child (nothing happens if it has ended) and gives whether it
-    // had ended on its own with status 0.
-    bool kill_now()
+    // Kills the child (nothing happens if it has ended), and with
+    // `with_programs` the programs it started too, as the end of a session
+    // does; gives whether it had ended on its own with status 0.
+    bool kill_now(bool with_programs = false)
     {
+        if (with_programs)
+            ::kill(-m_pid, SIGKILL);
         ::kill(m_pid, SIGKILL);
         return reap();
     }
@@ -185,7 +192,7 @@ void kill_repeatedly(LogoDrive const& drive, std::function<void()> const& before
         Child child(prepare, work);
         ASSERT_TRUE(child.wait_until_ready());
         std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
-        child.kill_now();
+        child.kill_now(kill % 2 == 0);
         expect_promises_kept(drive);
     }
     testing::Test::RecordProperty("kills", kills);
