@@ -289,6 +289,55 @@ TEST(ImageDrive, AFileWrittenOverAnotherKeepsItsNameAndAttributes)
     }
 }
 
+// The leases held on a file, as /proc/locks lists them.
+int leases_on(std::string const& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return -1;
+    std::string const inode = ":" + std::to_string(info.st_ino) + " ";
+    std::string const locks = win32::testing::read_host_file("/proc/locks");
+    int leases = 0;
+    for (std::size_t at = 0; (at = locks.find("LEASE", at)) != std::string::npos; ++at) {
+        std::string const line = locks.substr(at, locks.find('\n', at) - at);
+        if (line.find(inode) != std::string::npos)
+            ++leases;
+    }
+    return leases;
+}
+
+// The in-use check takes a read lease on the image for a moment. When
+// letting it go fails, it still goes, so that the mtools program that
+// writes next is not held up until the kernel breaks the lease.
+TEST(ImageInUse, TheCheckLeavesNoLeaseHeldWhenLettingItGoFails)
+{
+    TempDrives drives({ 'd' });
+    DiskImage const image(drives.base() + "/disk.img", ImageKind::Floppy);
+    image.write_file("LOGO.SYS", "START");
+    TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
+    map_image(drives, image.path());
+    {
+        win32::ScopedSysCalls calls;
+        calls->fcntl = [fcntl = calls->fcntl](int fd, int command, int argument) {
+            if (command == F_SETLEASE && argument == F_UNLCK) {
+                errno = EIO;
+                return -1;
+            }
+            return fcntl(fd, command, argument);
+        };
+        // mtools meets no lease of this process's: without the fix it would
+        // wait for the kernel to break it.
+        calls->spawn = [spawn = calls->spawn, &image](pid_t* pid, char const* file, posix_spawn_file_actions_t const* actions,
+                           posix_spawnattr_t const* attributes, char* const argv[], char* const envp[]) {
+            EXPECT_EQ(leases_on(image.path()), 0) << "a lease is held while " << file << " runs";
+            return spawn(pid, file, actions, attributes, argv, envp);
+        };
+        EXPECT_TRUE(CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE)) << GetLastError();
+    }
+    EXPECT_EQ(leases_on(image.path()), 0);
+    EXPECT_EQ(image.read_file("LOGO.SYS"), "NEW");
+}
+
 // Files that are not disk images the layer reads: each is a drive with no
 // medium, every call on it fails with 21, the user is told what the file is
 // and what to do, and the file is not changed.
