@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -233,6 +234,106 @@ TEST_P(ImageDriveStore, NoStartUpLogoShowsTheScreenBuiltIntoIoSys)
     EXPECT_EQ(image.entries().at("IO.SYS").find('H') != std::string::npos, true) << image.entries().at("IO.SYS");
     logo_store.CloseDown();
     EXPECT_EQ(image.check(), "0");
+
+// The 32-byte directory entry of a short name ("LOGO    SYS") in the root
+// folder of a FAT12 or FAT16 file system, read from the image's bytes, and
+// whether a long-name entry stands before it; nothing on FAT32, whose root
+// folder is a chain of clusters, or when there is no such entry.
+struct RootEntry {
+    std::string bytes;
+    bool long_name = false;
+};
+
+std::optional<RootEntry> root_entry(DiskImage const& image, std::string const& short_name)
+{
+    std::string const disk = image.bytes();
+    std::string const boot = disk.substr(image.offset(), 512);
+    auto const word = [&](std::size_t at) {
+        return unsigned(static_cast<unsigned char>(boot[at])) | unsigned(static_cast<unsigned char>(boot[at + 1])) << 8;
+    };
+    unsigned const sector = word(11);
+    unsigned const fat_sectors = word(22);
+    unsigned const root_entries = word(17);
+    if (fat_sectors == 0 || root_entries == 0)
+        return std::nullopt;
+    std::size_t const root = image.offset()
+        + std::size_t { sector } * (word(14) + std::size_t { static_cast<unsigned char>(boot[16]) } * fat_sectors);
+    for (unsigned i = 0; i < root_entries; ++i) {
+        std::string const entry = disk.substr(root + 32 * i, 32);
+        if (entry[0] == '\0')
+            break;
+        if (entry.compare(0, 11, short_name) == 0 && (entry[11] & 0x0F) != 0x0F) {
+            bool const long_name = i > 0 && (disk[root + 32 * (i - 1) + 11] & 0x3F) == 0x0F
+                && static_cast<unsigned char>(disk[root + 32 * (i - 1)]) != 0xE5;
+            return RootEntry { entry, long_name };
+        }
+    }
+    return std::nullopt;
+}
+
+// Windows 98 leaves its logos under upper-case 8.3 names (no long name, no
+// lower-case flags), and may leave them hidden, system or read-only. A
+// replace and a restore keep each logo's name in that case and its
+// attributes; a read-only logo is refused and left as it was.
+TEST_P(ImageDriveStore, LogosKeepTheirUpperCaseNamesAndAttributes)
+{
+    DiskImage boot98(drives.base() + "/boot98.img", GetParam(), "WIN98");
+    char const* const names[] = { "LOGO.SYS", "WINDOWS/LOGOW.SYS", "WINDOWS/LOGOS.SYS" };
+    char const* const attributes[] = { "+h +s", "+h", "+s +r" };
+    for (int i = 0; i < 3; ++i) {
+        boot98.write_file(names[i], original(i));
+        for (std::string const& change : { std::string(attributes[i]).substr(0, 2), std::string(attributes[i]).substr(2) })
+            if (change.find_first_not_of(' ') != std::string::npos)
+                boot98.set_attribute(names[i], change.substr(change.find_first_not_of(' ')));
+    }
+    auto const entries_before = boot98.entries();
+    ASSERT_EQ(entries_before.at("LOGO.SYS"), "ASH") << "the image is not made as Windows 98 leaves it";
+    ASSERT_EQ(entries_before.at("WINDOWS/LOGOS.SYS"), "ASR");
+    auto const entry_before = root_entry(boot98, "LOGO    SYS");
+    if (entry_before) {
+        ASSERT_FALSE(entry_before->long_name);
+        ASSERT_EQ(entry_before->bytes[12], '\0') << "mcopy gave LOGO.SYS lower-case flags";
+    }
+    win32::use_drive_map({ { 'c', boot98.path() }, { 'h', drives.root('h') } });
+    win32::reset_current_directories();
+    ASSERT_TRUE(SetCurrentDirectoryA("H:\\home"));
+
+    logo_store.StartUpRefresh();
+    for (Slot slot : AllSlots)
+        logo_store.MarkLogo(slot);
+    view.chosen_file = "H:\\bitmaps\\one.bmp";
+    std::string reported;
+    try {
+        logo_store.Confirm();
+    } catch (rtl::Exception const& error) {
+        reported = error.Message();
+    }
+    EXPECT_EQ(reported, "Cannot create file c:\\windows\\logos.sys");
+    EXPECT_EQ(boot98.read_file("LOGO.SYS"), bitmap(10));
+    EXPECT_EQ(boot98.read_file("WINDOWS/LOGOW.SYS"), bitmap(10));
+    EXPECT_EQ(boot98.read_file("WINDOWS/LOGOS.SYS"), original(2));
+    EXPECT_EQ(boot98.entries(), entries_before) << "after the replace";
+    logo_store.Cancel();
+
+    reported.clear();
+    try {
+        logo_store.RestoreBackups();
+    } catch (rtl::Exception const& error) {
+        reported = error.Message();
+    }
+    EXPECT_EQ(reported, "File access denied") << "the read-only logo is not restored over";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(boot98.read_file(names[i]), original(i)) << names[i];
+    EXPECT_EQ(boot98.entries(), entries_before) << "after the restore";
+    // The directory entry itself: the upper-case name alone, no long name,
+    // no lower-case flags, hidden and system (and archive) set.
+    if (auto const entry = root_entry(boot98, "LOGO    SYS"); entry_before) {
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_FALSE(entry->long_name);
+        EXPECT_EQ(int(entry->bytes[12]), 0) << "lower-case flags";
+        EXPECT_EQ(int(entry->bytes[11]), 0x20 | 0x04 | 0x02) << "attributes";
+    }
+    EXPECT_EQ(boot98.check(), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, ImageDriveStore,

@@ -5,6 +5,13 @@
 // program's promises hold (LogoDrive.h), and the next start reports
 // nothing, leaves no temporary file and has a whole backup.
 //
+// It runs with c: a host folder and with c: a FAT disk image (LogoDrive.h).
+// Every other kill is of the program's process alone, as a user's kill or
+// the kernel's makes it: an mtools program it had started runs to its end,
+// and the drive is looked at once it has. The others kill the programs it
+// started too, as the end of a session does, an mtools program in the
+// middle of its write included.
+//
 // QUORVANE_KILLS sets the kills each test makes (a few dozen by default,
 // so that the test command stays short); QUORVANE_KILL_SEED repeats a run.
 #include "platform/rtl/Exceptions.h"
@@ -21,6 +28,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -29,6 +37,7 @@ namespace {
 
 using store::Slot;
 using store::tests::Bytes;
+using store::tests::DriveKind;
 using store::tests::FreshRun;
 using store::tests::LogoDrive;
 using Clock = std::chrono::steady_clock;
@@ -73,6 +82,8 @@ public:
             throw std::runtime_error("no pipe");
         m_pid = ::fork();
         if (m_pid == 0) {
+            // A group of its own, with the programs it starts.
+            ::setpgid(0, 0);
             ::close(ends[0]);
             int status = 0;
             try {
@@ -104,18 +115,25 @@ public:
         char byte = 0;
         return ::read(m_ready, &byte, 1) == 1;
     }
-    // Kills the child (nothing happens if it has ended) and gives whether it
-    // had ended on its own with status 0.
-    bool kill_now()
+    // Kills the child (nothing happens if it has ended), and with
+    // `with_programs` the programs it started too, as the end of a session
+    // does; gives whether it had ended on its own with status 0.
+    bool kill_now(bool with_programs = false)
     {
+        if (with_programs)
+            ::kill(-m_pid, SIGKILL);
         ::kill(m_pid, SIGKILL);
         return reap();
     }
+    // Waits for the child, then for every program it left running: the
+    // test process takes them on as their reaper (Kill below).
     bool reap()
     {
         int status = 0;
         ::waitpid(m_pid, &status, 0);
         m_pid = -1;
+        while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+        }
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
@@ -130,7 +148,7 @@ void expect_promises_kept(LogoDrive const& drive)
 {
     for (std::string const& broken : drive.broken_promises())
         ADD_FAILURE() << broken;
-    ASSERT_TRUE(SetCurrentDirectoryA("C:\\home"));
+    ASSERT_TRUE(SetCurrentDirectoryA(drive.home_dir().c_str()));
     FreshRun next;
     std::string reported;
     try {
@@ -174,7 +192,7 @@ void kill_repeatedly(LogoDrive const& drive, std::function<void()> const& before
         Child child(prepare, work);
         ASSERT_TRUE(child.wait_until_ready());
         std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
-        child.kill_now();
+        child.kill_now(kill % 2 == 0);
         expect_promises_kept(drive);
     }
     testing::Test::RecordProperty("kills", kills);
@@ -182,43 +200,63 @@ void kill_repeatedly(LogoDrive const& drive, std::function<void()> const& before
 
 // A killed process loses nothing that the kernel already holds: flushing to
 // the disk guards against a power cut, which these tests do not make, and
-// would only slow them. The children inherit the table.
-class Kill : public ::testing::Test {
+// would only slow them. The children inherit the table. The programs a
+// killed child had started become the test's children, to be waited for.
+class Kill : public ::testing::TestWithParam<DriveKind> {
 protected:
-    Kill() { no_flushing->fsync = [](int) { return 0; }; }
+    Kill()
+    {
+        no_flushing->fsync = [](int) { return 0; };
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+    ~Kill() override { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
     win32::ScopedSysCalls no_flushing;
+
+    // On the image, mtools writes a megabyte in some milliseconds: smaller
+    // files give as many kills in each part of the work in far less time.
+    std::size_t megabytes(std::size_t on_a_folder) const
+    {
+        return GetParam() == DriveKind::HostFolder ? on_a_folder : on_a_folder / 4;
+    }
 };
 
-TEST_F(Kill, DuringAConfirmOfALargeBitmap)
+TEST_P(Kill, DuringAConfirmOfALargeBitmap)
 {
-    LogoDrive drive({ small_bitmap(1), small_bitmap(2), small_bitmap(3) }, large_bitmap(4, 24));
+    LogoDrive drive(GetParam(), { small_bitmap(1), small_bitmap(2), small_bitmap(3) }, large_bitmap(4, megabytes(24)),
+        win32::testing::ImageKind::PartitionedFat32);
     FreshRun first;
     first.logo_store.StartUpRefresh();
+    std::string const chosen = drive.chosen_path();
     kill_repeatedly(
         drive,
         [&] {
             for (std::size_t i = 0; i < 3; ++i)
-                drive.write(LogoDrive::system_file(i), drive.logos[i]);
+                drive.write_logo(i, drive.logos[i]);
         },
-        [] {}, [] {
+        [] {}, [chosen] {
             FreshRun run;
             run.logo_store.StartUpRefresh();
             for (Slot slot : { Slot::StartUp, Slot::Shutting, Slot::Off })
                 run.logo_store.MarkLogo(slot);
-            run.view.chosen_file = "c:\\bitmaps\\new.bmp";
+            run.view.chosen_file = chosen;
             run.logo_store.Confirm();
         });
 }
 
-TEST_F(Kill, DuringTheBackupOfAFirstStart)
+TEST_P(Kill, DuringTheBackupOfAFirstStart)
 {
-    LogoDrive drive({ large_bitmap(1, 8), large_bitmap(2, 8), large_bitmap(3, 8) }, small_bitmap(4));
+    std::size_t const size = megabytes(8);
+    LogoDrive drive(GetParam(), { large_bitmap(1, size), large_bitmap(2, size), large_bitmap(3, size) }, small_bitmap(4),
+        win32::testing::ImageKind::PartitionedFat32);
     kill_repeatedly(
-        drive, [&] { std::filesystem::remove_all(drive.host("home/original")); }, [] {},
+        drive, [&] { std::filesystem::remove_all(drive.home_host("original")); }, [] {},
         [] {
             FreshRun run;
             run.logo_store.StartUpRefresh();
         });
 }
+
+INSTANTIATE_TEST_SUITE_P(Drives, Kill, ::testing::Values(DriveKind::HostFolder, DriveKind::FatImage),
+    [](testing::TestParamInfo<DriveKind> const& kind) { return std::string(store::tests::name_of(kind.param)); });
 
 }

@@ -17,18 +17,21 @@
 #include "platform/vcl/graphics/testing/ScreenCompressor.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
-#include "platform/win32/Windows.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
+#include "platform/win32/Windows.h"
 #include "ui/Unit1.h"
 #include "ui/UnitAbout.h"
 #include "ui/UnitHelp.h"
 
 #include <FL/Fl.H>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -822,5 +825,94 @@ TEST_P(BuiltInScreenWindow, TheStartUpPreviewShowsTheScreenBuiltIntoIoSysUntilAL
 
 INSTANTIATE_TEST_SUITE_P(Drives, BuiltInScreenWindow, ::testing::Values(false, true),
     [](::testing::TestParamInfo<bool> const& param) { return param.param ? "DiskImage" : "Folder"; });
+
+// A logo that is a symbolic link on a folder drive, to a file elsewhere on
+// the host, is replaced through the window where the link points: the link
+// stays a link, and the file it leads to is the chosen one byte for byte.
+TEST_F(MainWindow, ALogoThatIsALinkIsReplacedWhereItPointsAndStaysALink)
+{
+    std::string const target = drives.base() + "/elsewhere/logow.sys";
+    TempDrives::write_file(target, drives.shutting);
+    std::string const logo = drives.host_path('c', "windows/logow.sys");
+    std::filesystem::remove(logo);
+    std::filesystem::create_symlink(target, logo);
+    double_click(main->ImageShutting);
+    choose_in_pictures("new.bmp");
+    click(main->BitBtnOK);
+    EXPECT_TRUE(std::filesystem::is_symlink(logo)) << "the link was replaced by a file";
+    EXPECT_EQ(std::filesystem::read_symlink(logo), target);
+    EXPECT_EQ(TempDrives::read_file(target), drives.chosen);
+    EXPECT_EQ(image_of(main->ImageShutting), drives.chosen.substr(14));
+    EXPECT_EQ(visible_controls(), IdleControls);
+}
+
+// With c: a disk image that belongs to another user and that the group may
+// write, where this user sees neither a lease nor the other users'
+// processes (as the system-call seam makes it here), the in-use check
+// cannot tell whether a machine holds the image: OK refuses, the report
+// says why and what to do, the panel stays open and the image is left as it
+// was.
+TEST_F(MainWindow, OKOnAnImageWhoseUseCannotBeToldIsRefusedWithTheReason)
+{
+    win32::testing::DiskImage image(drives.base() + "/win98.img", win32::testing::ImageKind::PartitionedFat16, "WIN98");
+    image.write_file("LOGO.SYS", drives.start_up);
+    image.write_file("WINDOWS/LOGOW.SYS", drives.shutting);
+    image.write_file("WINDOWS/LOGOS.SYS", drives.off);
+    TempDrives::write_file(drives.host_path('d', "home/logo.dat"), "");
+    TempDrives::write_file(drives.host_path('d', "home/new.bmp"), drives.chosen);
+    exit_and_start_again("d:\\home", image.path());
+    ASSERT_EQ(image_of(main->ImageStartUp), drives.start_up.substr(14)) << "the previews are read from the image";
+    std::string const before = image.bytes();
+
+    struct stat image_info {};
+    ASSERT_EQ(::stat(image.path().c_str(), &image_info), 0);
+    win32::ScopedSysCalls calls;
+    calls->fcntl = [fcntl = calls->fcntl](int fd, int command, int argument) {
+        if (command == F_SETLEASE && argument != F_UNLCK) {
+            errno = EACCES;
+            return -1;
+        }
+        return fcntl(fd, command, argument);
+    };
+    calls->openat = [openat = calls->openat](int dir_fd, char const* name, int flags, mode_t mode) {
+        if (std::strcmp(name, "fd") == 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return openat(dir_fd, name, flags, mode);
+    };
+    calls->fstat = [fstat = calls->fstat, image_info](int fd, struct stat* result) {
+        int const answer = fstat(fd, result);
+        if (answer == 0 && result->st_ino == image_info.st_ino && result->st_dev == image_info.st_dev) {
+            result->st_mode = (result->st_mode & ~mode_t { 07777 }) | 0664;
+            result->st_uid = ::geteuid() + 4242;
+        }
+        return answer;
+    };
+
+    double_click(main->ImageStartUp);
+    click_line(main->FileListBox1, "new.bmp");
+    Report report;
+    std::string detail;
+    {
+        auto inside = std::make_unique<InsideModal>([&](Fl_Window& modal) {
+            auto* box = dynamic_cast<vcl::TReportBox*>(&modal);
+            ASSERT_NE(box, nullptr) << "the modal window is not a report box";
+            ++report.shown;
+            report.text = box->Text();
+            detail = box->Detail();
+            press_key(*box, FL_Enter);
+        });
+        click(main->BitBtnOK);
+    }
+    EXPECT_EQ(report.shown, 1);
+    EXPECT_EQ(report.text, "Cannot create file c:\\logo.sys.");
+    EXPECT_NE(detail.find("may be in use, and Quorvane cannot tell"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("Run Quorvane as the image's owner"), std::string::npos) << detail;
+    EXPECT_EQ(visible_controls(), ChoosingControls);
+    EXPECT_EQ(marks(), "S");
+    EXPECT_TRUE(image.bytes() == before) << "the image changed";
+    EXPECT_EQ(image_of(main->ImageStartUp), drives.start_up.substr(14)) << "the preview shows what the logo holds";
+}
 
 }

@@ -23,12 +23,26 @@ std::string folder_part(std::string const& file_name)
     return end == std::string::npos ? std::string() : file_name.substr(0, end + 1);
 }
 
+// The target's name as its folder holds it, or nothing when there is none.
+std::string name_on_disk(std::string const& file_name)
+{
+    WIN32_FIND_DATAA found {};
+    HANDLE const search = FindFirstFileA(file_name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return {};
+    FindClose(search);
+    return found.cFileName;
+}
+
 // A new, empty temporary file beside the target, or nothing when the
-// folder refuses one for any reason but a taken name.
-std::unique_ptr<rtl::TFileStream> create_temporary(std::string const& folder, std::string& temporary)
+// folder refuses one for any reason but a taken name. Its name is in the
+// case of the target's name on disk ("~QV1A2B3.TMP" for "LOGO.SYS"): the
+// rename onto the target on FAT keeps the case the temporary name was made
+// with.
+std::unique_ptr<rtl::TFileStream> create_temporary(std::string const& folder, std::string const& like, std::string& temporary)
 {
     for (int attempt = 0; attempt < tries_for_a_free_name; ++attempt) {
-        temporary = folder + win32::temporary_name();
+        temporary = folder + win32::temporary_name(like);
         try {
             return std::make_unique<rtl::TFileStream>(temporary, rtl::FileMode::CreateNewAsSpelled);
         } catch (rtl::EFCreateError const&) {
@@ -53,7 +67,7 @@ void write_file_safely(std::string const& file_name, std::span<std::uint8_t cons
         throw rtl::EFCreateError(file_name);
 
     std::string temporary;
-    auto stream = create_temporary(folder_part(file_name), temporary);
+    auto stream = create_temporary(folder_part(file_name), name_on_disk(file_name), temporary);
     if (!stream)
         throw rtl::EFCreateError(file_name);
     try {

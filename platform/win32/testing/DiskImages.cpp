@@ -285,6 +285,25 @@ bool DiskImage::exists(std::string const& inside) const
     return entries().contains(inside);
 }
 
+std::map<std::string, std::string> DiskImage::files() const
+{
+    std::string const target = m_path + ".files";
+    std::filesystem::remove_all(target);
+    std::filesystem::create_directory(target);
+    std::string output;
+    // An empty drive has nothing to match "*", which mcopy reports.
+    if (run_program({ "mcopy", "-s", "-n", "-i", image_argument(), "::/*", target + "/" }, &output) != 0
+        && !output.empty() && output.find("not found") == std::string::npos)
+        ADD_FAILURE() << "mcopy cannot copy the files out of " << m_path << ": " << output;
+    std::map<std::string, std::string> found;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(target)) {
+        if (entry.is_regular_file())
+            found[std::filesystem::relative(entry.path(), target).string()] = read_host_file(entry.path().string());
+    }
+    std::filesystem::remove_all(target);
+    return found;
+}
+
 std::map<std::string, std::string> DiskImage::entries() const
 {
     std::map<std::string, std::string> found;

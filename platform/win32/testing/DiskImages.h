@@ -64,6 +64,9 @@ public:
     // test when there is none.
     std::string read_file(std::string const& inside) const;
     bool exists(std::string const& inside) const;
+    // Every file inside, by path from the root, with its bytes: copied out
+    // with one mcopy, for tests that look at the whole drive often.
+    std::map<std::string, std::string> files() const;
     // Every entry inside, by path from the root ("windows/logow.sys"), with
     // its attribute letters as mattrib shows them and 'D' for a folder.
     std::map<std::string, std::string> entries() const;

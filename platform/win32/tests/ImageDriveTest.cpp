@@ -232,6 +232,113 @@ TEST(ImageDrive, ReadOnlyIsTheFatAttribute)
     EXPECT_EQ(image.check(), "0");
 }
 
+// A file written over another, by a copy, by a rename of a file made under
+// another name (in either case) or through a handle, takes the name of the
+// one it replaces as the folder held it, "LOGO.SYS" in upper case with no
+// long name, and keeps its hidden and system attributes, as Windows 98
+// leaves its boot files.
+TEST(ImageDrive, AFileWrittenOverAnotherKeepsItsNameAndAttributes)
+{
+    struct Case {
+        char const* name;
+        std::function<BOOL()> replace;
+    };
+    Case const cases[] = {
+        { "a copy from another drive", [] { return CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE); } },
+        { "a copy within the drive", [] { return CopyFileA("c:\\NEW.BMP", "c:\\logo.sys", FALSE); } },
+        { "a rename of a lower-case name",
+            [] {
+                return CopyFileA("d:\\new.bmp", "c:\\~qv1a2b3.tmp", FALSE)
+                    && MoveFileExA("c:\\~qv1a2b3.tmp", "c:\\logo.sys", MOVEFILE_REPLACE_EXISTING);
+            } },
+        { "a rename of an upper-case name",
+            [] {
+                return CopyFileA("d:\\new.bmp", "C:\\~QV1A2B3.TMP", FALSE)
+                    && MoveFileExA("C:\\~QV1A2B3.TMP", "c:\\logo.sys", MOVEFILE_REPLACE_EXISTING);
+            } },
+        { "a handle that truncates it",
+            [] {
+                HANDLE const file
+                    = CreateFileA("c:\\logo.sys", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                DWORD written = 0;
+                return file != INVALID_HANDLE_VALUE && WriteFile(file, "NEW", 3, &written, nullptr) && CloseHandle(file);
+            } },
+    };
+    for (Case const& c : cases) {
+        TempDrives drives({ 'd' });
+        DiskImage const image(drives.base() + "/disk.img", ImageKind::PartitionedFat16);
+        image.write_file("LOGO.SYS", "START");
+        image.write_file("NEW.BMP", "NEW");
+        image.set_attribute("LOGO.SYS", "+h");
+        image.set_attribute("LOGO.SYS", "+s");
+        TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
+        map_image(drives, image.path());
+        auto const before = image.entries();
+        ASSERT_EQ(before.at("LOGO.SYS"), "ASH");
+
+        EXPECT_TRUE(c.replace()) << c.name << ": error " << GetLastError();
+        EXPECT_EQ(image.read_file("LOGO.SYS"), "NEW") << c.name;
+        EXPECT_EQ(image.entries(), before) << c.name;
+        EXPECT_EQ(GetFileAttributesA("c:\\logo.sys"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)
+            << c.name;
+        WIN32_FIND_DATAA found {};
+        HANDLE const search = FindFirstFileA("c:\\logo.sys", &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE) << c.name;
+        FindClose(search);
+        EXPECT_STREQ(found.cFileName, "LOGO.SYS") << c.name;
+        EXPECT_EQ(image.check(), "0") << c.name;
+    }
+}
+
+// The leases held on a file, as /proc/locks lists them.
+int leases_on(std::string const& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return -1;
+    std::string const inode = ":" + std::to_string(info.st_ino) + " ";
+    std::string const locks = win32::testing::read_host_file("/proc/locks");
+    int leases = 0;
+    for (std::size_t at = 0; (at = locks.find("LEASE", at)) != std::string::npos; ++at) {
+        std::string const line = locks.substr(at, locks.find('\n', at) - at);
+        if (line.find(inode) != std::string::npos)
+            ++leases;
+    }
+    return leases;
+}
+
+// The in-use check takes a read lease on the image for a moment. When
+// letting it go fails, it still goes, so that the mtools program that
+// writes next is not held up until the kernel breaks the lease.
+TEST(ImageInUse, TheCheckLeavesNoLeaseHeldWhenLettingItGoFails)
+{
+    TempDrives drives({ 'd' });
+    DiskImage const image(drives.base() + "/disk.img", ImageKind::Floppy);
+    image.write_file("LOGO.SYS", "START");
+    TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
+    map_image(drives, image.path());
+    {
+        win32::ScopedSysCalls calls;
+        calls->fcntl = [fcntl = calls->fcntl](int fd, int command, int argument) {
+            if (command == F_SETLEASE && argument == F_UNLCK) {
+                errno = EIO;
+                return -1;
+            }
+            return fcntl(fd, command, argument);
+        };
+        // mtools meets no lease of this process's: without the fix it would
+        // wait for the kernel to break it.
+        calls->spawn = [spawn = calls->spawn, &image](pid_t* pid, char const* file, posix_spawn_file_actions_t const* actions,
+                           posix_spawnattr_t const* attributes, char* const argv[], char* const envp[]) {
+            EXPECT_EQ(leases_on(image.path()), 0) << "a lease is held while " << file << " runs";
+            return spawn(pid, file, actions, attributes, argv, envp);
+        };
+        EXPECT_TRUE(CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE)) << GetLastError();
+    }
+    EXPECT_EQ(leases_on(image.path()), 0);
+    EXPECT_EQ(image.read_file("LOGO.SYS"), "NEW");
+}
+
 // Files that are not disk images the layer reads: each is a drive with no
 // medium, every call on it fails with 21, the user is told what the file is
 // and what to do, and the file is not changed.

@@ -160,13 +160,15 @@ std::optional<ImageUser> image_user(int fd)
     // Should another program open the file for writing in the moment the
     // lease is held, the kernel tells the holder with a signal: SIGURG,
     // which is ignored unless caught, rather than SIGIO, which would end
-    // the program.
-    sys_calls().fcntl(fd, F_SETSIG, SIGURG);
-    if (sys_calls().fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-        // A lease left held would make the layer's own writes wait for the
-        // kernel's lease-break time: it is let go again should that fail.
-        for (int attempt = 0; attempt < 3 && sys_calls().fcntl(fd, F_SETLEASE, F_UNLCK) != 0; ++attempt) {
-        }
+    // the program. The lease is taken on a descriptor of its own, closed
+    // right after, so that it is let go even when letting it go fails: a
+    // lease left held would stop the next program that opens the image for
+    // writing (mtools) until the kernel breaks it, most of a minute later.
+    FileDescriptor const leased(sys_calls().open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC, 0));
+    int const lease_fd = leased.valid() ? leased.get() : fd;
+    sys_calls().fcntl(lease_fd, F_SETSIG, SIGURG);
+    if (sys_calls().fcntl(lease_fd, F_SETLEASE, F_RDLCK) == 0) {
+        sys_calls().fcntl(lease_fd, F_SETLEASE, F_UNLCK);
         return std::nullopt;
     }
     bool const someone_writes = errno == EAGAIN;

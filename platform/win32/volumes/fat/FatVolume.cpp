@@ -146,6 +146,44 @@ std::string owner_of(struct stat const& info)
     return "user " + std::to_string(info.st_uid);
 }
 
+// Replacing a file keeps its name and attributes (below).
+//
+// The case a short name is stored in, as FAT keeps it: for the base and for
+// the extension, lower case only where that part has a lower-case letter
+// and no upper-case one, else upper case. mren gives the new name the case
+// the old one was stored in, so a rename is the replaced file's own case
+// only when the two agree.
+std::pair<bool, bool> stored_in_lower_case(std::string const& name)
+{
+    auto const lower = [](std::string_view part) {
+        bool has_lower = false;
+        bool has_upper = false;
+        for (char const c : part) {
+            has_lower = has_lower || (c >= 'a' && c <= 'z');
+            has_upper = has_upper || (c >= 'A' && c <= 'Z');
+        }
+        return has_lower && !has_upper;
+    };
+    std::size_t const dot = name.rfind('.');
+    std::string_view const whole(name);
+    return { lower(whole.substr(0, dot)), dot == std::string::npos ? false : lower(whole.substr(dot + 1)) };
+}
+
+// The mattrib arguments that give a file standing in for `replaced` the
+// hidden and system attributes it had (Windows 98 leaves its boot files
+// so) and the read-only one when asked: none when there are none to give.
+std::vector<std::string> kept_attributes(DWORD replaced, bool read_only)
+{
+    std::vector<std::string> arguments;
+    if (read_only)
+        arguments.push_back("+r");
+    if ((replaced & FILE_ATTRIBUTE_HIDDEN) != 0)
+        arguments.push_back("+h");
+    if ((replaced & FILE_ATTRIBUTE_SYSTEM) != 0)
+        arguments.push_back("+s");
+    return arguments;
+}
+
 bool same_look(struct stat const& a, struct stat const& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
@@ -230,6 +268,10 @@ bool FatVolume::look_at_image()
         if (m_layout.usable() && m_layout.offset == 0)
             check_length_holds_the_file_system();
     }
+    // An image not recognised, perhaps for a read that failed once, is
+    // looked at again the next time.
+    if (!m_layout.usable())
+        m_seen = {};
     return m_layout.usable();
 }
 
@@ -573,11 +615,13 @@ int FatVolume::put_file(std::string const& path, std::string const& source, int 
         return error_number;
     std::string const folder = parent_of(path);
     std::string const from = source.empty() ? std::string(mtools_input) : drive_path(source);
+    DWORD replaced_attributes = 0;
     if (!in_place) {
         VolumeEntry const existing = find(folder, last_name_of(path));
         if (existing.error_number != 0 && existing.error_number != ENOENT)
             return fail_with(existing.error_number);
         in_place = existing.error_number == ENOENT;
+        replaced_attributes = existing.attributes;
     }
     if (in_place) {
         // A new file has no old one to keep whole: it is written in place.
@@ -599,8 +643,13 @@ int FatVolume::put_file(std::string const& path, std::string const& source, int 
         return error_number;
     }
     int result = 0;
-    if (read_only)
-        result = change({ "mattrib", "+r", drive_path(temporary) }, {});
+    // The file that replaces the old one keeps its hidden and system
+    // attributes; its name on disk is the old one's, in that case.
+    if (std::vector<std::string> attributes = kept_attributes(replaced_attributes, read_only); !attributes.empty()) {
+        attributes.insert(attributes.begin(), "mattrib");
+        attributes.push_back(drive_path(temporary));
+        result = change(attributes, {});
+    }
     if (result == 0)
         result = change({ "mren", "-D", "o", drive_path(temporary), new_drive_path(path) }, {});
     if (result != 0) {
@@ -628,8 +677,11 @@ void FatVolume::note_file(std::string const& path, std::uint64_t size, bool read
     DWORD const flags = FILE_ATTRIBUTE_ARCHIVE | (read_only ? FILE_ATTRIBUTE_READONLY : 0);
     VolumeEntry entry = entry_of(listed, flags, m_seen);
     if (auto const same = listing.by_key.find(name_key(listed.name)); same != listing.by_key.end()) {
-        // A file replaced keeps the name it had.
-        entry.name = listing.entries[same->second].name;
+        // A file replaced keeps the name it had, and its hidden and system
+        // attributes.
+        VolumeEntry const& old = listing.entries[same->second];
+        entry.name = old.name;
+        entry.attributes |= old.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
         short_case = listing.cases[same->second];
     }
     put_entry(listing, std::move(entry), short_case);
@@ -830,6 +882,13 @@ int FatVolume::rename(std::string const& from, std::string const& to)
         keep_contents(to, bytes);
         return flushed(0);
     }
+    // A file put over another file in its folder keeps that one's name as
+    // it is on disk and its hidden and system attributes.
+    if (!folder) {
+        if (VolumeEntry const replaced = find(parent_of(to), last_name_of(to));
+            replaced.error_number == 0 && !S_ISDIR(replaced.info.st_mode))
+            return rename_over(from, join(parent_of(to), replaced.name), replaced.attributes);
+    }
     int const result = change({ "mren", "-D", "o", drive_path(from), new_drive_path(to) }, folder ? std::vector<std::string> { from } : std::vector<std::string> {});
     if (result != 0) {
         changed({ parent_of(from) });
@@ -845,6 +904,47 @@ int FatVolume::rename(std::string const& from, std::string const& to)
 int FatVolume::flush_folder(std::string const& /*path*/)
 {
     return flushed(0);
+}
+
+// A file renamed over another in its folder, as a program writes a file
+// anew: the file keeps the replaced one's name as it is on disk, its case
+// and its hidden and system attributes. Where mren would give the name
+// another case, the file is copied under the replaced one's name (through
+// a temporary name, so that the old file stays whole until then) and the
+// source removed.
+int FatVolume::rename_over(std::string const& from, std::string const& to, DWORD replaced_attributes)
+{
+    VolumeEntry const source = find(parent_of(from), last_name_of(from));
+    if (source.error_number != 0)
+        return fail_with(source.error_number);
+    if (stored_in_lower_case(source.name) != stored_in_lower_case(last_name_of(to))) {
+        auto const kept = m_contents.find(from);
+        std::optional<std::string> const bytes
+            = kept == m_contents.end() ? std::nullopt : std::optional<std::string>(kept->second);
+        bool const read_only = (source.attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        if (int const error_number = put_file(to, from, -1, static_cast<std::uint64_t>(source.info.st_size), read_only,
+                bytes ? &*bytes : nullptr))
+            return flushed(error_number);
+        int const removed = change({ "mdel", drive_path(from) }, {});
+        if (removed != 0)
+            changed({ parent_of(from) });
+        else
+            remove_entry(from);
+        return flushed(removed);
+    }
+    if (std::vector<std::string> attributes = kept_attributes(replaced_attributes, false); !attributes.empty()) {
+        attributes.insert(attributes.begin(), "mattrib");
+        attributes.push_back(drive_path(from));
+        if (int const error_number = change(attributes, { parent_of(from) }))
+            return flushed(error_number);
+    }
+    int const result = change({ "mren", "-D", "o", drive_path(from), new_drive_path(to) }, {});
+    if (result != 0) {
+        changed({ parent_of(from) });
+        return flushed(result);
+    }
+    renamed_within(from, to);
+    return 0;
 }
 
 int FatVolume::unlink(std::string const& path)

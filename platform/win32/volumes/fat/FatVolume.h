@@ -148,6 +148,8 @@ private:
     int put_file(std::string const& path, std::string const& source, int content_fd, std::uint64_t size, bool read_only,
         std::string const* bytes, bool in_place = false);
     int copy_unflushed(std::string const& source, mode_t source_mode, std::string const& target);
+    // A rename of a file over another file in its folder (FatVolume.cpp).
+    int rename_over(std::string const& from, std::string const& to, DWORD replaced_attributes);
     // The listing of a folder, when kept, told of a file put there.
     void note_file(std::string const& path, std::uint64_t size, bool read_only, std::string const* bytes,
         std::optional<ShortNameCase> short_case);
