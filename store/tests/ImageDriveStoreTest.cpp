@@ -234,6 +234,7 @@ TEST_P(ImageDriveStore, NoStartUpLogoShowsTheScreenBuiltIntoIoSys)
     EXPECT_EQ(image.entries().at("IO.SYS").find('H') != std::string::npos, true) << image.entries().at("IO.SYS");
     logo_store.CloseDown();
     EXPECT_EQ(image.check(), "0");
+}
 
 // The 32-byte directory entry of a short name ("LOGO    SYS") in the root
 // folder of a FAT12 or FAT16 file system, read from the image's bytes, and
