@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <csignal>
+#include <ctime>
 #include <memory>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -65,6 +67,12 @@ SysCalls real_sys_calls()
         return ::posix_spawnp(pid, file, actions, attributes, argv, envp);
     };
     calls.waitpid = [](pid_t pid, int* status, int options) { return ::waitpid(pid, status, options); };
+    calls.kill = [](pid_t pid, int signal) { return ::kill(pid, signal); };
+    calls.getuid = [] { return ::getuid(); };
+    calls.sleep = [](long microseconds) {
+        struct timespec const wait { microseconds / 1000000, (microseconds % 1000000) * 1000 };
+        return ::nanosleep(&wait, nullptr);
+    };
     return calls;
 }
 

@@ -64,6 +64,10 @@ struct SysCalls {
         posix_spawnattr_t const* attributes, char* const argv[], char* const envp[])>
         spawn;
     std::function<pid_t(pid_t pid, int* status, int options)> waitpid;
+    std::function<int(pid_t pid, int signal)> kill;
+    std::function<uid_t()> getuid;
+    // Waits `microseconds`; 0, or -1 with errno EINTR when a signal came.
+    std::function<int(long microseconds)> sleep;
 };
 
 // The live table. Starts out holding the real calls.

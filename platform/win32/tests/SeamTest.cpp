@@ -21,7 +21,7 @@ char const* const host_calls[] = {
     "statvfs", "access", "faccessat", "realpath", "readlink", "symlink", "link", "getcwd", "chdir", "memfd_create",
     "posix_spawn", "posix_spawnp", "fork", "vfork", "execv", "execve", "execvp", "waitpid", "wait", "getpid",
     "ftruncate", "truncate", "dup", "dup2", "dup3", "pipe", "pipe2", "mmap", "ioctl", "utimensat", "fopen", "system",
-    "popen",
+    "popen", "kill", "getuid", "geteuid", "nanosleep", "usleep", "sleep",
 };
 
 // The text of a source file with its comments and the insides of its

@@ -188,11 +188,13 @@ bool same_look(struct stat const& a, struct stat const& b)
 
 }
 
-FatVolume::FatVolume(std::string image_path, int fd, struct stat const& seen, FatLayout layout)
+FatVolume::FatVolume(
+    std::string image_path, int fd, struct stat const& seen, FatLayout layout, std::shared_ptr<ImageView> view)
     : m_path(std::move(image_path))
     , m_fd(fd)
     , m_seen(seen)
     , m_layout(std::move(layout))
+    , m_view(std::move(view))
 {
     if (m_layout.usable() && m_layout.offset == 0)
         check_length_holds_the_file_system();
@@ -227,10 +229,17 @@ std::string FatVolume::name_for_messages() const
     return "The disk image " + m_path;
 }
 
+int FatVolume::look(struct stat& now) const
+{
+    if (m_view)
+        return m_view->look(now);
+    return sys_calls().stat(m_path.c_str(), &now) == 0 ? 0 : errno;
+}
+
 bool FatVolume::look_at_image()
 {
     struct stat now {};
-    if (sys_calls().stat(m_path.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) {
+    if (look(now) != 0 || !S_ISREG(now.st_mode)) {
         m_layout = {};
         m_layout.refusal.reason = ImageRefusal::Reason::Unreadable;
         forget_everything();
@@ -253,7 +262,7 @@ bool FatVolume::look_at_image()
         return false;
     }
     if (recognise) {
-        m_layout = probe_fat_image(m_fd, static_cast<std::uint64_t>(now.st_size));
+        m_layout = probe_fat_image(image().fd, static_cast<std::uint64_t>(now.st_size));
         if (m_layout.usable() && m_layout.offset == 0)
             check_length_holds_the_file_system();
     }
@@ -378,7 +387,17 @@ int FatVolume::writable()
         note_drive_notice(name_for_messages() + " may not be written by you, so nothing was changed on it.");
         return fail_with(EROFS);
     }
-    if (auto const user = image_user(m_fd)) {
+    std::optional<ImageUser> user;
+    if (m_view) {
+        std::string notice;
+        if (int const error_number = m_view->begin_write(user, notice); error_number != 0 && !user) {
+            note_drive_notice(notice);
+            return fail_with(error_number);
+        }
+    } else {
+        user = image_user(m_fd);
+    }
+    if (user) {
         std::string who = "another program";
         if (user->pid != 0)
             who += " (" + user->program + ", process " + std::to_string(user->pid) + ")";
@@ -430,7 +449,7 @@ void FatVolume::changed(std::vector<std::string> const& touched)
         return;
     m_unflushed = true;
     struct stat now {};
-    if (sys_calls().stat(m_path.c_str(), &now) == 0 && now.st_dev == m_seen.st_dev && now.st_ino == m_seen.st_ino
+    if (look(now) == 0 && now.st_dev == m_seen.st_dev && now.st_ino == m_seen.st_ino
         && now.st_size == m_seen.st_size)
         m_seen = now;
 }
@@ -452,8 +471,15 @@ public:
     explicit FlushAfter(FatVolume& volume)
         : m_volume(volume)
     {
+        ++m_volume.m_writing;
     }
-    ~FlushAfter() { m_volume.flush_image(); }
+    ~FlushAfter()
+    {
+        m_volume.flush_image();
+        // A view lets the image go once the outermost call is done.
+        if (--m_volume.m_writing == 0 && m_volume.m_view)
+            m_volume.m_view->end_write();
+    }
     FlushAfter(FlushAfter const&) = delete;
     FlushAfter& operator=(FlushAfter const&) = delete;
 
