@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quorvane - making container images with qemu-img, and reading them back.
+#include "platform/win32/testing/ContainerImages.h"
+
+#include "platform/win32/volumes/qemu/QemuExport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/statfs.h>
+#include <thread>
+
+namespace win32::testing {
+
+namespace {
+
+void expect_ran(std::vector<std::string> const& arguments)
+{
+    std::string output;
+    EXPECT_EQ(run_program(arguments, &output), 0) << arguments.front() << ": " << output;
+}
+
+char const* subformat_of(ContainerKind kind)
+{
+    switch (kind) {
+    case ContainerKind::VmdkSparse: return "monolithicSparse";
+    case ContainerKind::VmdkStreamOptimised: return "streamOptimized";
+    case ContainerKind::VmdkSplit: return "twoGbMaxExtentSparse";
+    case ContainerKind::VmdkFlat: return "monolithicFlat";
+    case ContainerKind::DynamicVhd: return "dynamic";
+    default: return nullptr;
+    }
+}
+
+}
+
+char const* name_of(ContainerKind kind)
+{
+    switch (kind) {
+    case ContainerKind::Qcow2: return "Qcow2";
+    case ContainerKind::Qcow2OverBacking: return "Qcow2OverBacking";
+    case ContainerKind::DynamicVhd: return "DynamicVhd";
+    case ContainerKind::Vhdx: return "Vhdx";
+    case ContainerKind::Vdi: return "Vdi";
+    case ContainerKind::VmdkSparse: return "VmdkSparse";
+    case ContainerKind::VmdkStreamOptimised: return "VmdkStreamOptimised";
+    case ContainerKind::VmdkSplit: return "VmdkSplit";
+    case ContainerKind::VmdkFlat: return "VmdkFlat";
+    case ContainerKind::Qed: return "Qed";
+    }
+    return "?";
+}
+
+char const* format_of(ContainerKind kind)
+{
+    switch (kind) {
+    case ContainerKind::Qcow2:
+    case ContainerKind::Qcow2OverBacking: return "qcow2";
+    case ContainerKind::DynamicVhd: return "vpc";
+    case ContainerKind::Vhdx: return "vhdx";
+    case ContainerKind::Vdi: return "vdi";
+    case ContainerKind::Qed: return "qed";
+    default: return "vmdk";
+    }
+}
+
+void make_container(DiskImage const& raw, std::string const& path, ContainerKind kind)
+{
+    std::filesystem::remove(path);
+    std::vector<std::string> convert = { "qemu-img", "convert", "-f", "raw", "-O", format_of(kind) };
+    if (char const* subformat = subformat_of(kind)) {
+        convert.push_back("-o");
+        convert.push_back(std::string("subformat=") + subformat);
+    }
+    if (kind == ContainerKind::Qcow2OverBacking) {
+        // The disk as made is the backing file; the image holds what
+        // changes after.
+        std::string const base = path + ".base.qcow2";
+        convert.push_back(raw.path());
+        convert.push_back(base);
+        expect_ran(convert);
+        expect_ran({ "qemu-img", "create", "-q", "-f", "qcow2", "-b", std::filesystem::path(base).filename().string(), "-F",
+            "qcow2", path });
+        return;
+    }
+    convert.push_back(raw.path());
+    convert.push_back(path);
+    expect_ran(convert);
+}
+
+std::string qemu_check(std::string const& path, ContainerKind kind)
+{
+    std::string output;
+    int const status = run_program({ "qemu-img", "check", "-f", format_of(kind), path }, &output);
+    // Formats qemu-img cannot check say so; they have nothing to find wrong.
+    if (status == 0 || output.find("does not support checks") != std::string::npos)
+        return "0";
+    return std::to_string(status) + " " + output;
+}
+
+DiskImage converted(std::string const& container, ContainerKind kind, DiskImage const& model, std::string const& raw_path)
+{
+    std::filesystem::remove(raw_path);
+    expect_ran({ "qemu-img", "convert", "-U", "-f", format_of(kind), "-O", "raw", container, raw_path });
+    return DiskImage::seen_at(model, raw_path);
+}
+
+RawView::RawView(std::string const& container, ContainerKind kind, DiskImage const& model, std::string mount_point)
+    : m_mount_point(std::move(mount_point))
+    , m_pid_file(m_mount_point + ".pid")
+    , m_disk(DiskImage::seen_at(model, m_mount_point))
+{
+    { std::ofstream create(m_mount_point); }
+    std::string const file = std::filesystem::absolute(container).string();
+    std::string output;
+    int const status = run_program({ "qemu-storage-daemon", "--daemonize", "--pidfile", m_pid_file, "--blockdev",
+                                       "driver=file,node-name=file,read-only=on,force-share=on,filename=" + file,
+                                       "--blockdev",
+                                       std::string("driver=") + format_of(kind)
+                                           + ",node-name=disk,file=file,read-only=on,force-share=on",
+                                       "--export", "type=fuse,id=view,node-name=disk,writable=off,mountpoint=" + m_mount_point },
+        &output);
+    EXPECT_EQ(status, 0) << output;
+    if (status == 0) {
+        std::ifstream in(m_pid_file);
+        in >> m_pid;
+    }
+}
+
+RawView::~RawView()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        // Gone once its mount is.
+        for (int i = 0; i < 5000; ++i) {
+            struct statfs info {};
+            if (::statfs(m_mount_point.c_str(), &info) == 0 && info.f_type != 0x65735546)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::filesystem::remove(m_mount_point);
+}
+
+std::string why_no_fuse()
+{
+    return fuse_unusable();
+}
+
+}
