@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
+#include <utility>
 #include <sys/file.h>
 #include <vector>
 
@@ -64,6 +65,33 @@ bool ends_with(std::string const& text, std::string const& end)
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// The daemons whose view is a file of the folder, and that file.
+std::vector<std::pair<pid_t, std::string>> daemons_exporting_into(std::string const& folder)
+{
+    std::vector<std::pair<pid_t, std::string>> found;
+    DIR* processes = sys_calls().opendir("/proc");
+    if (processes == nullptr)
+        return found;
+    std::string const marker = "\"mountpoint\":\"" + folder + "/";
+    while (dirent const* process = sys_calls().readdir(processes)) {
+        if (process->d_name[0] < '0' || process->d_name[0] > '9')
+            continue;
+        std::string command_line;
+        if (read_small_file((std::string("/proc/") + process->d_name + "/cmdline").c_str(), command_line) != 0
+            || command_line.find("qemu-storage-daemon") == std::string::npos)
+            continue;
+        std::size_t const at = command_line.find(marker);
+        if (at == std::string::npos)
+            continue;
+        std::size_t const start = at + marker.size() - folder.size() - 1;
+        std::size_t const end = command_line.find('"', at + marker.size());
+        if (end != std::string::npos)
+            found.emplace_back(static_cast<pid_t>(std::atol(process->d_name)), command_line.substr(start, end - start));
+    }
+    sys_calls().closedir(processes);
+    return found;
+}
+
 // The lock this run holds on its own file while it lives.
 struct RunLock {
     pid_t pid = 0;
@@ -93,15 +121,25 @@ void take_run_lock(std::string const& folder)
 
 }
 
-void sweep_runtime_folder(std::string const& folder)
+namespace {
+
+std::vector<std::string> names_in(std::string const& folder)
 {
+    std::vector<std::string> names;
     DIR* listing = sys_calls().opendir(folder.c_str());
     if (listing == nullptr)
-        return;
-    std::vector<std::string> names;
+        return names;
     while (dirent const* entry = sys_calls().readdir(listing))
         names.emplace_back(entry->d_name);
     sys_calls().closedir(listing);
+    return names;
+}
+
+}
+
+void sweep_runtime_folder(std::string const& folder)
+{
+    std::vector<std::string> names = names_in(folder);
 
     pid_t const self = sys_calls().getpid();
     // The runs that still hold their lock.
@@ -120,16 +158,30 @@ void sweep_runtime_folder(std::string const& folder)
         else
             gone_locks.push_back(path);
     }
-    // First every daemon a gone run left, then the mounts and files.
+    // First every daemon a gone run left, found by the view it exports
+    // (one that was still starting when the run was killed has no process
+    // file yet), then the mounts and files.
+    // A daemon that was starting goes on in a process of its own: looked
+    // for again until none is left.
+    for (int round = 0; round < 20; ++round) {
+        bool stopped = false;
+        for (auto const& [daemon, mount_point] : daemons_exporting_into(folder)) {
+            pid_t const run = run_of(mount_point.substr(folder.size() + 1));
+            if (run != 0 && !living.contains(run)) {
+                stop_daemon(daemon, mount_point);
+                stopped = true;
+            }
+        }
+        if (!stopped)
+            break;
+    }
+    // The files as the daemons left them.
+    names = names_in(folder);
     for (std::string const& name : names) {
         pid_t const run = run_of(name);
         if (run == 0 || living.contains(run) || !ends_with(name, ".pid"))
             continue;
-        std::string const stem = folder + "/" + name.substr(0, name.size() - 4);
-        std::string pid_text;
-        if (read_small_file((stem + ".pid").c_str(), pid_text) == 0)
-            stop_daemon(static_cast<pid_t>(std::atol(pid_text.c_str())), stem + ".disk");
-        sys_calls().unlink((stem + ".pid").c_str());
+        sys_calls().unlink((folder + "/" + name).c_str());
     }
     for (std::string const& name : names) {
         pid_t const run = run_of(name);
