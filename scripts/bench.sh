@@ -164,3 +164,19 @@ for _ in $(seq "$pairs"); do
     baseline+=$(start_on folder | cut -d' ' -f1)$'\n'
 done
 row "Start-up on a disk image, against a folder" "${program%$'\n'}" "${baseline%$'\n'}" ms "2 x"
+
+# The start-up on c: the same disk as a qcow2 image, shown through
+# qemu-storage-daemon, against the raw image; each has a home of its own.
+qemu-img convert -f raw -O qcow2 "$disk" "$image_work/win98.qcow2"
+mkdir -p "$image_work/config_qcow2/quorvane/dosdevices" "$image_work/home_qcow2"
+ln -s / "$image_work/config_qcow2/quorvane/dosdevices/z:"
+ln -s "$image_work/win98.qcow2" "$image_work/config_qcow2/quorvane/dosdevices/c:"
+cp "$image_work/home_image/logo.dat" "$image_work/home_qcow2/"
+cp -r "$image_work/home_image/original" "$image_work/home_qcow2/" 2>/dev/null || true
+start_on qcow2 >/dev/null
+program="" baseline=""
+for _ in $(seq "$pairs"); do
+    program+=$(start_on qcow2 | cut -d' ' -f1)$'\n'
+    baseline+=$(start_on image | cut -d' ' -f1)$'\n'
+done
+row "Start-up on a qcow2 image, against the raw image" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"

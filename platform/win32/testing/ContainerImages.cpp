@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/statfs.h>
+#include <iterator>
 #include <thread>
 
 namespace win32::testing {
@@ -134,10 +134,13 @@ RawView::~RawView()
 {
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
-        // Gone once its mount is.
-        for (int i = 0; i < 5000; ++i) {
-            struct statfs info {};
-            if (::statfs(m_mount_point.c_str(), &info) == 0 && info.f_type != 0x65735546)
+        // Gone once its process is (a zombie has let its locks go): until
+        // then its lock would tell the layer that the image is in use.
+        for (int i = 0; i < 10000; ++i) {
+            std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            std::size_t const name_end = text.rfind(')');
+            if (name_end == std::string::npos || name_end + 2 >= text.size() || text[name_end + 2] == 'Z')
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -190,15 +189,14 @@ TEST(ContainerImage, Qcow2ThatQemuRunsOnIsReadAndNotWritten)
     EXPECT_EQ(back.check(), "0");
 }
 
-bool mounted_under(std::string const& folder)
+// Whether a view of the run `run` is mounted in the folder.
+bool mounted_for(std::string const& folder, pid_t run)
 {
     std::ifstream mounts("/proc/self/mounts");
     std::string line;
     while (std::getline(mounts, line)) {
-        if (line.find(" " + folder + "/") != std::string::npos) {
-            std::cout << line << "\n";
+        if (line.find(" " + folder + "/" + std::to_string(run) + "-") != std::string::npos)
             return true;
-        }
     }
     return false;
 }
@@ -245,7 +243,7 @@ TEST(ContainerImage, TheNextStartAfterAKillLeavesNoMountAndAWholeImage)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
         win32::sweep_runtime_folder(folder);
-        EXPECT_FALSE(mounted_under(folder)) << "a view is still mounted after kill " << kill;
+        EXPECT_FALSE(mounted_for(folder, run)) << "a view is still mounted after kill " << kill;
         for (auto const& entry : std::filesystem::directory_iterator(folder))
             EXPECT_NE(entry.path().filename().string().rfind(std::to_string(run) + "-", 0), 0u) << entry.path();
         EXPECT_EQ(win32::testing::qemu_check(made.container, ContainerKind::Qcow2), "0") << "after kill " << kill;

@@ -113,10 +113,14 @@ void take_run_lock(std::string const& folder)
         return;
     lock.fd.close();
     lock.pid = self;
+    // Locked under a name no sweep looks at, then put in place: a sweep
+    // never sees the file of a living run unlocked.
     std::string const path = folder + "/run-" + std::to_string(self) + ".lock";
-    lock.fd = FileDescriptor(sys_calls().open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.fd.valid())
-        sys_calls().flock(lock.fd.get(), LOCK_EX | LOCK_NB);
+    std::string const making = folder + "/making-" + std::to_string(self);
+    lock.fd = FileDescriptor(sys_calls().open(making.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!lock.fd.valid() || sys_calls().flock(lock.fd.get(), LOCK_EX | LOCK_NB) != 0
+        || sys_calls().rename(making.c_str(), path.c_str()) != 0)
+        sys_calls().unlink(making.c_str());
 }
 
 }
