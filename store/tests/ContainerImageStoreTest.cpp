@@ -85,7 +85,7 @@ public:
     // and qemu-img of the container.
     std::string checked() const
     {
-        std::string const container_check = win32::testing::qemu_check(container, GetParam());
+        std::string const container_check = win32::testing::qemu_check(container, GetParam(), true);
         if (container_check != "0")
             return "qemu-img check: " + container_check;
         win32::testing::RawView const shown(container, GetParam(), raw, drives.base() + "/view.img");

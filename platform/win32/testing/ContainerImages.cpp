@@ -91,10 +91,13 @@ void make_container(DiskImage const& raw, std::string const& path, ContainerKind
     expect_ran(convert);
 }
 
-std::string qemu_check(std::string const& path, ContainerKind kind)
+std::string qemu_check(std::string const& path, ContainerKind kind, bool shared)
 {
     std::string output;
-    int const status = run_program({ "qemu-img", "check", "-f", format_of(kind), path }, &output);
+    std::vector<std::string> arguments = { "qemu-img", "check", "-f", format_of(kind), path };
+    if (shared)
+        arguments.insert(arguments.begin() + 2, "-U");
+    int const status = run_program(arguments, &output);
     // Formats qemu-img cannot check say so; they have nothing to find wrong.
     if (status == 0 || output.find("does not support checks") != std::string::npos)
         return "0";

@@ -39,8 +39,9 @@ char const* format_of(ContainerKind kind);
 void make_container(DiskImage const& raw, std::string const& path, ContainerKind kind);
 
 // What "qemu-img check" says of the image: its exit status first, "0" and
-// nothing else when it finds nothing wrong.
-std::string qemu_check(std::string const& path, ContainerKind kind);
+// nothing else when it finds nothing wrong. `shared`: while a program that
+// writes it holds it (with "-U"); else the check needs QEMU's lock too.
+std::string qemu_check(std::string const& path, ContainerKind kind, bool shared = false);
 
 // The container's raw disk, converted by qemu-img to `raw_path`, with the
 // layout of `model`.

@@ -156,14 +156,13 @@ TEST(ContainerImage, Qcow2ThatQemuRunsOnIsReadAndNotWritten)
         GTEST_SKIP() << "qemu-system-x86_64 is not installed";
     TempDrives drives({ 'd' });
     Made const made = make_drive(drives, ContainerKind::Qcow2);
-    // The drive is shown before the machine starts, and does not keep it
-    // from starting.
-    EXPECT_EQ(read_through_layer("c:\\logo.sys"), "START");
     {
         RunningQemu const machine(made.container, ContainerKind::Qcow2);
         ASSERT_GT(machine.pid(), 0);
         ASSERT_FALSE(qemu_may_write(made.container, ContainerKind::Qcow2)) << "the machine does not hold the image";
         std::string const before = win32::testing::read_host_file(made.container);
+        // Shown while the machine runs, read-only.
+        EXPECT_EQ(read_through_layer("c:\\logo.sys"), "START");
         for (auto const& call : std::vector<std::function<BOOL()>> {
                  [] { return CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE); },
                  [] { return DeleteFileA("c:\\windows\\logow.sys"); } }) {
@@ -180,9 +179,10 @@ TEST(ContainerImage, Qcow2ThatQemuRunsOnIsReadAndNotWritten)
         EXPECT_EQ(read_through_layer("c:\\windows\\logow.sys"), "SHUTTING");
         EXPECT_TRUE(win32::testing::read_host_file(made.container) == before) << "the image changed under the machine";
     }
+    // Once the machine is shut down, the same write goes through, and QEMU's
+    // lock is the program's now.
     EXPECT_TRUE(CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE));
-    // Once written, the image is let go: a machine may start on it again.
-    EXPECT_TRUE(qemu_may_write(made.container, ContainerKind::Qcow2));
+    EXPECT_FALSE(qemu_may_write(made.container, ContainerKind::Qcow2));
     DiskImage const back
         = win32::testing::converted(made.container, ContainerKind::Qcow2, made.raw, drives.base() + "/back.img");
     EXPECT_EQ(back.read_file("logo.sys"), "NEW");

@@ -62,7 +62,7 @@ struct Holder {
 // The processes other than this one that have the file open, and whether
 // one of them may write it. Only the processes whose descriptors this user
 // may read are seen.
-std::optional<Holder> other_holder(struct stat const& image, bool writers_only)
+std::optional<Holder> other_holder(struct stat const& image, bool writers_only, pid_t also_skipped = 0)
 {
     DIR* proc = sys_calls().opendir("/proc");
     if (proc == nullptr)
@@ -73,7 +73,7 @@ std::optional<Holder> other_holder(struct stat const& image, bool writers_only)
         if (!is_number(process->d_name))
             continue;
         auto const pid = static_cast<pid_t>(std::atol(process->d_name));
-        if (pid == self)
+        if (pid == self || pid == also_skipped)
             continue;
         // Looked up from the process's own folder, which is cheaper than a
         // whole path for each of its descriptors.
@@ -109,6 +109,15 @@ std::optional<Holder> other_holder(struct stat const& image, bool writers_only)
     return found;
 }
 
+// flock locks, tried on a descriptor of our own and let go at once.
+bool flocked_by_another(int fd)
+{
+    FileDescriptor const own(sys_calls().open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC, 0));
+    if (!own.valid())
+        return false;
+    return sys_calls().flock(own.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 bool locked_by_another(int fd)
 {
     // Open-file-description and POSIX locks: is there one a write lock over
@@ -121,11 +130,7 @@ bool locked_by_another(int fd)
     if (sys_calls().fcntl_lock(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
         return true;
 
-    // flock locks, tried on a descriptor of our own and let go at once.
-    FileDescriptor const own(sys_calls().open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC, 0));
-    if (!own.valid())
-        return false;
-    return sys_calls().flock(own.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    return flocked_by_another(fd);
 }
 
 }
@@ -162,6 +167,25 @@ std::optional<ImageUser> image_user(int fd)
         return ImageUser { writer->pid, program_of(writer->pid), "has it open for writing" };
     if (someone_writes)
         return ImageUser { 0, {}, "has it open for writing" };
+    return std::nullopt;
+}
+
+std::optional<ImageUser> image_user_besides(int fd, pid_t writer)
+{
+    struct stat image {};
+    if (sys_calls().fstat(fd, &image) != 0)
+        return std::nullopt;
+    if (flocked_by_another(fd)) {
+        ImageUser user;
+        user.how = "holds a lock on it";
+        if (auto const holder = other_holder(image, false, writer)) {
+            user.pid = holder->pid;
+            user.program = program_of(holder->pid);
+        }
+        return user;
+    }
+    if (auto const other = other_holder(image, true, writer); other && other->writes)
+        return ImageUser { other->pid, program_of(other->pid), "has it open for writing" };
     return std::nullopt;
 }
 

@@ -26,4 +26,9 @@ struct ImageUser {
 // lock), or one that has it open for writing. Nothing when nobody does.
 std::optional<ImageUser> image_user(int fd);
 
+// The same while the process `writer` (a program of this one's) has the
+// image open for writing and holds its locks on it: another process that
+// has it open for writing, or holds an flock on it.
+std::optional<ImageUser> image_user_besides(int fd, pid_t writer);
+
 }

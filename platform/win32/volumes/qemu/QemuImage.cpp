@@ -55,10 +55,14 @@ public:
     {
     }
 
-    // Starts the view read-only: 0, or the refusal of the image.
-    ImageRefusal start_reading()
+    // Starts the view, writable when the image may be written now, else
+    // read-only: nothing, or the refusal of the image.
+    ImageRefusal start_view()
     {
         std::string said;
+        if (!m_written_once && sys_calls().access(m_path.c_str(), W_OK) == 0 && !holder()
+            && start(true, said) == 0)
+            return {};
         if (start(false, said) != 0)
             return refusal_of_failed_open(m_what, said);
         return {};
@@ -103,24 +107,24 @@ public:
                 + base_name() + " " + base_name() + "-sparse.vmdk\", and point the drive at the new file.";
             return EROFS;
         }
-        if (m_export.writable())
-            return 0;
-        // With the daemon gone nothing of this program holds the image,
-        // and whoever else does shows as such.
-        m_export.stop();
-        if (!m_image.valid())
-            m_image = FileDescriptor(sys_calls().open(m_path.c_str(), O_RDONLY | O_CLOEXEC, 0));
-        if (m_image.valid()) {
-            user = image_user(m_image.get());
-            if (user)
-                return ETXTBSY;
+        if (m_export.writable()) {
+            // QEMU's lock keeps other programs of QEMU's out; one that takes
+            // no lock is looked for.
+            user = m_image.valid() ? image_user_besides(m_image.get(), m_export.pid()) : std::nullopt;
+            return user ? ETXTBSY : 0;
         }
+        // Read-only, the daemon holds no lock another program would meet:
+        // with it gone, whoever else holds the image shows as such.
+        m_export.stop();
+        user = holder();
+        if (user)
+            return ETXTBSY;
         std::string said;
         if (start(true, said) == 0)
             return 0;
         if (said.find("lock") != std::string::npos) {
             // Taken in the meantime, by a program of QEMU's.
-            user = m_image.valid() ? image_user(m_image.get()) : std::nullopt;
+            user = holder();
             if (!user)
                 user = ImageUser { 0, {}, "holds a lock on it" };
             return ETXTBSY;
@@ -133,11 +137,8 @@ public:
     {
         if (!m_export.writable())
             return 0;
-        // Through the view, QEMU writes out what it keeps of the image; it
-        // closes the image when it stops.
-        int const result = sys_calls().fsync(m_export.fd()) == 0 ? 0 : errno;
-        m_export.stop();
-        return result;
+        // Through the view, QEMU writes out what it keeps of the image.
+        return sys_calls().fsync(m_export.fd()) == 0 ? 0 : errno;
     }
 
 private:
@@ -151,6 +152,15 @@ private:
     }
 
     std::string base_name() const { return m_path.substr(m_path.rfind('/') + 1); }
+
+    // Who else holds the image, asked while no daemon of this program's
+    // has it.
+    std::optional<ImageUser> holder()
+    {
+        if (!m_image.valid())
+            m_image = FileDescriptor(sys_calls().open(m_path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+        return m_image.valid() ? image_user(m_image.get()) : std::nullopt;
+    }
 
     std::string m_path;
     std::string m_driver;
@@ -176,7 +186,7 @@ std::shared_ptr<Volume> take_qemu_image(
         return nullptr;
     }
     auto view = std::make_shared<QemuView>(path, probe.refusal.format, probe.refusal.what, probe.written_once);
-    if (ImageRefusal const failed = view->start_reading(); failed.reason != ImageRefusal::Reason::None) {
+    if (ImageRefusal const failed = view->start_view(); failed.reason != ImageRefusal::Reason::None) {
         refusal = failed;
         return nullptr;
     }

@@ -7,15 +7,14 @@
 // qemu-storage-daemon shows its raw disk as a file (QemuExport.h), and
 // the FAT volume works on that file as on a raw image.
 //
-// The daemon runs for as long as the drive is used, read-only and sharing
-// the image, so that a virtual machine may still be started on it. Each
-// call that writes starts it again writable, which takes QEMU's write lock
-// (and fails while a virtual machine runs on the image), and once the
-// change has reached the image file it lets the image go: between two
-// changes nothing of the program holds a lock on it. Before each write the
-// in-use check (ImageLock.h) looks for holders that take no lock. A
-// stream-optimised VMDK is never written: every write is refused as on a
-// write-protected disk.
+// The daemon runs for as long as the drive is used. It opens the image
+// writable, taking QEMU's write lock as a virtual machine does, since the
+// program writes to the drive from its start; while another program holds
+// the image it opens it read-only and sharing it instead, and each write
+// tries writable again first. Before each write the in-use check
+// (ImageLock.h) looks for holders that take no lock. A stream-optimised
+// VMDK is never written: every write is refused as on a write-protected
+// disk.
 #pragma once
 
 #include "platform/win32/syscalls/FileDescriptor.h"
