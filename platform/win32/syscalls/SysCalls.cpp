@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,8 @@ SysCalls real_sys_calls()
     calls.waitpid = [](pid_t pid, int* status, int options) { return ::waitpid(pid, status, options); };
     calls.kill = [](pid_t pid, int signal) { return ::kill(pid, signal); };
     calls.getuid = [] { return ::getuid(); };
+    calls.inotify_init1 = [](int flags) { return ::inotify_init1(flags); };
+    calls.inotify_add_watch = [](int fd, char const* path, uint32_t mask) { return ::inotify_add_watch(fd, path, mask); };
     calls.sleep = [](long microseconds) {
         struct timespec const wait { microseconds / 1000000, (microseconds % 1000000) * 1000 };
         return ::nanosleep(&wait, nullptr);

@@ -75,14 +75,22 @@ std::string read_through_layer(LPCSTR name)
     return bytes.substr(0, got);
 }
 
-// Whether a program of QEMU's could open the image for writing now, as a
-// virtual machine starting on it would.
-bool qemu_may_write(std::string const& container, ContainerKind kind)
+// Whether a program of QEMU's holds the image for writing: the lock it
+// takes on the byte that keeps others from writing, looked at without
+// taking a lock.
+bool qemu_holds(std::string const& container)
 {
-    std::string output;
-    return win32::testing::run_program(
-               { "qemu-img", "check", "-r", "leaks", "-f", win32::testing::format_of(kind), container }, &output)
-        == 0;
+    int const fd = ::open(container.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 201;
+    probe.l_len = 1;
+    bool const held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
 }
 
 TEST(ContainerImage, StreamOptimisedVmdkIsShownAndWrittenToNothing)
@@ -130,7 +138,7 @@ public:
         if (::posix_spawnp(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         // Running once it holds the image's locks.
-        for (int i = 0; m_pid > 0 && i < 10000 && qemu_may_write(container, kind); ++i)
+        for (int i = 0; m_pid > 0 && i < 5000 && !qemu_holds(container); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ~RunningQemu()
@@ -159,7 +167,7 @@ TEST(ContainerImage, Qcow2ThatQemuRunsOnIsReadAndNotWritten)
     {
         RunningQemu const machine(made.container, ContainerKind::Qcow2);
         ASSERT_GT(machine.pid(), 0);
-        ASSERT_FALSE(qemu_may_write(made.container, ContainerKind::Qcow2)) << "the machine does not hold the image";
+        ASSERT_TRUE(qemu_holds(made.container)) << "the machine does not hold the image";
         std::string const before = win32::testing::read_host_file(made.container);
         // Shown while the machine runs, read-only.
         EXPECT_EQ(read_through_layer("c:\\logo.sys"), "START");
@@ -182,7 +190,7 @@ TEST(ContainerImage, Qcow2ThatQemuRunsOnIsReadAndNotWritten)
     // Once the machine is shut down, the same write goes through, and QEMU's
     // lock is the program's now.
     EXPECT_TRUE(CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE));
-    EXPECT_FALSE(qemu_may_write(made.container, ContainerKind::Qcow2));
+    EXPECT_TRUE(qemu_holds(made.container));
     DiskImage const back
         = win32::testing::converted(made.container, ContainerKind::Qcow2, made.raw, drives.base() + "/back.img");
     EXPECT_EQ(back.read_file("logo.sys"), "NEW");

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace win32 {
@@ -109,9 +110,16 @@ public:
         }
         if (m_export.writable()) {
             // QEMU's lock keeps other programs of QEMU's out; one that takes
-            // no lock is looked for.
-            user = m_image.valid() ? image_user_besides(m_image.get(), m_export.pid()) : std::nullopt;
-            return user ? ETXTBSY : 0;
+            // no lock is looked for, once someone has opened the image since
+            // the last look.
+            if (opened_since_last_look()) {
+                user = m_image.valid() ? image_user_besides(m_image.get(), m_export.pid()) : std::nullopt;
+                // The look opens the image itself.
+                opened_since_last_look();
+                if (user)
+                    return ETXTBSY;
+            }
+            return 0;
         }
         // Read-only, the daemon holds no lock another program would meet:
         // with it gone, whoever else holds the image shows as such.
@@ -146,12 +154,50 @@ private:
     {
         struct stat before {};
         sys_calls().stat(m_path.c_str(), &before);
+        // Watched from before the daemon opens the image: whoever opens it
+        // after the in-use check made before this start is looked for at
+        // the next write.
+        if (writable)
+            watch_opens();
         int const error_number = m_export.start(m_path, m_driver, writable, said);
         m_seen = before;
         return error_number;
     }
 
     std::string base_name() const { return m_path.substr(m_path.rfind('/') + 1); }
+
+    // Whether the image file was opened since the last call, by anyone:
+    // the kernel tells the watch set up when the daemon opened it
+    // writable. True when that cannot be known.
+    bool opened_since_last_look()
+    {
+        if (!m_opens.valid())
+            return true;
+        bool opened = false;
+        char events[4096];
+        for (;;) {
+            ssize_t const got = sys_calls().read(m_opens.get(), events, sizeof events);
+            if (got > 0) {
+                opened = true;
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            // Nothing more to read; a watch that fails is no watch.
+            if (got == 0 || errno != EAGAIN) {
+                m_opens.close();
+                return true;
+            }
+            return opened;
+        }
+    }
+
+    void watch_opens()
+    {
+        m_opens = FileDescriptor(sys_calls().inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (m_opens.valid() && sys_calls().inotify_add_watch(m_opens.get(), m_path.c_str(), IN_OPEN) < 0)
+            m_opens.close();
+    }
 
     // Who else holds the image, asked while no daemon of this program's
     // has it.
@@ -169,6 +215,8 @@ private:
     QemuExport m_export;
     // The image file itself, read-only, for the in-use check.
     FileDescriptor m_image;
+    // The opens of the image file since the last look, while writable.
+    FileDescriptor m_opens;
     struct stat m_seen {};
 };
 

@@ -7,6 +7,7 @@
 #include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/volumes/qemu/QemuExport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +166,15 @@ void sweep_runtime_folder(std::string const& folder)
     // First every daemon a gone run left, found by the view it exports
     // (one that was still starting when the run was killed has no process
     // file yet), then the mounts and files.
+    bool const left_over = std::any_of(names.begin(), names.end(), [&](std::string const& name) {
+        pid_t const run = run_of(name);
+        return run != 0 && !living.contains(run);
+    });
+    if (!left_over) {
+        for (std::string const& path : gone_locks)
+            sys_calls().unlink(path.c_str());
+        return;
+    }
     // A daemon that was starting goes on in a process of its own: looked
     // for again until none is left.
     for (int round = 0; round < 20; ++round) {
