@@ -153,6 +153,11 @@ RawView::~RawView()
 
 std::string why_no_fuse()
 {
+    // Only a system without /dev/fuse (a container that leaves it out) is
+    // a reason to leave these tests out: with it, the programs scripts/
+    // setup.sh installs are expected, and their absence fails the tests.
+    if (std::filesystem::exists("/dev/fuse"))
+        return {};
     return fuse_unusable();
 }
 

@@ -65,7 +65,8 @@ private:
     DiskImage m_disk;
 };
 
-// Why the layer cannot show containers here, or empty when it can.
+// Why the tests of container images cannot run here (no /dev/fuse), or
+// empty when they can.
 std::string why_no_fuse();
 
 }

@@ -4,12 +4,12 @@
 #include "platform/win32/Windows.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
+#include "platform/win32/testing/ContainerImages.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 #include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/volumes/DriveNotice.h"
-#include "platform/win32/volumes/qemu/QemuExport.h"
 
 #include <gtest/gtest.h>
 
@@ -303,10 +303,10 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
          },
             { "cut short" } },
     };
-    bool const fuse_usable = win32::fuse_unusable().empty();
+    bool const fuse_usable = win32::testing::why_no_fuse().empty();
     for (Case const& c : cases) {
         if (c.fuse == Case::WithFuse && !fuse_usable) {
-            std::cout << c.name << ": left out, FUSE cannot be used here: " << win32::fuse_unusable() << "\n";
+            std::cout << c.name << ": left out, FUSE cannot be used here: " << win32::testing::why_no_fuse() << "\n";
             continue;
         }
         win32::ScopedSysCalls calls;
