@@ -154,12 +154,14 @@ private:
     {
         struct stat before {};
         sys_calls().stat(m_path.c_str(), &before);
-        // Watched from before the daemon opens the image: whoever opens it
-        // after the in-use check made before this start is looked for at
-        // the next write.
+        // Watched from the start on: whoever opens the image after the
+        // in-use check made before this start is looked for at the next
+        // write. The daemon's own opens are no one else's.
         if (writable)
             watch_opens();
         int const error_number = m_export.start(m_path, m_driver, writable, said);
+        if (writable && error_number == 0)
+            opened_since_last_look();
         m_seen = before;
         return error_number;
     }
