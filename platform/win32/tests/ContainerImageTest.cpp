@@ -115,6 +115,7 @@ TEST(ContainerImage, StreamOptimisedVmdkIsShownAndWrittenToNothing)
         auto const notice = win32::take_drive_notice();
         ASSERT_TRUE(notice.has_value()) << name;
         EXPECT_NE(notice->find(made.container), std::string::npos) << *notice;
+        EXPECT_NE(notice->find("stream-optimised VMware VMDK image"), std::string::npos) << *notice;
         EXPECT_NE(notice->find("written once"), std::string::npos) << *notice;
     }
     EXPECT_EQ(read_through_layer("c:\\logo.sys"), "START");

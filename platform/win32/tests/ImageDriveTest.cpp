@@ -280,6 +280,15 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
         { "qcow2 that QEMU cannot open", qcow2, { "a QEMU qcow2 image", "QEMU cannot open it", "Unsupported qcow2 version" },
             Case::WithFuse },
         { "differencing VHD", [&] { dynamic_vhd(4); }, { "a differencing VHD image", "QEMU does not open" } },
+        { "qcow2 whose backing file is gone", [&] {
+             DiskImage const raw(path + ".raw", ImageKind::Floppy);
+             win32::testing::make_container(raw, path, win32::testing::ContainerKind::Qcow2OverBacking);
+             std::filesystem::remove(path + ".raw");
+             std::filesystem::remove(path + ".base.qcow2");
+         },
+            { "a QEMU qcow2 image", "backing file", "disk.img.base.qcow2", "No such file or directory",
+                "Put the backing file back" },
+            Case::WithFuse },
         { "no file system", [&] { raw_with(1 << 20, 0, ""); }, { "neither a FAT file system nor a partition table" } },
         { "ext2 file system", [&] {
              raw_with(4 << 20, 0, "");

@@ -112,6 +112,8 @@ BlockSourceProbe probe_block_source(int fd, std::uint64_t size)
     if (auto const refusal = container_of(first)) {
         probe.refusal = *refusal;
         probe.written_once = compressed_vmdk(first);
+        if (probe.written_once)
+            probe.refusal.what = "a stream-optimised VMware VMDK image";
         return probe;
     }
     probe.source = { fd, 0, size, "a raw disk image" };
