@@ -476,9 +476,15 @@ public:
     ~FlushAfter()
     {
         m_volume.flush_image();
-        // A view lets the image go once the outermost call is done.
-        if (--m_volume.m_writing == 0 && m_volume.m_view)
+        // A view writes out what it keeps once the outermost call is done,
+        // which changes the image file again: this call's change still.
+        if (--m_volume.m_writing == 0 && m_volume.m_view) {
             m_volume.m_view->end_write();
+            struct stat now {};
+            if (m_volume.look(now) == 0 && now.st_dev == m_volume.m_seen.st_dev && now.st_ino == m_volume.m_seen.st_ino
+                && now.st_size == m_volume.m_seen.st_size)
+                m_volume.m_seen = now;
+        }
     }
     FlushAfter(FlushAfter const&) = delete;
     FlushAfter& operator=(FlushAfter const&) = delete;
