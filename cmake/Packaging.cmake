@@ -44,10 +44,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries the programs link give most of the dependencies;
 # the rest are used at run time: the bitmap font the windows are drawn
 # with, and mtools for drives that are disk images. The launcher shows its
-# advice with xmessage when it is there.
+# advice with xmessage when it is there; qemu-storage-daemon and FUSE show
+# the disk inside a qcow2, VHDX, VDI or VMDK image.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, mtools")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "x11-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "x11-utils, qemu-system-common, fuse3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

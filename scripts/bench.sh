@@ -319,4 +319,21 @@ for count in 100 3000 30000; do
     read -r p b < <("$probe" confirm-image "$disk" "$offset" "$image_work/confirm_home" "$((pairs * 3))")
     row "Confirm on an image, $count files, against the mtools floor" "$(awk '{ printf "%.2f", $1 / 1e6 }' <<<"$p")" \
         "$(awk '{ printf "%.2f", $1 / 1e6 }' <<<"$b")" ms "1.5 x"
+    if [ "$count" = 100 ]; then
+        # The start-up on c: the same disk as a qcow2 image, shown through
+        # qemu-storage-daemon, against the raw image; each has a home of its own.
+        qemu-img convert -f raw -O qcow2 "$disk" "$image_work/win98.qcow2"
+        mkdir -p "$image_work/config_qcow2/quorvane/dosdevices" "$image_work/home_qcow2"
+        ln -s / "$image_work/config_qcow2/quorvane/dosdevices/z:"
+        ln -s "$image_work/win98.qcow2" "$image_work/config_qcow2/quorvane/dosdevices/c:"
+        cp "$image_work/home_image/logo.dat" "$image_work/home_qcow2/"
+        cp -r "$image_work/home_image/original" "$image_work/home_qcow2/" 2>/dev/null || true
+        start_on qcow2 >/dev/null
+        program="" baseline=""
+        for _ in $(seq "$pairs"); do
+            program+=$(start_on qcow2 | cut -d' ' -f1)$'\n'
+            baseline+=$(start_on image | cut -d' ' -f1)$'\n'
+        done
+        row "Start-up on a qcow2 image, against the raw image" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"
+    fi
 done

@@ -15,6 +15,7 @@ packages=(
     xvfb xdotool x11-apps imagemagick pngquant
     libpng-dev dpkg-dev file lintian desktop-file-utils appstream debootstrap
     mtools libblkid-dev dosfstools fdisk e2fsprogs ntfs-3g
+    qemu-system-common qemu-utils fuse3 qemu-system-x86
 )
 
 missing=()

@@ -55,7 +55,7 @@ std::string config_home()
         return xdg;
     if (char const* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
         return std::string(home) + "/.config";
-    if (passwd const* user = getpwuid(sys_calls().geteuid()); user != nullptr && user->pw_dir != nullptr)
+    if (passwd const* user = getpwuid(sys_calls().getuid()); user != nullptr && user->pw_dir != nullptr)
         return std::string(user->pw_dir) + "/.config";
     return "/tmp";
 }

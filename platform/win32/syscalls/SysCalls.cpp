@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <csignal>
+#include <ctime>
 #include <memory>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +69,14 @@ SysCalls real_sys_calls()
         return ::posix_spawnp(pid, file, actions, attributes, argv, envp);
     };
     calls.waitpid = [](pid_t pid, int* status, int options) { return ::waitpid(pid, status, options); };
+    calls.kill = [](pid_t pid, int signal) { return ::kill(pid, signal); };
+    calls.getuid = [] { return ::getuid(); };
+    calls.inotify_init1 = [](int flags) { return ::inotify_init1(flags); };
+    calls.inotify_add_watch = [](int fd, char const* path, uint32_t mask) { return ::inotify_add_watch(fd, path, mask); };
+    calls.sleep = [](long microseconds) {
+        struct timespec const wait { microseconds / 1000000, (microseconds % 1000000) * 1000 };
+        return ::nanosleep(&wait, nullptr);
+    };
     return calls;
 }
 

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <cstdint>
 #include <string>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -65,6 +66,12 @@ struct SysCalls {
         posix_spawnattr_t const* attributes, char* const argv[], char* const envp[])>
         spawn;
     std::function<pid_t(pid_t pid, int* status, int options)> waitpid;
+    std::function<int(pid_t pid, int signal)> kill;
+    std::function<uid_t()> getuid;
+    std::function<int(int flags)> inotify_init1;
+    std::function<int(int fd, char const* path, uint32_t mask)> inotify_add_watch;
+    // Waits `microseconds`; 0, or -1 with errno EINTR when a signal came.
+    std::function<int(long microseconds)> sleep;
 };
 
 // The live table. Starts out holding the real calls.

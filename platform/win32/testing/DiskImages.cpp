@@ -186,6 +186,15 @@ DiskImage::DiskImage(std::string path, ImageKind kind, std::string const& label)
     }
 }
 
+DiskImage DiskImage::seen_at(DiskImage const& model, std::string path)
+{
+    DiskImage seen;
+    seen.m_path = std::move(path);
+    seen.m_offset = model.m_offset;
+    seen.m_length = model.m_length;
+    return seen;
+}
+
 DiskImage::DiskImage(DiskImage const& model, std::string path)
     : m_path(std::move(path))
     , m_offset(model.m_offset)

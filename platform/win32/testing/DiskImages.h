@@ -50,6 +50,10 @@ public:
     DiskImage(DiskImage const& model, std::string path);
 
     std::string const& path() const { return m_path; }
+    // The same disk where another file already holds it (a raw view of a
+    // container image, a raw copy of one): nothing is made or copied.
+    static DiskImage seen_at(DiskImage const& model, std::string path);
+
     // Where its FAT file system starts, in bytes.
     std::uint64_t offset() const { return m_offset; }
 
@@ -77,6 +81,7 @@ public:
     std::string bytes() const;
 
 private:
+    DiskImage() = default;
     std::string image_argument() const;
 
     std::string m_path;

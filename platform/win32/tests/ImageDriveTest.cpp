@@ -5,9 +5,11 @@
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/syscalls/SysCalls.h"
+#include "platform/win32/testing/ContainerImages.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/volumes/DriveNotice.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -369,14 +372,32 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
         std::function<void()> make;
         // Words the message must hold.
         std::vector<char const*> told;
+        // Where FUSE cannot be used, a container is shown by no program.
+        enum { AsItIs, WithoutFuse, WithFuse } fuse = AsItIs;
+    };
+    auto const qcow2 = [&] { raw_with(1 << 20, 0, "QFI\xfb\0\0\0\x03"); };
+    auto const dynamic_vhd = [&](std::uint32_t type) {
+        raw_with(1 << 20, 0, vhd_footer(type));
+        std::ofstream(path, std::ios::app | std::ios::binary) << vhd_footer(type);
     };
     std::vector<Case> const cases = {
-        { "qcow2", [&] { raw_with(1 << 20, 0, "QFI\xfb\0\0\0\x03"); }, { "qcow2", "qemu-img convert", "-O raw" } },
-        { "dynamic VHD", [&] { raw_with(1 << 20, 0, vhd_footer(3)); std::ofstream(path, std::ios::app | std::ios::binary) << vhd_footer(3); },
-            { "dynamic", "VHD", "qemu-img convert" } },
-        { "VDI", [&] { raw_with(1 << 20, 0x40, "\x7f\x10\xda\xbe"); }, { "VDI", "qemu-img convert" } },
-        { "VMDK", [&] { raw_with(1 << 20, 0, "KDMV"); }, { "VMDK", "qemu-img convert" } },
-        { "VHDX", [&] { raw_with(1 << 20, 0, "vhdxfile"); }, { "VHDX", "qemu-img convert -f vhdx" } },
+        { "qcow2", qcow2, { "qcow2", "qemu-img convert -f qcow2", "-O raw", "FUSE", "/dev/fuse" }, Case::WithoutFuse },
+        { "dynamic VHD", [&] { dynamic_vhd(3); }, { "dynamic", "VHD", "qemu-img convert -f vpc" }, Case::WithoutFuse },
+        { "VDI", [&] { raw_with(1 << 20, 0x40, "\x7f\x10\xda\xbe"); }, { "VDI", "qemu-img convert -f vdi" }, Case::WithoutFuse },
+        { "VMDK", [&] { raw_with(1 << 20, 0, "KDMV"); }, { "VMDK", "qemu-img convert -f vmdk" }, Case::WithoutFuse },
+        { "VHDX", [&] { raw_with(1 << 20, 0, "vhdxfile"); }, { "Hyper-V VHDX", "qemu-img convert -f vhdx" }, Case::WithoutFuse },
+        { "qcow2 that QEMU cannot open", qcow2, { "a QEMU qcow2 image", "QEMU cannot open it", "Unsupported qcow2 version" },
+            Case::WithFuse },
+        { "differencing VHD", [&] { dynamic_vhd(4); }, { "a differencing VHD image", "QEMU does not open" } },
+        { "qcow2 whose backing file is gone", [&] {
+             DiskImage const raw(path + ".raw", ImageKind::Floppy);
+             win32::testing::make_container(raw, path, win32::testing::ContainerKind::Qcow2OverBacking);
+             std::filesystem::remove(path + ".raw");
+             std::filesystem::remove(path + ".base.qcow2");
+         },
+            { "a QEMU qcow2 image", "backing file", "disk.img.base.qcow2", "No such file or directory",
+                "Put the backing file back" },
+            Case::WithFuse },
         { "no file system", [&] { raw_with(1 << 20, 0, ""); }, { "neither a FAT file system nor a partition table" } },
         { "ext2 file system", [&] {
              raw_with(4 << 20, 0, "");
@@ -414,7 +435,22 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
          },
             { "cut short" } },
     };
+    bool const fuse_usable = win32::testing::why_no_fuse().empty();
     for (Case const& c : cases) {
+        if (c.fuse == Case::WithFuse && !fuse_usable) {
+            std::cout << c.name << ": left out, FUSE cannot be used here: " << win32::testing::why_no_fuse() << "\n";
+            continue;
+        }
+        win32::ScopedSysCalls calls;
+        if (c.fuse == Case::WithoutFuse) {
+            calls->access = [real = calls->access](char const* name, int mode) {
+                if (std::strcmp(name, "/dev/fuse") == 0) {
+                    errno = ENOENT;
+                    return -1;
+                }
+                return real(name, mode);
+            };
+        }
         c.make();
         TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
         map_image(drives, path);

@@ -22,7 +22,8 @@ char const* const host_calls[] = {
     "posix_spawn", "posix_spawnp", "fork", "vfork", "execv", "execve", "execvp", "waitpid", "wait", "getpid",
     "geteuid", "getuid",
     "ftruncate", "truncate", "dup", "dup2", "dup3", "pipe", "pipe2", "mmap", "ioctl", "utimensat", "fopen", "system",
-    "popen",
+    "popen", "kill", "getuid", "geteuid", "nanosleep", "usleep", "sleep", "inotify_init1",
+    "inotify_add_watch", "fanotify_init",
 };
 
 // The text of a source file with its comments and the insides of its

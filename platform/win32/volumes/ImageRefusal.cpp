@@ -44,10 +44,24 @@ std::string refusal_message(std::string const& image_path, ImageRefusal const& r
         return name + " is too short to be a disk image.";
     case Reason::Container: {
         std::string const file = base_name(name);
-        return name + " is " + refusal.what
-            + ", which Quorvane cannot read. Convert it to a raw image first, for example with \"qemu-img convert -f "
+        std::string const convert = "Convert it to a raw image first, for example with \"qemu-img convert -f "
             + refusal.format + " -O raw " + file + " " + file + ".img\", and point the drive at the new file.";
+        if (!refusal.detail.empty()) {
+            return name + " is " + refusal.what
+                + ". Quorvane reads such an image through QEMU's storage daemon and FUSE, which cannot be used here: "
+                + refusal.detail + ". " + convert;
+        }
+        return name + " is " + refusal.what + ", which Quorvane cannot read. " + convert;
     }
+    case Reason::QemuCannotOpen:
+        return name + " is " + refusal.what + ", but QEMU cannot open it: " + refusal.detail;
+    case Reason::MissingBackingFile:
+        return name + " is " + refusal.what + " that holds only the changes to its backing file " + refusal.detail
+            + ", which cannot be read (" + refusal.cause
+            + "). Put the backing file back where the image names it, or point the drive at an image that holds the whole disk.";
+    case Reason::NotOpenedByQemu:
+        return name + " is " + refusal.what
+            + ", which QEMU does not open, so Quorvane cannot read it. Merge it into its parent disk in the program that made it, and point the drive at the merged disk.";
     case Reason::OtherFileSystem:
         return name + " holds " + refusal.what + ". " + reads_fat;
     case Reason::NothingKnown:

@@ -21,8 +21,19 @@ struct ImageRefusal {
         // Shorter than one sector.
         TooShort,
         // A container format read by another program: `what` names it ("a
-        // QEMU qcow2 image"), `format` is qemu-img's name for it.
+        // QEMU qcow2 image"), `format` is qemu-img's name for it, and
+        // `detail` says why QEMU cannot show it here ("/dev/fuse is
+        // missing"), when that is the reason.
         Container,
+        // A container QEMU was asked to open and did not: `detail` is what
+        // it said.
+        QemuCannotOpen,
+        // A container over a backing file that cannot be read: `what` names
+        // the container, `detail` is the backing file's path and `cause`
+        // the system's reason ("No such file or directory").
+        MissingBackingFile,
+        // A container QEMU does not open at all: `what` names it.
+        NotOpenedByQemu,
         // A file system other than FAT with no partition table: `what`.
         OtherFileSystem,
         // Neither a file system nor a partition table.
@@ -52,6 +63,8 @@ struct ImageRefusal {
     Reason reason = Reason::None;
     std::string what;
     std::string format;
+    std::string detail;
+    std::string cause;
     int partition = 0;
     std::uint64_t needed = 0;
     std::uint64_t held = 0;

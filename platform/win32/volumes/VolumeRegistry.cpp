@@ -7,6 +7,7 @@
 #include "platform/win32/volumes/UnreadableImage.h"
 #include "platform/win32/volumes/fat/FatVolume.h"
 #include "platform/win32/volumes/host/HostVolume.h"
+#include "platform/win32/volumes/qemu/QemuImage.h"
 
 #include <fcntl.h>
 #include <map>
@@ -19,29 +20,36 @@ namespace {
 // `path`, open read-only on `image` with the information `info`, and gives
 // its volume, which then owns the descriptor; or null, leaving the
 // descriptor, with what it found in `refusal`.
+// A kind whose file `grows` changes its size as it is written (a container
+// allocates as it goes), which its volume follows itself.
 struct ImageKind {
     char const* name;
     std::shared_ptr<Volume> (*take)(
         std::string const& path, FileDescriptor& image, struct stat const& info, ImageRefusal& refusal);
+    bool grows;
 };
 
 // The kinds in the order they are tried.
 ImageKind const image_kinds[] = {
-    { "FAT file system on a raw disk, a partition or a fixed VHD", take_fat_image },
+    { "FAT file system on a raw disk, a partition or a fixed VHD", take_fat_image, false },
+    { "FAT file system in a container QEMU reads (qcow2, dynamic VHD, VHDX, VDI, VMDK, QED)", take_qemu_image, true },
 };
 
-std::shared_ptr<Volume> probe_image_file(std::string const& path, struct stat const& info, bool& taken)
+std::shared_ptr<Volume> probe_image_file(std::string const& path, struct stat const& info, bool& taken, bool& grows)
 {
     taken = true;
     FileDescriptor image(sys_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
     ImageRefusal refusal { ImageRefusal::Reason::Unreadable };
     if (image.valid()) {
         for (ImageKind const& kind : image_kinds) {
-            if (auto volume = kind.take(path, image, info, refusal))
+            if (auto volume = kind.take(path, image, info, refusal)) {
+                grows = kind.grows;
                 return volume;
+            }
         }
     }
     taken = false;
+    grows = false;
     return std::make_shared<UnreadableImage>(path, refusal_message(path, refusal));
 }
 
@@ -49,6 +57,7 @@ struct ProbedImage {
     struct stat seen {};
     std::shared_ptr<Volume> volume;
     bool taken = false;
+    bool grows = false;
 };
 
 bool same_times(struct stat const& a, struct stat const& b)
@@ -63,7 +72,7 @@ bool same_times(struct stat const& a, struct stat const& b)
 bool needs_probe(ProbedImage const& image, struct stat const& now)
 {
     if (!image.volume || image.seen.st_dev != now.st_dev || image.seen.st_ino != now.st_ino
-        || image.seen.st_size != now.st_size)
+        || (image.seen.st_size != now.st_size && !image.grows))
         return true;
     return !image.taken && !same_times(image.seen, now);
 }
@@ -86,7 +95,7 @@ std::shared_ptr<Volume> volume_at(std::string const& root)
     ProbedImage& image = images[root];
     if (needs_probe(image, info)) {
         image.seen = info;
-        image.volume = probe_image_file(root, info, image.taken);
+        image.volume = probe_image_file(root, info, image.taken, image.grows);
     }
     return image.volume;
 }

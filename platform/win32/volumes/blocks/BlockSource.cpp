@@ -42,6 +42,15 @@ ImageRefusal container(char const* what, char const* format)
     return { ImageRefusal::Reason::Container, what, format };
 }
 
+// A VHD by the disk type of its footer: 3 dynamic, 4 differencing (the
+// changes to a parent disk, which QEMU does not open).
+ImageRefusal vhd_of_type(std::uint32_t type)
+{
+    if (type == 4)
+        return { ImageRefusal::Reason::NotOpenedByQemu, "a differencing VHD image" };
+    return container("a dynamic VHD image", "vpc");
+}
+
 // What is in the first sector that makes the file a kind of image the layer
 // does not read; nothing when it is none of those.
 std::optional<ImageRefusal> container_of(Sector const& first)
@@ -56,9 +65,25 @@ std::optional<ImageRefusal> container_of(Sector const& first)
         return container("a VMware VMDK image", "vmdk");
     if (starts_with(first, 0, "vhdxfile"))
         return container("a Hyper-V VHDX image", "vhdx");
+    // A dynamic VHD starts with a copy of its footer.
     if (starts_with(first, 0, "conectix"))
-        return container("a dynamic or differencing VHD image", "vpc");
+        return vhd_of_type(big_endian_32(first, 60));
     return std::nullopt;
+}
+
+std::uint32_t little_endian_32(Sector const& sector, std::size_t at)
+{
+    return std::uint32_t { sector[at] } | (std::uint32_t { sector[at + 1] } << 8) | (std::uint32_t { sector[at + 2] } << 16)
+        | (std::uint32_t { sector[at + 3] } << 24);
+}
+
+// A VMDK sparse extent whose grains are compressed: a stream-optimised
+// image, written once from start to end and never changed in place.
+bool compressed_vmdk(Sector const& first)
+{
+    constexpr std::uint32_t compressed_grains = 1u << 16;
+    return starts_with(first, 0, "KDMV")
+        && ((little_endian_32(first, 8) & compressed_grains) != 0 || (first[77] | (first[78] << 8)) == 1);
 }
 
 }
@@ -86,6 +111,9 @@ BlockSourceProbe probe_block_source(int fd, std::uint64_t size)
     }
     if (auto const refusal = container_of(first)) {
         probe.refusal = *refusal;
+        probe.written_once = compressed_vmdk(first);
+        if (probe.written_once)
+            probe.refusal.what = "a stream-optimised VMware VMDK image";
         return probe;
     }
     probe.source = { fd, 0, size, "a raw disk image" };
@@ -93,7 +121,7 @@ BlockSourceProbe probe_block_source(int fd, std::uint64_t size)
     Sector last {};
     if (read_sector(fd, size - 512, last) && starts_with(last, 0, "conectix") && vhd_footer_is_whole(last)) {
         if (big_endian_32(last, 60) != 2) {
-            probe.refusal = container("a dynamic or differencing VHD image", "vpc");
+            probe.refusal = vhd_of_type(big_endian_32(last, 60));
             return probe;
         }
         probe.source = { fd, 0, size - 512, "a fixed-size VHD image" };

@@ -5,7 +5,8 @@
 // by content, never by name: a raw file is the disk itself (a hard disk, a
 // partition or a floppy image), and a fixed-size VHD is the raw disk
 // followed by a 512-byte footer. Other containers (qcow2, QED, VDI, VMDK,
-// dynamic VHD, VHDX) are named as what they are and not read.
+// VHDX, dynamic VHD) are named as what they are, with the name QEMU gives
+// their format, and read through QEMU (volumes/qemu/).
 #pragma once
 
 #include "platform/win32/volumes/ImageRefusal.h"
@@ -30,6 +31,9 @@ struct BlockSourceProbe {
     // Taken when `refusal` has no reason.
     BlockSource source;
     ImageRefusal refusal;
+    // A container that is written once and never changed in place (a
+    // stream-optimised VMDK).
+    bool written_once = false;
 };
 
 // The disk inside the image file open on `fd`, of `size` bytes.

@@ -62,7 +62,9 @@ struct Holder {
 // The processes other than this one that have the file open, and whether
 // one of them may write it. Only the processes whose descriptors this user
 // may read are seen; `saw_all` tells whether that was every process.
-std::optional<Holder> other_holder(struct stat const& image, bool writers_only, bool& saw_all)
+// `also_skipped`, when given, is a process of the layer's own (the daemon
+// that exports the image) whose hold is no one else's.
+std::optional<Holder> other_holder(struct stat const& image, bool writers_only, bool& saw_all, pid_t also_skipped = 0)
 {
     saw_all = false;
     DIR* proc = sys_calls().opendir("/proc");
@@ -75,7 +77,7 @@ std::optional<Holder> other_holder(struct stat const& image, bool writers_only, 
         if (!is_number(process->d_name))
             continue;
         auto const pid = static_cast<pid_t>(std::atol(process->d_name));
-        if (pid == self)
+        if (pid == self || pid == also_skipped)
             continue;
         // Looked up from the process's own folder, which is cheaper than a
         // whole path for each of its descriptors.
@@ -117,6 +119,15 @@ std::optional<Holder> other_holder(struct stat const& image, bool writers_only, 
     return found;
 }
 
+// flock locks, tried on a descriptor of our own and let go at once.
+bool flocked_by_another(int fd)
+{
+    FileDescriptor const own(sys_calls().open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC, 0));
+    if (!own.valid())
+        return false;
+    return sys_calls().flock(own.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 bool locked_by_another(int fd)
 {
     // Open-file-description and POSIX locks: is there one a write lock over
@@ -129,11 +140,7 @@ bool locked_by_another(int fd)
     if (sys_calls().fcntl_lock(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
         return true;
 
-    // flock locks, tried on a descriptor of our own and let go at once.
-    FileDescriptor const own(sys_calls().open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC, 0));
-    if (!own.valid())
-        return false;
-    return sys_calls().flock(own.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    return flocked_by_another(fd);
 }
 
 }
@@ -179,6 +186,35 @@ std::optional<ImageUser> image_user(int fd)
         return ImageUser { 0, {}, "has it open for writing" };
     // Processes were hidden: a holder may be among them if anyone but this
     // user may write the image.
+    bool const others_may_write = image.st_uid != sys_calls().geteuid() || (image.st_mode & 0022) != 0;
+    if (!saw_all && others_may_write) {
+        ImageUser unknown;
+        unknown.cannot_tell = true;
+        return unknown;
+    }
+    return std::nullopt;
+}
+
+std::optional<ImageUser> image_user_besides(int fd, pid_t writer)
+{
+    struct stat image {};
+    if (sys_calls().fstat(fd, &image) != 0)
+        return std::nullopt;
+    if (flocked_by_another(fd)) {
+        ImageUser user;
+        user.how = "holds a lock on it";
+        bool saw_all = false;
+        if (auto const holder = other_holder(image, false, saw_all, writer)) {
+            user.pid = holder->pid;
+            user.program = program_of(holder->pid);
+        }
+        return user;
+    }
+    bool saw_all = false;
+    if (auto const other = other_holder(image, true, saw_all, writer); other && other->writes)
+        return ImageUser { other->pid, program_of(other->pid), "has it open for writing" };
+    // As for an image held by no daemon: hidden processes may hold it when
+    // anyone but this user may write it.
     bool const others_may_write = image.st_uid != sys_calls().geteuid() || (image.st_mode & 0022) != 0;
     if (!saw_all && others_may_write) {
         ImageUser unknown;

@@ -36,4 +36,9 @@ struct ImageUser {
 // known, a user with `cannot_tell` set. Nothing when nobody does.
 std::optional<ImageUser> image_user(int fd);
 
+// The same while the process `writer` (a program of this one's) has the
+// image open for writing and holds its locks on it: another process that
+// has it open for writing, or holds an flock on it.
+std::optional<ImageUser> image_user_besides(int fd, pid_t writer);
+
 }

@@ -193,11 +193,13 @@ bool same_look(struct stat const& a, struct stat const& b)
 
 }
 
-FatVolume::FatVolume(std::string image_path, int fd, struct stat const& seen, FatLayout layout)
+FatVolume::FatVolume(
+    std::string image_path, int fd, struct stat const& seen, FatLayout layout, std::shared_ptr<ImageView> view)
     : m_path(std::move(image_path))
     , m_fd(fd)
     , m_seen(seen)
     , m_layout(std::move(layout))
+    , m_view(std::move(view))
 {
     if (m_layout.usable() && m_layout.offset == 0)
         check_length_holds_the_file_system();
@@ -234,10 +236,17 @@ std::string FatVolume::name_for_messages() const
     return "The disk image " + m_path;
 }
 
+int FatVolume::look(struct stat& now) const
+{
+    if (m_view)
+        return m_view->look(now);
+    return sys_calls().stat(m_path.c_str(), &now) == 0 ? 0 : errno;
+}
+
 bool FatVolume::look_at_image()
 {
     struct stat now {};
-    if (sys_calls().stat(m_path.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) {
+    if (look(now) != 0 || !S_ISREG(now.st_mode)) {
         m_layout = {};
         m_layout.refusal.reason = ImageRefusal::Reason::Unreadable;
         forget_everything();
@@ -264,7 +273,7 @@ bool FatVolume::look_at_image()
         return false;
     }
     if (recognise) {
-        m_layout = probe_fat_image(m_fd, static_cast<std::uint64_t>(now.st_size));
+        m_layout = probe_fat_image(image().fd, static_cast<std::uint64_t>(now.st_size));
         if (m_layout.usable() && m_layout.offset == 0)
             check_length_holds_the_file_system();
     }
@@ -516,7 +525,17 @@ int FatVolume::writable()
         note_drive_notice(name_for_messages() + " may not be written by you, so nothing was changed on it.");
         return fail_with(EROFS);
     }
-    if (auto const user = image_user(m_fd); user && user->cannot_tell) {
+    std::optional<ImageUser> user;
+    if (m_view) {
+        std::string notice;
+        if (int const error_number = m_view->begin_write(user, notice); error_number != 0 && !user) {
+            note_drive_notice(notice);
+            return fail_with(error_number);
+        }
+    } else {
+        user = image_user(m_fd);
+    }
+    if (user && user->cannot_tell) {
         note_drive_notice(name_for_messages() + " may be in use, and Quorvane cannot tell: it belongs to "
             + owner_of(m_seen)
             + ", and the programs of other users that may have it open are hidden from you. Writing under a running virtual machine would damage the drive, so nothing was written. Run Quorvane as the image's owner, who can tell, or shut the virtual machine down and try again as its owner.");
@@ -577,7 +596,7 @@ void FatVolume::changed(std::vector<std::string> const& touched)
         return;
     m_unflushed = true;
     struct stat now {};
-    if (sys_calls().stat(m_path.c_str(), &now) == 0 && now.st_dev == m_seen.st_dev && now.st_ino == m_seen.st_ino
+    if (look(now) == 0 && now.st_dev == m_seen.st_dev && now.st_ino == m_seen.st_ino
         && now.st_size == m_seen.st_size)
         m_seen = now;
 }
@@ -596,11 +615,23 @@ int FatVolume::flushed(int result)
     if (!m_unflushed || m_fd < 0)
         return result;
     m_unflushed = false;
-    if (sys_calls().fsync(m_fd) == 0)
+    int error_number = 0;
+    if (m_view) {
+        // Through a view, QEMU writes out what it keeps of the image, which
+        // changes the image file again: this change still, not another
+        // program's.
+        error_number = m_view->end_write();
+        struct stat now {};
+        if (look(now) == 0 && now.st_dev == m_seen.st_dev && now.st_ino == m_seen.st_ino
+            && now.st_size == m_seen.st_size)
+            m_seen = now;
+    } else if (sys_calls().fsync(m_fd) != 0) {
+        error_number = errno != 0 ? errno : EIO;
+    }
+    if (error_number == 0)
         return result;
     // What the programs wrote may not be on the disk: the call that wrote
     // it fails.
-    int const error_number = errno != 0 ? errno : EIO;
     if (result != 0)
         return result;
     note_drive_notice(name_for_messages() + " could not be written through to its disk (" + std::strerror(error_number)

@@ -26,6 +26,7 @@
 
 #include "platform/win32/syscalls/FileDescriptor.h"
 #include "platform/win32/volumes/Volume.h"
+#include "platform/win32/volumes/blocks/ImageView.h"
 #include "platform/win32/volumes/fat/FatProbe.h"
 #include "platform/win32/volumes/fat/Mtools.h"
 #include "platform/win32/volumes/fat/MtoolsListing.h"
@@ -41,7 +42,10 @@ class FatVolume final : public Volume {
 public:
     // The volume of the image at `image_path`, open read-only on `fd`
     // (which it then owns) and seen as `seen`, whose drive `layout` tells.
-    FatVolume(std::string image_path, int fd, struct stat const& seen, FatLayout layout);
+    // With a `view`, the disk is read and written through it instead of the
+    // file (a container image: blocks/ImageView.h).
+    FatVolume(std::string image_path, int fd, struct stat const& seen, FatLayout layout,
+        std::shared_ptr<ImageView> view = nullptr);
     ~FatVolume() override;
     FatVolume(FatVolume const&) = delete;
     FatVolume& operator=(FatVolume const&) = delete;
@@ -111,7 +115,9 @@ private:
     // A raw image cut short has no partition table to tell; the file
     // system's own size, as mtools reads it, does.
     void check_length_holds_the_file_system();
-    MtoolsImage image() const { return { m_fd, m_layout.offset }; }
+    MtoolsImage image() const { return { m_view ? m_view->fd() : m_fd, m_layout.offset }; }
+    // The image file's information now, as the view gives it when there is one.
+    int look(struct stat& now) const;
     // 0 when the image may be written now; else ETXTBSY (in use by another
     // program), EROFS or ENOMEDIUM, and a notice for the user.
     int writable();
@@ -176,6 +182,7 @@ private:
     bool m_unflushed = false;
     // The last look at the image failed for a reason of the moment.
     bool m_look_again = false;
+    std::shared_ptr<ImageView> m_view;
 };
 
 // The FAT drive of an image file, for the table of kinds in the volume
