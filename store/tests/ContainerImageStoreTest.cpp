@@ -43,6 +43,11 @@ public:
     std::string ChosenFileName() override { return chosen_file; }
     void ShowChooser() override {}
     void HideChooser() override { logo_store->State().ClearChangeFlags(); }
+    // The test's bitmaps are small: written as they are.
+    store::NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const&) override
+    {
+        return store::NotALogoAnswer::WriteAsItIs;
+    }
 
     std::array<vcl::TPicture, 3> previews;
     std::string chosen_file;
