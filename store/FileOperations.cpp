@@ -3,7 +3,6 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/win32/rules/TemporaryNames.h"
-#include "platform/win32/functions/ScratchCopy.h"
 #include "platform/win32/Windows.h"
 
 #include <cstring>
@@ -174,11 +173,6 @@ DWORD copy_file_result(std::string const& from, std::string const& to)
 DWORD delete_file_result(std::string const& name)
 {
     return DeleteFileA(name.c_str()) ? ERROR_SUCCESS : GetLastError();
-}
-
-void copy_scratch_file(std::string const& from, std::string const& to)
-{
-    win32::copy_scratch_file(from.c_str(), to.c_str(), FALSE);
 }
 
 void delete_file(std::string const& name)

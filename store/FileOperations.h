@@ -54,9 +54,6 @@ DWORD copy_file_result(std::string const& from, std::string const& to);
 DWORD delete_file_result(std::string const& name);
 
 // Unchecked steps: a failure is not reported.
-// A copy of scratch data, such as a preview copy: never half written, but
-// not waited for on the disk (platform/win32/functions/ScratchCopy.h).
-void copy_scratch_file(std::string const& from, std::string const& to);
 void delete_file(std::string const& name);
 // Deletes a file even when it is read-only.
 void delete_file_even_read_only(std::string const& name);

@@ -4,8 +4,7 @@
 // CopyFileA writes a copy through to the disk before the copy takes its
 // name, since most copies the program makes are of logos and their
 // backups, which a crash must not cost. A copy that is only scratch data,
-// such as the preview copies made at every start, need not wait for the
-// disk.
+// made to be looked at and thrown away, need not wait for the disk.
 #pragma once
 
 #include "platform/win32/Types.h"
