@@ -32,7 +32,8 @@ score=$build/bench/quorvane-picture-score
 # ImageMagick's own program, not a wrapper that a machine may put before it
 # on the path.
 im=$(command -v convert-im6.q16 || command -v convert)
-for tool in "$logo" "$timer" "$score"; do
+profile_tool=$build/bench/quorvane-srgb-profile
+for tool in "$logo" "$timer" "$score" "$profile_tool"; do
     [ -x "$tool" ] || { echo "build $tool first (scripts/bench.sh does)" >&2; exit 1; }
 done
 
@@ -67,6 +68,8 @@ set_of_pictures=(
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+srgb=$work/sRGB.icc
+"$profile_tool" "$srgb"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -90,7 +93,7 @@ area_ppm() {
 run_make() { "$timer" -- "$logo" make "$1" "$2" | awk '{ printf "%.1f %d\n", $1 / 1e6, $2 }'; }
 run_peers() {
     local first second
-    first=$("$timer" -- "$im" "$1[0]" -background black -alpha remove -alpha off -filter Lanczos \
+    first=$("$timer" -- "$im" "$1[0]" "${to_srgb[@]}" -background black -alpha remove -alpha off -filter Lanczos \
         -resize "${area_w}x${area_h}!" -background black -extent "320x400-${area_x}-${area_y}" "PNG24:$2.png")
     second=$("$timer" -- pngquant --speed 1 --force --output "$2-256.png" 256 "$2.png")
     first+=" $second"
@@ -105,9 +108,15 @@ for entry in "${set_of_pictures[@]}"; do
     source=${entry#*|}
     [ -f "$source" ] || { echo "missing $source" >&2; exit 1; }
     read -r area_w area_h area_x area_y < <(picture_area "$source")
+    to_srgb=()
+    if "$im" "$source[0]" "icc:$work/own.icc" 2>/dev/null; then
+        to_srgb=(-profile "$srgb")
+    fi
 
     # The reference: the source fitted to the picture area, unreduced.
-    "$im" "$source[0]" -background black -alpha remove -alpha off -depth 16 -filter Lanczos \
+    # A picture with a profile of its own (an Adobe RGB photo) is turned
+    # into sRGB first, as make does; ImageMagick does so only when asked.
+    "$im" "$source[0]" "${to_srgb[@]}" -background black -alpha remove -alpha off -depth 16 -filter Lanczos \
         -resize "${area_w}x${area_h}!" -depth 16 -strip "ppm:$work/reference.ppm"
 
     make_ms="" make_kb="" peer_ms="" peer_kb=""

@@ -25,7 +25,7 @@ only=${2:-all}
 scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)" --target quorvane quorvane-probe quorvane-timer quorvane-bare-window quorvane_bench \
-    quorvane-logo quorvane-picture-score quorvane-logo-sample-photo >/dev/null
+    quorvane-logo quorvane-picture-score quorvane-srgb-profile quorvane-logo-sample-photo >/dev/null
 
 bin=$PWD/build/release
 probe=$bin/bench/quorvane-probe
