@@ -90,6 +90,10 @@ bool is_backup_folder_name(std::string const& name)
 
 std::string backup_of_drive(DriveIdentity const& drive)
 {
+    // Most homes know one drive: its backup is "original", found without
+    // reading the home folder, which may hold many files.
+    if (auto const record = read_file_if_there(inside(BackupFolderName, DriveRecordName)); record && *record == drive.record)
+        return BackupFolderName;
     bool first_without_record = false;
     for (FolderEntry const& entry : folder_entries("", std::string(BackupFolderName) + "*")) {
         if (!entry.is_folder || !is_backup_folder_name(entry.name))

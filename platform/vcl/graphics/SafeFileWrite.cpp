@@ -7,6 +7,8 @@
 #include "platform/win32/Windows.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace vcl {
 
@@ -23,9 +25,27 @@ std::string folder_part(std::string const& file_name)
     return end == std::string::npos ? std::string() : file_name.substr(0, end + 1);
 }
 
-// The target's name as its folder holds it, or nothing when there is none.
+// Whether the drive of a full name keeps its short names in the case they
+// were made with, as FAT does; on another file system a rename keeps the
+// case of the name it is given, and the target's own spelling needs no
+// look through its folder.
+bool keeps_case_of_short_names(std::string const& file_name)
+{
+    if (file_name.size() < 2 || file_name[1] != ':')
+        return true;
+    char const root[] = { file_name[0], ':', '\\', '\0' };
+    char file_system[16] = {};
+    if (!GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, file_system, sizeof file_system))
+        return true;
+    return std::string_view(file_system).starts_with("FAT");
+}
+
+// The target's name as its folder holds it, or nothing when there is none
+// or when its case makes no difference to the rename.
 std::string name_on_disk(std::string const& file_name)
 {
+    if (!keeps_case_of_short_names(file_name))
+        return {};
     WIN32_FIND_DATAA found {};
     HANDLE const search = FindFirstFileA(file_name.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
