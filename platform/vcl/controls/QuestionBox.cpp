@@ -4,9 +4,8 @@
 
 #include "platform/vcl/controls/Glyphs.h"
 #include "platform/vcl/controls/Look.h"
+#include "platform/vcl/controls/MessageLayout.h"
 #include "platform/vcl/controls/PixelArt.h"
-
-#include <FL/fl_draw.H>
 
 #include <algorithm>
 
@@ -14,28 +13,10 @@ namespace vcl {
 
 namespace {
 
-// The layout of a Windows 95 message box, in pixels.
-constexpr int Margin = 12;
-constexpr int IconSize = 32;
-constexpr int TextLeft = Margin + IconSize + Margin;
+using namespace message_layout;
+
 constexpr int TextWidth = 400;
-constexpr int ButtonWidth = 75;
-constexpr int ButtonHeight = 23;
 constexpr int ButtonGap = 6;
-
-int text_width(std::string const& text)
-{
-    FontSpec const font = MsSansSerif(-11);
-    fl_font(font.face, font.size);
-    return static_cast<int>(fl_width(text.c_str(), static_cast<int>(text.size())));
-}
-
-int text_height()
-{
-    FontSpec const font = MsSansSerif(-11);
-    fl_font(font.face, font.size);
-    return fl_height();
-}
 
 // The lines of the paragraphs, words put on a line while it stays within
 // the width; an empty line between two paragraphs.
@@ -45,23 +26,10 @@ std::vector<std::string> lines_of(std::vector<std::string> const& paragraphs)
     for (std::string const& paragraph : paragraphs) {
         if (!lines.empty())
             lines.emplace_back();
-        std::string line;
-        std::size_t start = 0;
-        while (start < paragraph.size()) {
-            std::size_t end = paragraph.find(' ', start);
-            if (end == std::string::npos)
-                end = paragraph.size();
-            std::string const word = paragraph.substr(start, end - start);
-            start = end + 1;
-            std::string const longer = line.empty() ? word : line + " " + word;
-            if (!line.empty() && text_width(longer) > TextWidth) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = longer;
-            }
-        }
-        lines.push_back(line);
+        std::vector<std::string> wrapped = wrapped_lines(paragraph, TextWidth);
+        if (wrapped.empty())
+            wrapped.emplace_back();
+        lines.insert(lines.end(), wrapped.begin(), wrapped.end());
     }
     return lines;
 }

@@ -4,9 +4,8 @@
 
 #include "platform/vcl/controls/Glyphs.h"
 #include "platform/vcl/controls/Look.h"
+#include "platform/vcl/controls/MessageLayout.h"
 #include "platform/vcl/controls/PixelArt.h"
-
-#include <FL/fl_draw.H>
 
 #include <algorithm>
 
@@ -14,53 +13,16 @@ namespace vcl {
 
 namespace {
 
-// The layout of a Windows 95 message box, in pixels.
-constexpr int Margin = 12;
-constexpr int IconSize = 32;
-constexpr int TextLeft = Margin + IconSize + Margin;
-constexpr int ButtonWidth = 75;
-constexpr int ButtonHeight = 23;
+using namespace message_layout;
+
 constexpr int MinimumWidth = 150;
-
-int text_width(std::string const& text)
-{
-    FontSpec const font = MsSansSerif(-11);
-    fl_font(font.face, font.size);
-    return static_cast<int>(fl_width(text.c_str(), static_cast<int>(text.size())));
-}
-
-int text_height()
-{
-    FontSpec const font = MsSansSerif(-11);
-    fl_font(font.face, font.size);
-    return fl_height();
-}
 
 constexpr int DetailWidth = 440;
 
 // The detail's lines: words put on a line while it stays within the width.
 std::vector<std::string> lines_of(std::string const& detail)
 {
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t start = 0;
-    while (start < detail.size()) {
-        std::size_t end = detail.find(' ', start);
-        if (end == std::string::npos)
-            end = detail.size();
-        std::string const word = detail.substr(start, end - start);
-        start = end + 1;
-        std::string const longer = line.empty() ? word : line + " " + word;
-        if (!line.empty() && text_width(longer) > DetailWidth) {
-            lines.push_back(line);
-            line = word;
-        } else {
-            line = longer;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
+    return wrapped_lines(detail, DetailWidth);
 }
 
 int client_width(std::string const& text, std::vector<std::string> const& detail)
