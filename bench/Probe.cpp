@@ -50,15 +50,15 @@
 //         mtools programs set: three times mcopy to a temporary name, fsync
 //         of the image, mren over the logo, on a copy of the image;
 //         alternated; prints the median nanoseconds of each.
+#include "logo/BuiltInScreen.h"
+#include "logo/testing/MadeUpIoSys.h"
+#include "logo/testing/ScreenCompressor.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/controls/Image.h"
 #include "platform/vcl/filectrl/DirectoryListBox.h"
 #include "platform/vcl/filectrl/FileListBox.h"
 #include "platform/vcl/graphics/Picture.h"
-#include "platform/vcl/graphics/BuiltInScreen.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
-#include "platform/vcl/graphics/testing/ScreenCompressor.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/Windows.h"
 #include "store/LogoStore.h"
@@ -490,7 +490,7 @@ std::vector<std::uint8_t> read_bytes(fs::path const& path)
 
 int make_io_sys(fs::path const& path, fs::path const& bitmap)
 {
-    write_bytes(path, vcl::testing::made_up_io_sys(vcl::testing::compress_screen(read_bytes(bitmap))));
+    write_bytes(path, logo::testing::made_up_io_sys(logo::testing::compress_screen(read_bytes(bitmap))));
     return 0;
 }
 
@@ -501,12 +501,12 @@ int built_in_screen(std::string const& root, int runs)
         noise = noise * 1103515245 + 12345;
         return static_cast<std::uint8_t>(y / 2 + (noise >> 28));
     });
-    write_bytes(fs::path(root) / "IO.SYS", vcl::testing::made_up_io_sys(vcl::testing::compress_screen(screen)));
+    write_bytes(fs::path(root) / "IO.SYS", logo::testing::made_up_io_sys(logo::testing::compress_screen(screen)));
     map_drive(root);
     std::vector<long long> times;
     for (int i = 0; i < runs; ++i) {
         auto const start = Clock::now();
-        auto const found = vcl::read_built_in_screen("c:\\io.sys");
+        auto const found = logo::read_built_in_screen("c:\\io.sys");
         times.push_back(nanoseconds_since(start));
         if (!found || *found != screen)
             throw std::runtime_error("the screen was not found whole");

@@ -17,8 +17,8 @@
 
 #include "demo/DemoArtwork.h"
 
-#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
-#include "platform/vcl/graphics/testing/ScreenCompressor.h"
+#include "logo/testing/MadeUpIoSys.h"
+#include "logo/testing/ScreenCompressor.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -60,8 +60,8 @@ int main(int argc, char** argv)
         fs::path drive = folder / "drive_c";
         for (auto const& artwork : demo::demo_artwork()) {
             if (artwork.name == "logo.sys") {
-                auto const chain = vcl::testing::compress_screen(artwork.bitmap_file);
-                write_if_missing(drive / "IO.SYS", vcl::testing::made_up_io_sys(chain));
+                auto const chain = logo::testing::compress_screen(artwork.bitmap_file);
+                write_if_missing(drive / "IO.SYS", logo::testing::made_up_io_sys(chain));
                 continue;
             }
             write_if_missing(drive / artwork.name, artwork.bitmap_file);

@@ -22,22 +22,4 @@ std::string WritePng(vcl::PixelImage const& image, std::string const& path)
     return {};
 }
 
-std::optional<vcl::PixelImage> ReadPng(std::string const& path)
-{
-    png_image png {};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return std::nullopt;
-    png.format = PNG_FORMAT_RGBA;
-    vcl::PixelImage image;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgba.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    return image;
-}
-
 }

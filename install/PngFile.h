@@ -4,7 +4,6 @@
 
 #include "platform/vcl/graphics/PixelImage.h"
 
-#include <optional>
 #include <string>
 
 namespace desktop {
@@ -12,8 +11,5 @@ namespace desktop {
 // Writes `image` as an 8-bit RGBA PNG file at `path`. Returns an empty string
 // when it succeeded, otherwise why it failed.
 std::string WritePng(vcl::PixelImage const& image, std::string const& path);
-
-// Reads a PNG file as 8-bit RGBA pixels, or nothing when it cannot.
-std::optional<vcl::PixelImage> ReadPng(std::string const& path);
 
 }

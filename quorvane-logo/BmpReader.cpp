@@ -6,6 +6,7 @@
 
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/BitmapInfo.h"
+#include "platform/win32/rules/LittleEndian.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace logo {
+namespace companion {
 
 namespace {
 
@@ -24,23 +25,6 @@ constexpr std::uint32_t BI_ALPHABITFIELDS = 6;
 // "MBED" in the colour-space field of a 124-byte header: the profile is in
 // the file.
 constexpr std::uint32_t PROFILE_EMBEDDED = 0x4D424544;
-
-std::uint32_t u32_at(Bytes bytes, std::size_t at)
-{
-    return std::uint32_t { bytes[at] } | std::uint32_t { bytes[at + 1] } << 8 | std::uint32_t { bytes[at + 2] } << 16
-        | std::uint32_t { bytes[at + 3] } << 24;
-}
-
-std::uint32_t u16_at(Bytes bytes, std::size_t at)
-{
-    return std::uint32_t { bytes[at] } | std::uint32_t { bytes[at + 1] } << 8;
-}
-
-void put_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 bool later_header(std::uint32_t size)
 {
@@ -57,17 +41,17 @@ struct Rewritten {
 
 Rewritten as_40_byte_header(Bytes held, std::uint32_t pixel_offset)
 {
-    std::uint32_t const header_size = u32_at(held, 0);
-    std::uint32_t compression = u32_at(held, 16);
+    std::uint32_t const header_size = win32::read_le32(held, 0);
+    std::uint32_t compression = win32::read_le32(held, 16);
     bool const masks = compression == vcl::BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
     std::size_t const mask_bytes = masks ? 12 : 0;
     Rewritten out;
     out.held.reserve(held.size() + mask_bytes);
     out.held.assign(held.begin(), held.begin() + vcl::BITMAPINFOHEADER_SIZE);
-    put_u32(out.held, 0, vcl::BITMAPINFOHEADER_SIZE);
+    win32::write_le32(out.held, 0, vcl::BITMAPINFOHEADER_SIZE);
     if (masks) {
         // The alpha mask is read apart, from the later header.
-        put_u32(out.held, 16, vcl::BI_BITFIELDS);
+        win32::write_le32(out.held, 16, vcl::BI_BITFIELDS);
         out.held.insert(out.held.end(), held.begin() + 40, held.begin() + 52);
     }
     out.held.insert(out.held.end(), held.begin() + header_size, held.end());
@@ -115,7 +99,7 @@ void apply_alpha_mask(Rewritten const& bitmap, std::uint32_t mask, vcl::PixelIma
         std::size_t const stored_row = static_cast<std::size_t>(top_down ? y : image.height - 1 - y);
         std::size_t at = static_cast<std::size_t>(start) + stored_row * stride;
         for (int x = 0; x < image.width; ++x, at += bytes_a_pixel) {
-            std::uint32_t const pixel = bytes_a_pixel == 4 ? u32_at(bitmap.held, at) : u16_at(bitmap.held, at);
+            std::uint32_t const pixel = bytes_a_pixel == 4 ? win32::read_le32(bitmap.held, at) : win32::read_le16(bitmap.held, at);
             std::uint64_t const value = (pixel & mask) >> shift;
             auto const level = static_cast<std::uint8_t>((value * 255 + top / 2) / top);
             alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] = level;
@@ -131,10 +115,10 @@ void apply_alpha_mask(Rewritten const& bitmap, std::uint32_t mask, vcl::PixelIma
 // The profile a 124-byte header embeds, counted from the header's start.
 Bytes embedded_profile(Bytes held)
 {
-    if (u32_at(held, 0) != 124 || u32_at(held, 56) != PROFILE_EMBEDDED)
+    if (win32::read_le32(held, 0) != 124 || win32::read_le32(held, 56) != PROFILE_EMBEDDED)
         return {};
-    std::uint64_t const at = u32_at(held, 112);
-    std::uint64_t const size = u32_at(held, 116);
+    std::uint64_t const at = win32::read_le32(held, 112);
+    std::uint64_t const size = win32::read_le32(held, 116);
     if (at + size > held.size())
         return {};
     return held.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
@@ -163,17 +147,17 @@ vcl::PixelImage read_bmp(std::span<std::uint8_t const> bytes, std::string const&
 {
     if (bytes.size() < vcl::BITMAPFILEHEADER_SIZE + 4)
         refuse_picture(kind, name, "the file is cut short");
-    std::uint32_t const pixel_offset = u32_at(bytes, 10);
+    std::uint32_t const pixel_offset = win32::read_le32(bytes, 10);
     Bytes const held = bytes.subspan(vcl::BITMAPFILEHEADER_SIZE);
-    std::uint32_t const header_size = u32_at(held, 0);
+    std::uint32_t const header_size = win32::read_le32(held, 0);
     if (header_size > held.size())
         refuse_picture(kind, name, "the file is cut short");
     if (header_size == vcl::BITMAPCOREHEADER_SIZE)
-        check_declared_size(kind, name, u16_at(held, 4), u16_at(held, 6));
+        check_declared_size(kind, name, win32::read_le16(held, 4), win32::read_le16(held, 6));
     else if (header_size >= vcl::BITMAPINFOHEADER_SIZE) {
         // Signed: a negative height is a bitmap stored top row first.
-        auto const width = static_cast<std::int32_t>(u32_at(held, 4));
-        auto const height = static_cast<std::int32_t>(u32_at(held, 8));
+        auto const width = static_cast<std::int32_t>(win32::read_le32(held, 4));
+        auto const height = static_cast<std::int32_t>(win32::read_le32(held, 8));
         check_declared_size(kind, name, static_cast<std::uint64_t>(std::llabs(width)),
             static_cast<std::uint64_t>(std::llabs(height)));
     }
@@ -189,9 +173,9 @@ vcl::PixelImage read_bmp(std::span<std::uint8_t const> bytes, std::string const&
     std::optional<vcl::PixelImage> decoded = vcl::decode_bitmap(bitmap.held, bitmap.pixel_offset);
     if (!decoded)
         refuse_undecodable(bitmap.held, bitmap.pixel_offset.value_or(0), name);
-    std::uint32_t const compression = u32_at(held, 16);
+    std::uint32_t const compression = win32::read_le32(held, 16);
     if (header_size >= 56 && (compression == vcl::BI_BITFIELDS || compression == BI_ALPHABITFIELDS))
-        apply_alpha_mask(bitmap, u32_at(held, 52), *decoded);
+        apply_alpha_mask(bitmap, win32::read_le32(held, 52), *decoded);
     convert_to_srgb(embedded_profile(held), ProfiledPixels::Rgba, *decoded);
     return std::move(*decoded);
 }

@@ -18,7 +18,7 @@
 #include <span>
 #include <string>
 
-namespace logo {
+namespace companion {
 
 // The pixels with their alpha, not laid over anything: pixels an RLE
 // stream leaves unset are transparent. `name` is the file's name for the

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace logo {
+namespace companion {
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-namespace logo {
+namespace companion {
 
 // What the four bytes of each pixel hold before the conversion.
 enum class ProfiledPixels {

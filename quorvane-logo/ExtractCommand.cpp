@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quorvane-logo/ExtractCommand.h"
 
-#include "platform/vcl/graphics/BuiltInScreen.h"
+#include "logo/BuiltInScreen.h"
 #include "quorvane-logo/NamedFile.h"
 #include "quorvane-logo/PreviewWindow.h"
 
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace logo {
+namespace companion {
 
 char const extract_help[] = R"(Usage: quorvane-logo extract IO.SYS OUT
 Writes the start-up screen that Windows 95 and 98 keep inside IO.SYS (shown
@@ -83,8 +83,8 @@ int run_extract(std::vector<std::string> const& arguments)
         return 1;
     }
     try {
-        std::vector<std::uint8_t> const bytes = read_named_file(io_sys, vcl::max_io_sys_size);
-        auto const screen = vcl::find_built_in_screen(bytes);
+        std::vector<std::uint8_t> const bytes = read_named_file(io_sys, logo::max_io_sys_size);
+        auto const screen = logo::find_built_in_screen(bytes);
         if (!screen) {
             std::fprintf(stderr, "quorvane-logo: no built-in start-up screen found in %s%s\n", io_sys.c_str(),
                 is_bitmap(bytes) ? " (it is a bitmap, not an IO.SYS)" : "");
@@ -103,7 +103,7 @@ std::vector<std::uint8_t> read_logo_or_screen(std::string const& name)
     std::vector<std::uint8_t> bytes = read_named_file(name);
     if (is_bitmap(bytes))
         return bytes;
-    if (auto screen = vcl::find_built_in_screen(bytes))
+    if (auto screen = logo::find_built_in_screen(bytes))
         return std::move(*screen);
     return bytes;
 }

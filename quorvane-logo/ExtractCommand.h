@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace logo {
+namespace companion {
 
 extern char const extract_help[];
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace logo {
+namespace companion {
 
 // The largest file read: the longest bitmap the main window's picture
 // object opens, so that a bitmap it shows is never refused here; a photo or

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace logo {
+namespace companion {
 
 namespace {
 

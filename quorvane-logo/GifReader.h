@@ -16,7 +16,7 @@
 #include <span>
 #include <string>
 
-namespace logo {
+namespace companion {
 
 // The pixels with their alpha, not laid over anything. `name` is the file's
 // name for the messages. Throws PictureError.

@@ -15,7 +15,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-namespace logo {
+namespace companion {
 
 namespace {
 

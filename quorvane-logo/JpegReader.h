@@ -18,7 +18,7 @@
 #include <span>
 #include <string>
 
-namespace logo {
+namespace companion {
 
 // The pixels, opaque. `name` is the file's name for the messages. Throws
 // PictureError.

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quorvane-logo/LogoWriter.h"
 
+#include "platform/win32/volumes/host/CopyIntoPlace.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
-namespace logo {
+namespace companion {
 
 namespace {
 
@@ -104,50 +106,22 @@ std::string file_to_write(std::string const& asked_path)
 void write_file_atomically(std::string const& asked_path, std::vector<std::uint8_t> const& bytes)
 {
     std::string const path = file_to_write(asked_path);
-    std::string temporary = path + ".XXXXXX";
-    int const fd = mkstemp(temporary.data());
-    if (fd < 0)
+    // A new file is readable as the umask says, as an ordinary file is.
+    win32::PlaceStep failed = win32::PlaceStep::None;
+    errno = win32::write_into_place(
+        std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()), 0666, path, &failed);
+    switch (failed) {
+    case win32::PlaceStep::None:
+        return;
+    case win32::PlaceStep::Create:
         fail("cannot create a file beside", path);
-    auto give_up = [&](char const* what) {
-        int const error = errno;
-        close(fd);
-        unlink(temporary.c_str());
-        errno = error;
-        fail(what, path);
-    };
-
-    // mkstemp makes the file readable by its owner only; a logo is an
-    // ordinary file, readable as the umask says.
-    mode_t const mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0)
-        give_up("cannot set the permissions of");
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t const done = write(fd, bytes.data() + written, bytes.size() - written);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            if (done == 0)
-                errno = EIO;
-            give_up("cannot write");
-        }
-        written += static_cast<std::size_t>(done);
+    case win32::PlaceStep::Flush:
+        fail("cannot flush", path);
+    case win32::PlaceStep::Write:
+    case win32::PlaceStep::Rename:
+        break;
     }
-    if (fsync(fd) != 0)
-        give_up("cannot flush");
-    if (close(fd) != 0) {
-        int const error = errno;
-        unlink(temporary.c_str());
-        errno = error;
-        fail("cannot write", path);
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        int const error = errno;
-        unlink(temporary.c_str());
-        errno = error;
-        fail("cannot write", path);
-    }
+    fail("cannot write", path);
 }
 
 }

@@ -2,13 +2,13 @@
 // Quorvane logo - writes a logo as the bitmap file the boot screen reads.
 #pragma once
 
-#include "platform/vcl/graphics/logo/LogoEncoder.h"
+#include "logo/LogoEncoder.h"
 
 #include <string>
 #include <system_error>
 #include <vector>
 
-namespace logo {
+namespace companion {
 
 // Why a logo could not be written. code() is the system's error; what() is
 // a whole sentence for the user that names the file.
@@ -25,8 +25,10 @@ private:
     std::string m_message;
 };
 
-// Writes the bytes to a file beside `path`, flushes it to the disk and
-// renames it over `path`, so that a failed write leaves what was there.
+// Writes the bytes to a file beside `path` (of the program's temporary
+// pattern), flushes it to the disk and renames it over `path`, as the file
+// layer puts a host file in place, so that a failed write leaves what was
+// there.
 // `path` must name a regular file or a new name in a folder that exists;
 // a symbolic link (to a regular file or to a new name) is followed, and the
 // file it points to is the one replaced, the link staying as it was. A

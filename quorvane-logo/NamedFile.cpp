@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace logo {
+namespace companion {
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace logo {
+namespace companion {
 
 bool is_windows_path(std::string const& name);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quorvane-logo/PictureLimits.h"
 
-namespace logo {
+namespace companion {
 
 namespace {
 

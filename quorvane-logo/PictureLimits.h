@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace logo {
+namespace companion {
 
 // Why a picture could not be read, in words for the user.
 class PictureError : public std::runtime_error {

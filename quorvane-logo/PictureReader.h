@@ -17,7 +17,7 @@
 
 #include <string>
 
-namespace logo {
+namespace companion {
 
 // Throws PictureError when the file cannot be read, is of a kind not read
 // here, or cannot be decoded.

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace logo {
+namespace companion {
 
 namespace {
 

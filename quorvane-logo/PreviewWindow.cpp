@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quorvane-logo/PreviewWindow.h"
 
+#include "logo/LogoCheck.h"
+#include "logo/Resample.h"
 #include "quorvane-logo/FileBytes.h"
-#include "platform/vcl/graphics/logo/LogoCheck.h"
-#include "platform/vcl/graphics/logo/Resample.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace logo {
+namespace companion {
 
 namespace {
 
@@ -37,7 +37,7 @@ PreviewWindow::Box initial_size()
 
 }
 
-PreviewWindow::PreviewWindow(CyclingLogo logo, std::string const& title)
+PreviewWindow::PreviewWindow(logo::CyclingLogo logo, std::string const& title)
     : Fl_Double_Window(initial_size().w, initial_size().h)
     , m_logo(std::move(logo))
 {
@@ -107,7 +107,7 @@ void PreviewWindow::draw()
     fl_rectf(0, 0, w(), h(), FL_BLACK);
     vcl::PixelImage const frame = m_logo.frame(m_steps);
     Box const box = screen_box();
-    vcl::PixelImage const shown = resample(frame, 0, 0, frame.width, frame.height, box.w, box.h, Filter::Sharp);
+    vcl::PixelImage const shown = logo::resample(frame, 0, 0, frame.width, frame.height, box.w, box.h, logo::Filter::Sharp);
     fl_draw_image(shown.rgba.data(), box.x, box.y, box.w, box.h, 4);
 }
 
@@ -127,13 +127,13 @@ int run_preview(std::string const& path, std::vector<std::uint8_t> bytes)
 {
     // The window shows any bitmap it can draw, but says first why the boot
     // screen would not take this one.
-    CheckResult const check = check_logo(bytes);
+    logo::CheckResult const check = logo::check_logo(bytes);
     if (!check.good()) {
         std::fprintf(stderr, "quorvane-logo: %s is not a logo the boot screen can show:\n", path.c_str());
-        for (Problem const& problem : check.problems)
-            std::fprintf(stderr, "  %s: %s\n", fault_name(problem.fault), problem.message.c_str());
+        for (logo::Problem const& problem : check.problems)
+            std::fprintf(stderr, "  %s: %s\n", logo::fault_name(problem.fault), problem.message.c_str());
     }
-    auto logo = CyclingLogo::from_file(std::move(bytes));
+    auto logo = logo::CyclingLogo::from_file(std::move(bytes));
     if (!logo) {
         std::fprintf(stderr, "quorvane-logo: %s is not a bitmap that can be drawn\n", path.c_str());
         return 1;

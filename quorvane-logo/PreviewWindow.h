@@ -8,7 +8,7 @@
 // bitmap decoder with the cycled colour table; the window only scales them.
 #pragma once
 
-#include "quorvane-logo/PaletteCycle.h"
+#include "logo/PaletteCycle.h"
 
 #include <FL/Fl_Double_Window.H>
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace logo {
+namespace companion {
 
 // The time between two steps of the cycle.
 inline constexpr double cycle_step_seconds = 0.07;
@@ -25,7 +25,7 @@ class PreviewWindow : public Fl_Double_Window {
 public:
     // Sized to the largest 4:3 window that fits on the screen with room to
     // spare; the caller shows it.
-    PreviewWindow(CyclingLogo logo, std::string const& title);
+    PreviewWindow(logo::CyclingLogo logo, std::string const& title);
     ~PreviewWindow() override;
 
     // Steps taken so far; the timer adds one a step unless paused.
@@ -47,7 +47,7 @@ public:
 private:
     static void on_timer(void* window);
 
-    CyclingLogo m_logo;
+    logo::CyclingLogo m_logo;
     std::uint64_t m_steps = 0;
     bool m_paused = false;
 };

@@ -6,11 +6,12 @@
 // Exit status: 0 on success (for check: every file is a good logo), 1 when
 // the work fails (for check: some file is not a good logo), 2 for a command
 // line it does not understand.
+#include "logo/LogoCheck.h"
+#include "logo/MakeLogo.h"
+#include "quorvane-logo/CheckReport.h"
 #include "quorvane-logo/ExtractCommand.h"
 #include "quorvane-logo/FileBytes.h"
-#include "platform/vcl/graphics/logo/LogoCheck.h"
 #include "quorvane-logo/LogoWriter.h"
-#include "platform/vcl/graphics/logo/MakeLogo.h"
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/PreviewWindow.h"
 #include "quorvane-logo/ThreadPolicy.h"
@@ -178,10 +179,10 @@ int run_make(std::vector<std::string> const& arguments)
     std::string const& out_path = split_arguments.operands[1];
     try {
         // A target that cannot be written is told before the work.
-        logo::file_to_write(out_path);
-        vcl::PixelImage const picture = logo::read_picture(picture_path);
+        companion::file_to_write(out_path);
+        vcl::PixelImage const picture = companion::read_picture(picture_path);
         logo::Logo const made = logo::make_logo(picture, options);
-        logo::write_file_atomically(out_path, logo::encode_logo(made));
+        companion::write_file_atomically(out_path, logo::encode_logo(made));
         std::string const band = made.cycle_start != 0
             ? "with a band that moves in palette entries " + std::to_string(made.cycle_start) + " to 255"
             : "no band";
@@ -207,17 +208,17 @@ int run_check(std::vector<std::string> const& arguments)
     if (split_arguments.operands.empty())
         return usage_error("check takes one file or more", "check");
 
-    std::vector<logo::CheckedFile> files;
+    std::vector<companion::CheckedFile> files;
     for (std::string const& path : split_arguments.operands) {
         try {
-            files.push_back({ path, logo::check_logo(logo::read_logo_or_screen(path)) });
-        } catch (logo::FileError const& error) {
+            files.push_back({ path, logo::check_logo(companion::read_logo_or_screen(path)) });
+        } catch (companion::FileError const& error) {
             files.push_back({ path, logo::unreadable(error.what()) });
         }
     }
-    std::string const report = json ? logo::report_json(files) : logo::report_text(files);
+    std::string const report = json ? companion::report_json(files) : companion::report_text(files);
     std::fputs(report.c_str(), stdout);
-    for (logo::CheckedFile const& file : files)
+    for (companion::CheckedFile const& file : files)
         if (!file.result.good())
             return 1;
     return 0;
@@ -230,7 +231,7 @@ int run_preview(std::vector<std::string> const& arguments)
         return usage_error("unknown option " + split_arguments.options[0], "preview");
     if (split_arguments.operands.size() != 1)
         return usage_error("preview takes one file", "preview");
-    return logo::run_preview_of_logo_or_screen(split_arguments.operands[0]);
+    return companion::run_preview_of_logo_or_screen(split_arguments.operands[0]);
 }
 
 }
@@ -239,7 +240,7 @@ int main(int argc, char** argv)
 {
     // Only make chooses colours, on threads.
     if (argc > 1 && std::string_view(argv[1]) == "make")
-        logo::apply_thread_policy(argv);
+        companion::apply_thread_policy(argv);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty())
         return usage_error("no command given", nullptr);
@@ -255,7 +256,7 @@ int main(int argc, char** argv)
         { "make", make_help, run_make },
         { "check", check_help, run_check },
         { "preview", preview_help, run_preview },
-        { "extract", logo::extract_help, logo::run_extract },
+        { "extract", companion::extract_help, companion::run_extract },
     };
     for (Command const& entry : commands) {
         if (command != entry.name)

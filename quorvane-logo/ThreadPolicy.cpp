@@ -6,7 +6,7 @@
 #include <sched.h>
 #include <unistd.h>
 
-namespace logo {
+namespace companion {
 
 void apply_thread_policy(char** argv)
 {

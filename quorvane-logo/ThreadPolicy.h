@@ -12,7 +12,7 @@
 // gives in OMP_WAIT_POLICY or OMP_NUM_THREADS is kept.
 #pragma once
 
-namespace logo {
+namespace companion {
 
 // The run-time reads its settings once, when it is loaded, before main()
 // runs, and the C library sets the environment anew before that, so that a

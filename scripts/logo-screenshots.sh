@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Makes the README's before and after pictures of quorvane-logo under a
-# virtual X display:
+# Makes the before and after pictures of quorvane-logo that
+# docs/companion.md shows, under a virtual X display:
 #
 #     scripts/logo-screenshots.sh FOLDER [BUILD_FOLDER]
 #

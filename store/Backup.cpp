@@ -2,6 +2,7 @@
 #include "store/Backup.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/win32/rules/Paths.h"
 #include "store/FileOperations.h"
 #include "store/LogoSlots.h"
 
@@ -10,14 +11,9 @@
 
 namespace store {
 
-namespace {
+using win32::inside;
 
-std::string inside(std::string const& folder, std::string const& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
+namespace {
 
 std::string absent_record_of_drive()
 {

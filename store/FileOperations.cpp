@@ -2,26 +2,22 @@
 #include "store/FileOperations.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/win32/functions/WholeFile.h"
+#include "platform/win32/rules/Paths.h"
 #include "platform/win32/rules/TemporaryNames.h"
 #include "platform/win32/Windows.h"
 
+#include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace store {
+
+using win32::inside;
 
 namespace {
 
 constexpr int tries_for_a_free_name = 64;
-
-// A name inside `folder`, which may be empty (the current directory) or end
-// in a separator already.
-std::string inside(std::string const& folder, std::string const& name)
-{
-    if (folder.empty())
-        return name;
-    char const last = folder.back();
-    return last == '\\' || last == ':' ? folder + name : folder + "\\" + name;
-}
 
 [[noreturn]] void raise_last_error()
 {
@@ -87,12 +83,6 @@ std::string current_directory()
     return buffer;
 }
 
-void make_directory_checked(std::string const& name)
-{
-    if (!CreateDirectoryA(name.c_str(), nullptr))
-        raise_last_error();
-}
-
 void copy_file_checked(std::string const& from, std::string const& to)
 {
     if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
@@ -120,29 +110,9 @@ void write_file_checked(std::string const& name, std::string const& text)
 
 void write_new_file_checked(std::string const& folder, std::string const& name, std::string const& text)
 {
-    for (int attempt = 0; attempt < tries_for_a_free_name; ++attempt) {
-        std::string const scratch = inside(folder, win32::temporary_name());
-        Handle file(CreateFileA(scratch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.get() == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)
-                continue;
-            raise_last_error();
-        }
-        try {
-            DWORD written = 0;
-            if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-                raise_last_error();
-            if (!FlushFileBuffers(file.get()))
-                raise_last_error();
-            file.close_checked();
-            rename_checked(scratch, inside(folder, name));
-        } catch (...) {
-            DeleteFileA(scratch.c_str());
-            throw;
-        }
-        return;
-    }
-    throw rtl::EInOutError(ERROR_ALREADY_EXISTS);
+    std::span<std::uint8_t const> const bytes(reinterpret_cast<std::uint8_t const*>(text.data()), text.size());
+    if (!win32::write_whole_file(inside(folder, name), { bytes }, MOVEFILE_WRITE_THROUGH))
+        raise_last_error();
 }
 
 std::optional<std::string> read_file_if_there(std::string const& name)
@@ -175,11 +145,6 @@ DWORD delete_file_result(std::string const& name)
     return DeleteFileA(name.c_str()) ? ERROR_SUCCESS : GetLastError();
 }
 
-void delete_file(std::string const& name)
-{
-    DeleteFileA(name.c_str());
-}
-
 void delete_file_even_read_only(std::string const& name)
 {
     SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -189,11 +154,6 @@ void delete_file_even_read_only(std::string const& name)
 void replace_file(std::string const& from, std::string const& to)
 {
     MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
-void create_directory(std::string const& name)
-{
-    CreateDirectoryA(name.c_str(), nullptr);
 }
 
 void remove_directory(std::string const& name)

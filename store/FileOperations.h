@@ -25,9 +25,6 @@ bool file_missing(std::string const& name);
 // The process's current directory as the system spells it.
 std::string current_directory();
 
-// Makes a directory; raises EInOutError when it cannot.
-void make_directory_checked(std::string const& name);
-
 // Copies a file over any file of the target's name; raises EInOutError when
 // it cannot.
 void copy_file_checked(std::string const& from, std::string const& to);
@@ -54,13 +51,11 @@ DWORD copy_file_result(std::string const& from, std::string const& to);
 DWORD delete_file_result(std::string const& name);
 
 // Unchecked steps: a failure is not reported.
-void delete_file(std::string const& name);
 // Deletes a file even when it is read-only.
 void delete_file_even_read_only(std::string const& name);
 // Renames over an existing file in one step, so that the target is always
 // either the old file or the new one.
 void replace_file(std::string const& from, std::string const& to);
-void create_directory(std::string const& name);
 void remove_directory(std::string const& name);
 // Gives whether the directory was entered, for the one caller that must
 // not go on elsewhere.

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/LeftOvers.h"
 
-#include "platform/win32/Windows.h"
+#include "platform/win32/rules/Paths.h"
 #include "platform/win32/rules/TemporaryNames.h"
+#include "platform/win32/Windows.h"
 #include "store/Backup.h"
 #include "store/FileOperations.h"
 #include "store/LogoSlots.h"
@@ -14,6 +15,8 @@
 
 namespace store {
 
+using win32::inside;
+
 namespace {
 
 // "c:\windows\logow.sys" gives "c:\windows", "c:\logo.sys" gives "c:\".
@@ -23,13 +26,6 @@ std::string folder_of(std::string const& path)
     if (separator == std::string::npos)
         return {};
     return path.substr(0, separator == 2 && path[1] == ':' ? separator + 1 : separator);
-}
-
-std::string inside(std::string const& folder, std::string const& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '\\' ? folder + name : folder + "\\" + name;
 }
 
 void remove_temporaries_in(std::string const& folder, bool with_folders)

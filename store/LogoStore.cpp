@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/LogoStore.h"
 
+#include "logo/LogoCheck.h"
+#include "logo/LogoEncoder.h"
+#include "logo/MakeLogo.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/TextFile.h"
 #include "platform/vcl/graphics/Picture.h"
-#include "platform/vcl/graphics/logo/LogoCheck.h"
-#include "platform/vcl/graphics/logo/LogoEncoder.h"
-#include "platform/vcl/graphics/logo/MakeLogo.h"
+#include "platform/win32/rules/Paths.h"
 #include "platform/win32/Types.h"
 #include "store/Backup.h"
 #include "store/FileOperations.h"
@@ -20,17 +21,12 @@
 
 namespace store {
 
+using win32::inside;
+
 namespace {
 
 // The previews are loaded in slot order.
 constexpr Slot PreviewLoadOrder[] = { Slot::StartUp, Slot::Shutting, Slot::Off };
-
-std::string inside(std::string const& folder, std::string const& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
 
 // "logow.sys and logos.sys", "drive.dat, logo.sys and absent.dat".
 std::string listed(std::vector<std::string> const& names)

@@ -4,7 +4,7 @@
 // a logo must be, and what can be done.
 #pragma once
 
-#include "platform/vcl/graphics/logo/LogoCheck.h"
+#include "logo/LogoCheck.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/StartUpScreen.h"
 
+#include "logo/BuiltInScreen.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/vcl/graphics/BuiltInScreen.h"
 #include "store/LogoSlots.h"
 
 namespace store {
@@ -12,7 +12,7 @@ vcl::TPicture built_in_start_up_screen()
     vcl::TPicture picture;
     for (char const* file : BuiltInScreenFiles) {
         try {
-            if (auto const screen = vcl::read_built_in_screen(file)) {
+            if (auto const screen = logo::read_built_in_screen(file)) {
                 picture.LoadBitmapFromMemory(*screen);
                 break;
             }

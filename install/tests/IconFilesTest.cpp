@@ -8,10 +8,12 @@
 #include "ui/ApplicationIcon.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,27 @@
 namespace {
 
 using win32::TempDrives;
+
+// The PNG file as 8-bit RGBA pixels, or nothing when it cannot be read:
+// what a desktop would show of a file the icon writer wrote.
+std::optional<vcl::PixelImage> read_png(std::string const& path)
+{
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+        return std::nullopt;
+    png.format = PNG_FORMAT_RGBA;
+    vcl::PixelImage image;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.rgba.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return image;
+}
+
 
 std::array<std::uint8_t, 4> pixel_at(vcl::PixelImage const& image, int x, int y)
 {
@@ -109,7 +132,7 @@ TEST(PngFile, WritesPixelsThatReadBackTheSameWithTheirTransparency)
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
 
-    auto const read = desktop::ReadPng(path);
+    auto const read = read_png(path);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->width, 12);
     EXPECT_EQ(read->height, 12);
@@ -128,8 +151,8 @@ TEST(PngFile, FailuresAreReported)
 
     std::string const not_png = folder.base() + "/icon.png";
     TempDrives::write_file(not_png, "BM not a PNG at all");
-    EXPECT_FALSE(desktop::ReadPng(not_png).has_value());
-    EXPECT_FALSE(desktop::ReadPng(folder.base() + "/absent.png").has_value());
+    EXPECT_FALSE(read_png(not_png).has_value());
+    EXPECT_FALSE(read_png(folder.base() + "/absent.png").has_value());
 }
 
 TEST(IconTheme, WritesEverySizeInItsFolder)
@@ -144,7 +167,7 @@ TEST(IconTheme, WritesEverySizeInItsFolder)
         std::string const edge = std::to_string(size);
         expected_folders.push_back(edge + "x" + edge);
         std::string const path = theme + "/" + edge + "x" + edge + "/apps/quorvane.png";
-        auto const read = desktop::ReadPng(path);
+        auto const read = read_png(path);
         ASSERT_TRUE(read.has_value()) << path;
         EXPECT_EQ(read->width, size) << path;
         EXPECT_EQ(read->height, size) << path;

@@ -19,13 +19,13 @@ namespace {
 vcl::PixelImage read(std::span<std::uint8_t const> bytes)
 {
 #if defined(FUZZ_GIF)
-    return logo::read_gif(bytes, "input");
+    return companion::read_gif(bytes, "input");
 #elif defined(FUZZ_PNG)
-    return logo::read_png(bytes, "input");
+    return companion::read_png(bytes, "input");
 #elif defined(FUZZ_JPEG)
-    return logo::read_jpeg(bytes, "input");
+    return companion::read_jpeg(bytes, "input");
 #elif defined(FUZZ_BMP)
-    return logo::read_bmp(bytes, "input");
+    return companion::read_bmp(bytes, "input");
 #else
 #error "name the reader: FUZZ_GIF, FUZZ_PNG, FUZZ_JPEG or FUZZ_BMP"
 #endif
@@ -38,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     vcl::PixelImage image;
     try {
         image = read(std::span<std::uint8_t const>(data, size));
-    } catch (logo::PictureError const&) {
+    } catch (companion::PictureError const&) {
         return 0;
     }
-    bool const sane = image.width > 0 && image.height > 0 && image.width <= logo::max_picture_side
-        && image.height <= logo::max_picture_side
-        && std::int64_t { image.width } * image.height <= logo::max_picture_pixels
+    bool const sane = image.width > 0 && image.height > 0 && image.width <= companion::max_picture_side
+        && image.height <= companion::max_picture_side
+        && std::int64_t { image.width } * image.height <= companion::max_picture_pixels
         && image.rgba.size() == std::size_t(image.width) * std::size_t(image.height) * 4;
     if (!sane) {
         std::fprintf(stderr, "reader_fuzz: a picture of %d x %d with %zu bytes\n", image.width, image.height,

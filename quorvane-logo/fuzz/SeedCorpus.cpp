@@ -14,7 +14,7 @@
 
 namespace {
 
-using logo::testing::Bytes;
+using companion::testing::Bytes;
 
 vcl::PixelImage small_picture(int width, int height)
 {
@@ -30,53 +30,53 @@ vcl::PixelImage small_picture(int width, int height)
 
 std::vector<Bytes> gif_seeds(vcl::PixelImage const& picture)
 {
-    logo::testing::GifOptions interlaced;
+    companion::testing::GifOptions interlaced;
     interlaced.interlaced = true;
-    logo::testing::GifOptions transparent;
+    companion::testing::GifOptions transparent;
     transparent.transparent_index = 0;
     transparent.left = 2;
     transparent.top = 1;
     transparent.screen_width = picture.width + 4;
     transparent.screen_height = picture.height + 2;
-    return { logo::testing::encode_gif(picture), logo::testing::encode_gif(picture, interlaced),
-        logo::testing::encode_gif(picture, transparent) };
+    return { companion::testing::encode_gif(picture), companion::testing::encode_gif(picture, interlaced),
+        companion::testing::encode_gif(picture, transparent) };
 }
 
 std::vector<Bytes> png_seeds(vcl::PixelImage const& picture)
 {
-    using logo::testing::PngColours;
+    using companion::testing::PngColours;
     std::vector<Bytes> seeds;
     for (PngColours const colours :
         { PngColours::Rgb, PngColours::Rgba, PngColours::Grey, PngColours::GreyAlpha, PngColours::Palette }) {
-        logo::testing::PngOptions options;
+        companion::testing::PngOptions options;
         options.colours = colours;
-        seeds.push_back(logo::testing::encode_png(picture, options));
+        seeds.push_back(companion::testing::encode_png(picture, options));
     }
-    logo::testing::PngOptions sixteen;
+    companion::testing::PngOptions sixteen;
     sixteen.bit_depth = 16;
     sixteen.interlaced = true;
-    seeds.push_back(logo::testing::encode_png(picture, sixteen));
-    logo::testing::PngOptions profiled;
-    profiled.profile = logo::testing::make_rgb_profile(logo::testing::adobe_rgb_primaries, logo::testing::adobe_rgb_gamma);
-    seeds.push_back(logo::testing::encode_png(picture, profiled));
+    seeds.push_back(companion::testing::encode_png(picture, sixteen));
+    companion::testing::PngOptions profiled;
+    profiled.profile = companion::testing::make_rgb_profile(companion::testing::adobe_rgb_primaries, companion::testing::adobe_rgb_gamma);
+    seeds.push_back(companion::testing::encode_png(picture, profiled));
     return seeds;
 }
 
 std::vector<Bytes> jpeg_seeds(vcl::PixelImage const& picture)
 {
-    using logo::testing::JpegColours;
+    using companion::testing::JpegColours;
     std::vector<Bytes> seeds;
     for (JpegColours const colours : { JpegColours::YCbCr, JpegColours::Grey, JpegColours::Cmyk, JpegColours::Ycck }) {
-        logo::testing::JpegOptions options;
+        companion::testing::JpegOptions options;
         options.colours = colours;
-        seeds.push_back(logo::testing::encode_jpeg(picture, options));
+        seeds.push_back(companion::testing::encode_jpeg(picture, options));
     }
-    logo::testing::JpegOptions progressive;
+    companion::testing::JpegOptions progressive;
     progressive.progressive = true;
-    seeds.push_back(logo::testing::encode_jpeg(picture, progressive));
-    logo::testing::JpegOptions profiled;
-    profiled.profile = logo::testing::make_rgb_profile(logo::testing::adobe_rgb_primaries, logo::testing::adobe_rgb_gamma);
-    seeds.push_back(logo::testing::encode_jpeg(picture, profiled));
+    seeds.push_back(companion::testing::encode_jpeg(picture, progressive));
+    companion::testing::JpegOptions profiled;
+    profiled.profile = companion::testing::make_rgb_profile(companion::testing::adobe_rgb_primaries, companion::testing::adobe_rgb_gamma);
+    seeds.push_back(companion::testing::encode_jpeg(picture, profiled));
     return seeds;
 }
 
@@ -103,10 +103,10 @@ std::vector<Bytes> bmp_seeds(vcl::PixelImage const& picture)
     layout.encoding = vcl::testing::Encoding::RunLength;
     Bytes const run_length = vcl::testing::build_indexed_bitmap(layout, vcl::testing::standard_palette(),
         [](int x, int y) { return static_cast<std::uint8_t>(x / 3 + y); });
-    Bytes const profile = logo::testing::make_srgb_profile();
-    return { direct, run_length, logo::testing::with_later_info_header(direct, 124),
-        logo::testing::with_later_info_header(fields, 124, 0xFF000000, profile),
-        logo::testing::with_later_info_header(run_length, 108), logo::testing::with_later_info_header(fields, 56, 0xFF000000) };
+    Bytes const profile = companion::testing::make_srgb_profile();
+    return { direct, run_length, companion::testing::with_later_info_header(direct, 124),
+        companion::testing::with_later_info_header(fields, 124, 0xFF000000, profile),
+        companion::testing::with_later_info_header(run_length, 108), companion::testing::with_later_info_header(fields, 56, 0xFF000000) };
 }
 
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quorvane-logo/testing/PictureFiles.h"
 
+#include "platform/win32/rules/LittleEndian.h"
+
 #include <gif_lib.h>
 #include <lcms2.h>
 #include <png.h>
@@ -16,7 +18,7 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
-namespace logo::testing {
+namespace companion::testing {
 
 namespace {
 
@@ -46,16 +48,17 @@ std::uint8_t cube_level(int index, int channel)
     return static_cast<std::uint8_t>(levels[channel] * 51);
 }
 
+// Both check first that the field's four bytes are there.
 void put_u32(Bytes& bytes, std::size_t at, std::uint32_t value)
 {
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+    (void)bytes.at(at + 3);
+    win32::write_le32(bytes, at, value);
 }
 
 std::uint32_t get_u32(Bytes const& bytes, std::size_t at)
 {
-    return std::uint32_t { bytes.at(at) } | std::uint32_t { bytes.at(at + 1) } << 8
-        | std::uint32_t { bytes.at(at + 2) } << 16 | std::uint32_t { bytes.at(at + 3) } << 24;
+    (void)bytes.at(at + 3);
+    return win32::read_le32(bytes, at);
 }
 
 double mix(double a, double b, double t)

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace logo::testing {
+namespace companion::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 

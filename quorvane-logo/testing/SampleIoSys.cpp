@@ -5,9 +5,9 @@
 //
 //     quorvane-logo-sample-io-sys OUT.SYS SCREEN.BMP
 //     quorvane-logo-sample-io-sys OUT.SYS --no-screen
+#include "logo/testing/MadeUpIoSys.h"
+#include "logo/testing/ScreenCompressor.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
-#include "platform/vcl/graphics/testing/ScreenCompressor.h"
 
 #include <cstdio>
 #include <fstream>
@@ -42,8 +42,8 @@ int main(int argc, char** argv)
     });
     screen[50] = 236;
     bool const no_screen = std::string(argv[2]) == "--no-screen";
-    auto const io_sys = no_screen ? vcl::testing::io_sys_without_screen()
-                                  : vcl::testing::made_up_io_sys(vcl::testing::compress_screen(screen));
+    auto const io_sys = no_screen ? logo::testing::io_sys_without_screen()
+                                  : logo::testing::made_up_io_sys(logo::testing::compress_screen(screen));
     if (!write(argv[1], io_sys) || (!no_screen && !write(argv[2], screen))) {
         std::fprintf(stderr, "%s: cannot write the files\n", argv[0]);
         return 1;

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        logo::testing::write_png(argv[1], logo::testing::draw_photo(width, height), false);
+        companion::testing::write_png(argv[1], companion::testing::draw_photo(width, height), false);
     } catch (std::exception const& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
         return 1;

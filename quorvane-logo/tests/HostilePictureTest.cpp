@@ -16,8 +16,8 @@
 
 namespace {
 
-using namespace logo;
-using logo::testing::Bytes;
+using namespace companion;
+using companion::testing::Bytes;
 
 vcl::PixelImage grey_picture(int width, int height)
 {
@@ -114,10 +114,10 @@ Bytes joined(std::initializer_list<Bytes> parts)
 
 Bytes bitmap_claiming(std::int32_t width, std::int32_t height, std::uint32_t header_size)
 {
-    Bytes bitmap = logo::testing::with_later_info_header(vcl::testing::build_bitmap(4, 4, [](int, int) { return 1; }),
+    Bytes bitmap = companion::testing::with_later_info_header(vcl::testing::build_bitmap(4, 4, [](int, int) { return 1; }),
         header_size);
-    logo::testing::put_u32_at(bitmap, 18, static_cast<std::uint32_t>(width));
-    logo::testing::put_u32_at(bitmap, 22, static_cast<std::uint32_t>(height));
+    companion::testing::put_u32_at(bitmap, 18, static_cast<std::uint32_t>(width));
+    companion::testing::put_u32_at(bitmap, 22, static_cast<std::uint32_t>(height));
     return bitmap;
 }
 
@@ -130,14 +130,14 @@ struct Hostile {
 TEST(HostilePicture, EachIsRefusedForItsReasonBeforeItsPixelsAreMade)
 {
     vcl::PixelImage const picture = grey_picture(64, 48);
-    logo::testing::PngOptions png_options;
-    png_options.colours = logo::testing::PngColours::Rgb;
-    Bytes const png = logo::testing::encode_png(picture, png_options);
-    Bytes const jpeg = logo::testing::encode_jpeg(picture, {});
-    logo::testing::JpegOptions progressive_options;
+    companion::testing::PngOptions png_options;
+    png_options.colours = companion::testing::PngColours::Rgb;
+    Bytes const png = companion::testing::encode_png(picture, png_options);
+    Bytes const jpeg = companion::testing::encode_jpeg(picture, {});
+    companion::testing::JpegOptions progressive_options;
     progressive_options.progressive = true;
-    Bytes const progressive = logo::testing::encode_jpeg(picture, progressive_options);
-    Bytes const gif = logo::testing::encode_gif(picture);
+    Bytes const progressive = companion::testing::encode_jpeg(picture, progressive_options);
+    Bytes const gif = companion::testing::encode_gif(picture);
     Bytes const bitmap = vcl::testing::build_bitmap(64, 48, [](int x, int y) { return static_cast<std::uint8_t>(x ^ y); });
     // The image descriptor follows the header, the screen and its table of
     // 256 colours.
@@ -212,11 +212,11 @@ TEST(HostilePicture, EachIsRefusedForItsReasonBeforeItsPixelsAreMade)
                     cut(sound.bytes, length), "cut short" });
     }
 
-    logo::testing::ScratchFolder folder;
+    companion::testing::ScratchFolder folder;
     for (Hostile const& c : cases) {
         SCOPED_TRACE(c.name);
         std::string const path = folder.file("hostile");
-        logo::testing::write_bytes(path, c.bytes);
+        companion::testing::write_bytes(path, c.bytes);
         try {
             vcl::PixelImage const read = read_picture(path);
             ADD_FAILURE() << "read as " << read.width << " x " << read.height;
@@ -232,11 +232,11 @@ TEST(HostilePicture, EachIsRefusedForItsReasonBeforeItsPixelsAreMade)
 TEST(HostilePicture, AJpegWithStrayBytesBetweenSegmentsIsStillRead)
 {
     vcl::PixelImage const picture = grey_picture(64, 48);
-    Bytes jpeg = logo::testing::encode_jpeg(picture, {});
+    Bytes jpeg = companion::testing::encode_jpeg(picture, {});
     jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(find(jpeg, { 0xFF, 0xDB })), { 0x00, 0x17, 0x42 });
-    logo::testing::ScratchFolder folder;
+    companion::testing::ScratchFolder folder;
     std::string const path = folder.file("stray.jpg");
-    logo::testing::write_bytes(path, jpeg);
+    companion::testing::write_bytes(path, jpeg);
     vcl::PixelImage const read = read_picture(path);
     EXPECT_EQ(read.width, 64);
     EXPECT_EQ(read.height, 48);

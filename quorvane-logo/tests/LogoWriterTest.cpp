@@ -14,9 +14,9 @@
 
 namespace {
 
-using namespace logo;
-using logo::testing::Bytes;
-using logo::testing::ScratchFolder;
+using namespace companion;
+using companion::testing::Bytes;
+using companion::testing::ScratchFolder;
 
 std::set<std::string> names_in(std::string const& folder)
 {
@@ -37,18 +37,18 @@ TEST(LogoWriter, WritesARegularFileOrANewNameAndFollowsSymbolicLinks)
     };
     Target const targets[] = {
         { "a new name", [](ScratchFolder const&) {}, "logo.sys", "logo.sys" },
-        { "a regular file", [](ScratchFolder const& f) { logo::testing::write_bytes(f.file("logo.sys"), Bytes(7, 1)); },
+        { "a regular file", [](ScratchFolder const& f) { companion::testing::write_bytes(f.file("logo.sys"), Bytes(7, 1)); },
             "logo.sys", "logo.sys" },
         { "a link to a regular file",
             [](ScratchFolder const& f) {
-                logo::testing::write_bytes(f.file("real.sys"), Bytes(7, 1));
+                companion::testing::write_bytes(f.file("real.sys"), Bytes(7, 1));
                 ASSERT_EQ(symlink("real.sys", f.file("logo.sys").c_str()), 0);
             },
             "logo.sys", "real.sys" },
         { "a link to a link to a file in another folder",
             [](ScratchFolder const& f) {
                 std::filesystem::create_directory(f.file("windows"));
-                logo::testing::write_bytes(f.file("windows/real.sys"), Bytes(7, 1));
+                companion::testing::write_bytes(f.file("windows/real.sys"), Bytes(7, 1));
                 ASSERT_EQ(symlink(f.file("windows/real.sys").c_str(), f.file("middle").c_str()), 0);
                 ASSERT_EQ(symlink("middle", f.file("logo.sys").c_str()), 0);
             },
@@ -63,7 +63,7 @@ TEST(LogoWriter, WritesARegularFileOrANewNameAndFollowsSymbolicLinks)
         target.make(folder);
         std::set<std::string> const before = names_in(folder.file(""));
         write_file_atomically(folder.file(target.out), logo);
-        EXPECT_EQ(logo::testing::read_bytes(folder.file(target.written)), logo);
+        EXPECT_EQ(companion::testing::read_bytes(folder.file(target.written)), logo);
         struct stat status {};
         ASSERT_EQ(lstat(folder.file(target.written).c_str(), &status), 0);
         EXPECT_TRUE(S_ISREG(status.st_mode));
@@ -101,7 +101,7 @@ TEST(LogoWriter, RefusesWhatIsNotARegularFileAndTellsAMissingFolder)
         { "a name in a folder that does not exist", [](ScratchFolder const&) {}, "windows/logow.sys",
             "the folder " },
         { "a name under a regular file",
-            [](ScratchFolder const& f) { logo::testing::write_bytes(f.file("windows"), Bytes(3, 0)); },
+            [](ScratchFolder const& f) { companion::testing::write_bytes(f.file("windows"), Bytes(3, 0)); },
             "windows/logow.sys", "is not a folder" },
     };
     for (Refusal const& refusal : refusals) {

@@ -2,8 +2,8 @@
 // Making logos from PNG, JPEG and bitmap pictures the tests draw: the file's
 // form, the band's entries, the picture's shape on the boot screen, the
 // border, the colours, and the main window's picture object loading it.
+#include "logo/MakeLogo.h"
 #include "quorvane-logo/LogoWriter.h"
-#include "platform/vcl/graphics/logo/MakeLogo.h"
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/testing/PictureFiles.h"
 #include "quorvane-logo/tests/TestFiles.h"
@@ -22,11 +22,12 @@
 
 namespace {
 
+using namespace companion;
 using namespace logo;
-using logo::testing::Bytes;
-using logo::testing::ScratchFolder;
-using logo::testing::u16_at;
-using logo::testing::u32_at;
+using companion::testing::Bytes;
+using companion::testing::ScratchFolder;
+using companion::testing::u16_at;
+using companion::testing::u32_at;
 
 enum class Format { Png, PngAlpha, PngGrey, PngGreyAlpha, Jpeg, Gif, Bitmap };
 
@@ -72,23 +73,23 @@ std::string write_picture(ScratchFolder const& folder, vcl::PixelImage const& im
     case Format::PngAlpha:
     case Format::PngGrey:
     case Format::PngGreyAlpha: {
-        using logo::testing::PngColours;
+        using companion::testing::PngColours;
         std::string const path = folder.file("picture.png");
         PngColours const colours = format == Format::Png ? PngColours::Rgb
             : format == Format::PngAlpha                 ? PngColours::Rgba
             : format == Format::PngGrey                  ? PngColours::Grey
                                                          : PngColours::GreyAlpha;
-        logo::testing::write_png(path, image, colours);
+        companion::testing::write_png(path, image, colours);
         return path;
     }
     case Format::Gif: {
         std::string const path = folder.file("picture.gif");
-        logo::testing::write_gif(path, image);
+        companion::testing::write_gif(path, image);
         return path;
     }
     case Format::Jpeg: {
         std::string const path = folder.file("picture.jpg");
-        logo::testing::write_jpeg(path, image, 95);
+        companion::testing::write_jpeg(path, image, 95);
         return path;
     }
     case Format::Bitmap: {
@@ -97,7 +98,7 @@ std::string write_picture(ScratchFolder const& folder, vcl::PixelImage const& im
         layout.width = image.width;
         layout.height = image.height;
         layout.bit_count = 24;
-        logo::testing::write_bytes(path, vcl::testing::build_direct_bitmap(layout, [&](int x, int y) {
+        companion::testing::write_bytes(path, vcl::testing::build_direct_bitmap(layout, [&](int x, int y) {
             std::size_t const at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
             return vcl::testing::Colour { image.rgba[at], image.rgba[at + 1], image.rgba[at + 2] };
         }));
@@ -113,7 +114,7 @@ Bytes make_logo_file(ScratchFolder const& folder, std::string const& picture_pat
 {
     std::string const out = folder.file("logo.bmp");
     write_file_atomically(out, encode_logo(make_logo(read_picture(picture_path), options)));
-    return logo::testing::read_bytes(out);
+    return companion::testing::read_bytes(out);
 }
 
 // The palette index of a logo file's pixel, x from the left, y from the top.
@@ -235,7 +236,7 @@ TEST(MakeLogo, WritesA320By400LogoOf256ColoursFromPicturesOfEveryKindAndShape)
 TEST(MakeLogo, TheMainWindowsPictureObjectLoadsTheLogoAndSavesItUnchanged)
 {
     ScratchFolder folder;
-    std::string const picture = write_picture(folder, logo::testing::draw_photo(300, 200), Format::Png);
+    std::string const picture = write_picture(folder, companion::testing::draw_photo(300, 200), Format::Png);
     for (bool band : { false, true }) {
         SCOPED_TRACE(band ? "with a band" : "without a band");
         Bytes const file = make_logo_file(folder, picture, { Framing::Fit, band });
@@ -421,7 +422,7 @@ TEST(MakeLogo, TheBorderIsBlackOrTheBlurredPictureAndNothingStreaks)
 TEST(MakeLogo, ColoursStayCloseToThePictureAndTransparencyTurnsBlack)
 {
     ScratchFolder folder;
-    vcl::PixelImage photo = logo::testing::draw_photo(480, 400);
+    vcl::PixelImage photo = companion::testing::draw_photo(480, 400);
     // The left quarter fully transparent.
     for (int y = 0; y < photo.height; ++y)
         for (int x = 0; x < photo.width / 4; ++x)
@@ -549,7 +550,7 @@ TEST(MakeLogo, RefusesWhatIsNotAPicture)
     for (Refusal const& refusal : refusals) {
         SCOPED_TRACE(refusal.name);
         std::string const path = folder.file("picture");
-        logo::testing::write_bytes(path, Bytes(refusal.bytes.begin(), refusal.bytes.end()));
+        companion::testing::write_bytes(path, Bytes(refusal.bytes.begin(), refusal.bytes.end()));
         EXPECT_THROW(read_picture(path), PictureError);
     }
     EXPECT_THROW(read_picture(folder.file("missing.png")), PictureError);
@@ -581,7 +582,7 @@ TEST(MakeLogo, RefusesAPictureThatClaimsAHugeSize)
         SCOPED_TRACE(claim.name);
         ScratchFolder folder;
         std::string const path = folder.file("huge");
-        logo::testing::write_bytes(path, claim.bytes);
+        companion::testing::write_bytes(path, claim.bytes);
         try {
             read_picture(path);
             ADD_FAILURE() << "read";
@@ -595,12 +596,12 @@ TEST(MakeLogo, WritingReplacesTheTargetWholeWithTheUsualPermissions)
 {
     ScratchFolder folder;
     std::string const out = folder.file("logo.sys");
-    logo::testing::write_bytes(out, Bytes(10, 0xAA));
+    companion::testing::write_bytes(out, Bytes(10, 0xAA));
     Logo logo;
     logo.palette[7] = { 1, 2, 3 };
     logo.pixels.assign(logo.pixels.size(), 7);
     write_file_atomically(out, encode_logo(logo));
-    Bytes const written = logo::testing::read_bytes(out);
+    Bytes const written = companion::testing::read_bytes(out);
     EXPECT_EQ(written, encode_logo(logo));
     struct stat status {};
     ASSERT_EQ(stat(out.c_str(), &status), 0);
@@ -612,10 +613,10 @@ TEST(MakeLogo, WritingReplacesTheTargetWholeWithTheUsualPermissions)
 
     // A read-only logo stays as it is, and no temporary file is left.
     std::string const kept = folder.file("kept.sys");
-    logo::testing::write_bytes(kept, Bytes(10, 0xAA));
+    companion::testing::write_bytes(kept, Bytes(10, 0xAA));
     ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
     EXPECT_THROW(write_file_atomically(kept, written), std::system_error);
-    EXPECT_EQ(logo::testing::read_bytes(kept), Bytes(10, 0xAA));
+    EXPECT_EQ(companion::testing::read_bytes(kept), Bytes(10, 0xAA));
     int files = 0;
     for ([[maybe_unused]] auto const& entry : std::filesystem::directory_iterator(folder.file("")))
         ++files;

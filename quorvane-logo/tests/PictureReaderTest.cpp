@@ -27,8 +27,8 @@
 
 namespace {
 
-using namespace logo;
-using logo::testing::Bytes;
+using namespace companion;
+using companion::testing::Bytes;
 using Rgba = std::array<int, 4>;
 using Painter = std::function<Rgba(int x, int y)>;
 
@@ -133,7 +133,7 @@ struct ReadCase {
 // puts an alpha there.
 Bytes with_alpha_byte(Bytes file, std::function<int(int, int)> const& alpha)
 {
-    std::uint32_t const offset = logo::testing::u32_at(file, 10);
+    std::uint32_t const offset = companion::testing::u32_at(file, 10);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             file.at(offset + static_cast<std::size_t>((height - 1 - y) * width + x) * 4 + 3)
@@ -173,8 +173,8 @@ Bytes indexed_bitmap(Painter const& painter)
 
 TEST(PictureReader, ReadsEveryFormOfEachKindAsItsPixels)
 {
-    using logo::testing::PngColours;
-    using logo::testing::PngOptions;
+    using companion::testing::PngColours;
+    using companion::testing::PngOptions;
     vcl::PixelImage const picture = paint(width, height, with_alpha(cube_block, column_alpha));
     vcl::PixelImage const opaque = paint(width, height, cube_block);
     auto png = [&](PngColours colours, int bit_depth, bool interlaced) {
@@ -182,25 +182,25 @@ TEST(PictureReader, ReadsEveryFormOfEachKindAsItsPixels)
         options.colours = colours;
         options.bit_depth = bit_depth;
         options.interlaced = interlaced;
-        return logo::testing::encode_png(picture, options);
+        return companion::testing::encode_png(picture, options);
     };
-    auto jpeg = [&](logo::testing::JpegColours colours, bool progressive) {
-        logo::testing::JpegOptions options;
+    auto jpeg = [&](companion::testing::JpegColours colours, bool progressive) {
+        companion::testing::JpegOptions options;
         options.quality = 95;
         options.colours = colours;
         options.progressive = progressive;
-        return logo::testing::encode_jpeg(opaque, options);
+        return companion::testing::encode_jpeg(opaque, options);
     };
-    logo::testing::GifOptions interlaced;
+    companion::testing::GifOptions interlaced;
     interlaced.interlaced = true;
     // Entry 5 of the cube is blue, the first block's colour.
-    logo::testing::GifOptions transparent;
+    companion::testing::GifOptions transparent;
     transparent.transparent_index = 5;
     Painter const transparent_blue = [](int x, int y) {
         Rgba const pixel = cube_block(x, y);
         return pixel == Rgba { 0, 0, 255, 255 } ? Rgba { 0, 0, 0, 0 } : pixel;
     };
-    logo::testing::GifOptions placed;
+    companion::testing::GifOptions placed;
     placed.left = 5;
     placed.top = 3;
     placed.screen_width = width;
@@ -220,31 +220,31 @@ TEST(PictureReader, ReadsEveryFormOfEachKindAsItsPixels)
         { "palette PNG with tRNS", read_png, png(PngColours::Palette, 8, false), with_alpha(cube_block, column_alpha), 0, false },
         { "16-bit grey PNG", read_png, png(PngColours::Grey, 16, false), grey_of(cube_block), 0, false },
         { "grey and alpha PNG, interlaced", read_png, png(PngColours::GreyAlpha, 8, true), grey_of(with_alpha(cube_block, column_alpha)), 0, false },
-        { "GIF", read_gif, logo::testing::encode_gif(opaque), cube_block, 0, false },
-        { "interlaced GIF", read_gif, logo::testing::encode_gif(opaque, interlaced), cube_block, 0, false },
-        { "GIF with a transparent colour", read_gif, logo::testing::encode_gif(opaque, transparent), transparent_blue, 0, false },
-        { "GIF image inside a larger screen", read_gif, logo::testing::encode_gif(small, placed), placed_on_screen, 0, false },
-        { "baseline JPEG", read_jpeg, jpeg(logo::testing::JpegColours::YCbCr, false), cube_block, 12, true },
-        { "progressive JPEG", read_jpeg, jpeg(logo::testing::JpegColours::YCbCr, true), cube_block, 12, true },
-        { "grey JPEG", read_jpeg, jpeg(logo::testing::JpegColours::Grey, false), grey_of(cube_block), 6, true },
+        { "GIF", read_gif, companion::testing::encode_gif(opaque), cube_block, 0, false },
+        { "interlaced GIF", read_gif, companion::testing::encode_gif(opaque, interlaced), cube_block, 0, false },
+        { "GIF with a transparent colour", read_gif, companion::testing::encode_gif(opaque, transparent), transparent_blue, 0, false },
+        { "GIF image inside a larger screen", read_gif, companion::testing::encode_gif(small, placed), placed_on_screen, 0, false },
+        { "baseline JPEG", read_jpeg, jpeg(companion::testing::JpegColours::YCbCr, false), cube_block, 12, true },
+        { "progressive JPEG", read_jpeg, jpeg(companion::testing::JpegColours::YCbCr, true), cube_block, 12, true },
+        { "grey JPEG", read_jpeg, jpeg(companion::testing::JpegColours::Grey, false), grey_of(cube_block), 6, true },
         { "24-bit bitmap, 40-byte header", read_bmp, direct_bitmap(24, vcl::testing::Encoding::Rgb, 0, 0, 0, cube_block), cube_block, 0, false },
         { "24-bit bitmap, 124-byte header", read_bmp,
-            logo::testing::with_later_info_header(direct_bitmap(24, vcl::testing::Encoding::Rgb, 0, 0, 0, cube_block), 124),
+            companion::testing::with_later_info_header(direct_bitmap(24, vcl::testing::Encoding::Rgb, 0, 0, 0, cube_block), 124),
             cube_block, 0, false },
-        { "8-bit bitmap, 108-byte header", read_bmp, logo::testing::with_later_info_header(indexed_bitmap(cube_block), 108),
+        { "8-bit bitmap, 108-byte header", read_bmp, companion::testing::with_later_info_header(indexed_bitmap(cube_block), 108),
             cube_block, 0, false },
-        { "8-bit bitmap, 52-byte header", read_bmp, logo::testing::with_later_info_header(indexed_bitmap(cube_block), 52),
+        { "8-bit bitmap, 52-byte header", read_bmp, companion::testing::with_later_info_header(indexed_bitmap(cube_block), 52),
             cube_block, 0, false },
         { "32-bit bit fields with alpha, 124-byte header", read_bmp,
-            logo::testing::with_later_info_header(with_alpha_byte(bit_fields_32, alpha_32), 124, 0xFF000000),
+            companion::testing::with_later_info_header(with_alpha_byte(bit_fields_32, alpha_32), 124, 0xFF000000),
             with_alpha(cube_block, alpha_32), 0, false },
         { "32-bit bit fields with alpha, 56-byte header", read_bmp,
-            logo::testing::with_later_info_header(with_alpha_byte(bit_fields_32, alpha_32), 56, 0xFF000000),
+            companion::testing::with_later_info_header(with_alpha_byte(bit_fields_32, alpha_32), 56, 0xFF000000),
             with_alpha(cube_block, alpha_32), 0, false },
         { "32-bit bit fields whose alpha is 0 throughout, 124-byte header", read_bmp,
-            logo::testing::with_later_info_header(bit_fields_32, 124, 0xFF000000), cube_block, 0, false },
+            companion::testing::with_later_info_header(bit_fields_32, 124, 0xFF000000), cube_block, 0, false },
         { "16-bit bit fields with 4-bit alpha, 108-byte header", read_bmp,
-            logo::testing::with_later_info_header(
+            companion::testing::with_later_info_header(
                 direct_bitmap(16, vcl::testing::Encoding::BitFields, 0x0F00, 0x00F0, 0x000F, cube_block), 108, 0xF000),
             // The builder leaves the alpha bits 0: the bitmap stays opaque,
             // its channels cut to 4 bits.
@@ -273,9 +273,9 @@ TEST(PictureReader, TheMainWindowsDecoderStillRefusesTheLaterHeaders)
     Bytes const bitmap = direct_bitmap(24, vcl::testing::Encoding::Rgb, 0, 0, 0, cube_block);
     for (std::uint32_t const header : { 108u, 124u }) {
         SCOPED_TRACE(header);
-        Bytes const later = logo::testing::with_later_info_header(bitmap, header);
+        Bytes const later = companion::testing::with_later_info_header(bitmap, header);
         std::span<std::uint8_t const> const held = std::span<std::uint8_t const>(later).subspan(14);
-        EXPECT_FALSE(vcl::decode_bitmap(held, logo::testing::u32_at(later, 10)).has_value());
+        EXPECT_FALSE(vcl::decode_bitmap(held, companion::testing::u32_at(later, 10)).has_value());
         EXPECT_NO_THROW(read_bmp(later, "picture"));
     }
 }
@@ -300,7 +300,7 @@ Rgba light_of_inks(int x, int y)
 
 TEST(PictureReader, ReadsCmykAndYcckJpegs)
 {
-    using logo::testing::JpegColours;
+    using companion::testing::JpegColours;
     vcl::PixelImage const inks = paint(64, 32, ink_block);
     struct InkCase {
         char const* name;
@@ -314,11 +314,11 @@ TEST(PictureReader, ReadsCmykAndYcckJpegs)
     };
     for (InkCase const& c : cases) {
         SCOPED_TRACE(c.name);
-        logo::testing::JpegOptions options;
+        companion::testing::JpegOptions options;
         options.quality = 95;
         options.colours = c.colours;
         options.adobe_marker = c.adobe_marker;
-        vcl::PixelImage const read = read_jpeg(logo::testing::encode_jpeg(inks, options), "inks");
+        vcl::PixelImage const read = read_jpeg(companion::testing::encode_jpeg(inks, options), "inks");
         // Away from the edges of the 16-pixel blocks, which YCCK's halved
         // colour planes blur.
         expect_pixels(read, 64, 32, light_of_inks, 10, [](int x, int y) {
@@ -341,7 +341,7 @@ Rgba adobe_to_srgb(Rgba const& adobe)
 {
     double linear[3];
     for (std::size_t i = 0; i < 3; ++i)
-        linear[i] = std::pow(adobe[i] / 255.0, logo::testing::adobe_rgb_gamma);
+        linear[i] = std::pow(adobe[i] / 255.0, companion::testing::adobe_rgb_gamma);
     double const to_xyz[3][3] = { { 0.5767309, 0.1855540, 0.1881852 }, { 0.2973769, 0.6273491, 0.0752741 },
         { 0.0270343, 0.0706872, 0.9911085 } };
     double const to_srgb[3][3] = { { 3.2404542, -1.5371385, -0.4985314 }, { -0.9692660, 1.8760108, 0.0415560 },
@@ -373,11 +373,11 @@ TEST(PictureReader, TurnsTheColoursOfAnEmbeddedProfileIntoSrgb)
 {
     // A colour space whose red and blue primaries are sRGB's the other way
     // round: what the file calls red is blue on the screen.
-    logo::testing::Primaries const swapped { 0.15, 0.06, 0.30, 0.60, 0.64, 0.33, 0.3127, 0.3290 };
-    Bytes const swapped_profile = logo::testing::make_rgb_profile(swapped, 2.2);
+    companion::testing::Primaries const swapped { 0.15, 0.06, 0.30, 0.60, 0.64, 0.33, 0.3127, 0.3290 };
+    Bytes const swapped_profile = companion::testing::make_rgb_profile(swapped, 2.2);
     Bytes const adobe_profile
-        = logo::testing::make_rgb_profile(logo::testing::adobe_rgb_primaries, logo::testing::adobe_rgb_gamma);
-    Bytes const srgb_profile = logo::testing::make_srgb_profile();
+        = companion::testing::make_rgb_profile(companion::testing::adobe_rgb_primaries, companion::testing::adobe_rgb_gamma);
+    Bytes const srgb_profile = companion::testing::make_srgb_profile();
     // Pure primaries, white, and colours inside both gamuts.
     Painter const as_swapped = [](int x, int y) {
         Rgba const pixel = profile_block(x, y);
@@ -391,16 +391,16 @@ TEST(PictureReader, TurnsTheColoursOfAnEmbeddedProfileIntoSrgb)
 
     vcl::PixelImage const picture = paint(32, 16, profile_block);
     auto png = [&](Bytes const& profile) {
-        logo::testing::PngOptions options;
-        options.colours = logo::testing::PngColours::Rgb;
+        companion::testing::PngOptions options;
+        options.colours = companion::testing::PngColours::Rgb;
         options.profile = profile;
-        return logo::testing::encode_png(picture, options);
+        return companion::testing::encode_png(picture, options);
     };
     auto jpeg = [&](Bytes const& profile) {
-        logo::testing::JpegOptions options;
+        companion::testing::JpegOptions options;
         options.quality = 100;
         options.profile = profile;
-        return logo::testing::encode_jpeg(picture, options);
+        return companion::testing::encode_jpeg(picture, options);
     };
     auto bmp = [&](Bytes const& profile) {
         vcl::testing::BitmapLayout layout;
@@ -412,7 +412,7 @@ TEST(PictureReader, TurnsTheColoursOfAnEmbeddedProfileIntoSrgb)
             return vcl::testing::Colour { static_cast<std::uint8_t>(pixel[0]), static_cast<std::uint8_t>(pixel[1]),
                 static_cast<std::uint8_t>(pixel[2]) };
         });
-        return logo::testing::with_later_info_header(plain, 124, 0, profile);
+        return companion::testing::with_later_info_header(plain, 124, 0, profile);
     };
     struct ProfileCase {
         char const* name;
@@ -462,7 +462,7 @@ TEST(PictureReader, TurnsTheColoursOfAnEmbeddedProfileIntoSrgb)
 // the two hold files to the same length.
 TEST(PictureReader, ReadsFilesAsLongAsThePictureObjectOpens)
 {
-    logo::testing::ScratchFolder folder;
+    companion::testing::ScratchFolder folder;
     auto sparse_file = [&](std::uint64_t length) {
         std::string const path = folder.file(std::to_string(length));
         int const fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

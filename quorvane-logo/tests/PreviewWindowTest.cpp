@@ -17,6 +17,7 @@
 
 namespace {
 
+using namespace companion;
 using namespace logo;
 
 // Ten by ten blocks of 32 x 40 stored pixels, in entries 156 to 255, so that

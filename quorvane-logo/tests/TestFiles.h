@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace logo::testing {
+namespace companion::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -17,12 +17,15 @@
 #include "platform/win32/testing/ContainerImages.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
+#include "store/tests/ErrorOf.h"
+#include "store/tests/FakeView.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
 using store::Slot;
+using store::tests::FakeView;
 using win32::TempDrives;
 using win32::testing::ContainerKind;
 using win32::testing::DiskImage;
@@ -36,23 +39,6 @@ std::string bitmap(int variant)
         8, 10, [variant](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 13 + variant * 29) % 256); });
     return std::string(bytes.begin(), bytes.end());
 }
-
-class FakeView : public store::LogoView {
-public:
-    vcl::TPicture& Preview(Slot slot) override { return previews[static_cast<std::size_t>(slot)]; }
-    std::string ChosenFileName() override { return chosen_file; }
-    void ShowChooser() override {}
-    void HideChooser() override { logo_store->State().ClearChangeFlags(); }
-    // The test's bitmaps are small: written as they are.
-    store::NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const&) override
-    {
-        return store::NotALogoAnswer::WriteAsItIs;
-    }
-
-    std::array<vcl::TPicture, 3> previews;
-    std::string chosen_file;
-    store::LogoStore* logo_store = nullptr;
-};
 
 char const* const system_files[] = { "logo.sys", "windows/logow.sys", "windows/logos.sys" };
 constexpr Slot AllSlots[] = { Slot::StartUp, Slot::Shutting, Slot::Off };
@@ -71,10 +57,8 @@ public:
         TempDrives::write_file(drives.host_path('h', "home/logo.dat"), "");
         TempDrives::write_file(drives.host_path('h', "bitmaps/one.bmp"), bitmap(10));
         TempDrives::write_file(drives.host_path('h', "bitmaps/three.bmp"), bitmap(30));
-        win32::use_drive_map({ { 'c', container }, { 'h', drives.root('h') } });
-        win32::reset_current_directories();
-        EXPECT_TRUE(SetCurrentDirectoryA("H:\\home"));
-        view.logo_store = &logo_store;
+        drives.map_image(container, 'h', "home");
+        store_pointer = &logo_store;
     }
 
     static std::string original(int slot) { return bitmap(slot + 1); }
@@ -102,7 +86,8 @@ public:
     TempDrives drives;
     DiskImage raw;
     std::string container;
-    FakeView view;
+    store::LogoStore* store_pointer = nullptr;
+    FakeView view { store_pointer };
     store::LogoStore logo_store { view };
 };
 

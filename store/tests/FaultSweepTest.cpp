@@ -2,18 +2,24 @@
 // The fault sweep: the start-up, a confirm of three logos and a restore, each
 // run again and again with one system call failing, the first, then the
 // second, and so on until the operation runs through without meeting the
-// fault; for a full disk, a failing disk and a refusal. Every entry of the
-// system-call seam can be the one that fails: the calls on host files, on
-// the disk image, the in-use check's and the starting and waiting for the
-// mtools programs. It runs with c: a host folder and with c: a FAT disk
-// image (LogoDrive.h); on the image with a full and a failing disk only,
-// since each of its runs starts programs and the sweep makes thousands.
-// After every run the program's promises must hold (LogoDrive.h), a run that
-// reported nothing must have done all its work, and the next start must
-// leave no temporary file behind.
-#include "platform/rtl/Exceptions.h"
+// fault. One table of cases says, for each, the drive c: is (a host folder
+// or a FAT disk image, LogoDrive.h), the error, and which calls through the
+// system-call seam may be the one that fails: every entry of the seam (the
+// calls on host files, on the disk image, the in-use check's and the
+// starting and waiting for the mtools programs), or on the image only its
+// flushes (fsync: a flush that fails must fail the step that wrote), only
+// the starts of the mtools programs, or the calls on files. On a folder and
+// for the image's narrower kinds every call is failed in turn; with every
+// entry on the image a sample is (image_stride), since each of its runs
+// starts programs and the whole sweep would be tens of thousands of runs.
+// After every run the program's promises must hold (LogoDrive.h: among them
+// every logo old or chosen, the backup whole or absent, and fsck.fat finding
+// the image's file system sound), a run that reported nothing must have done
+// all its work, and the next start must report nothing and leave no
+// temporary file behind.
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/syscalls/SysCalls.h"
+#include "store/tests/ErrorOf.h"
 #include "store/tests/FakeView.h"
 #include "store/tests/LogoDrive.h"
 
@@ -23,11 +29,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -35,8 +43,11 @@ namespace {
 using store::Slot;
 using store::tests::Bytes;
 using store::tests::DriveKind;
+using store::tests::error_of;
 using store::tests::FreshRun;
 using store::tests::LogoDrive;
+using store::tests::NoError;
+using win32::testing::ImageKind;
 
 enum class Operation {
     StartUp,
@@ -44,27 +55,77 @@ enum class Operation {
     Restore,
 };
 
+// The entries of the seam whose calls may be the one that fails.
+enum class Entries {
+    All,
+    Flushes,
+    ProgramStarts,
+    // The calls on files and the starts of programs: open, read, write,
+    // fsync, stat, fstat, pread, lseek, memfd_create, fcntl, access, rename,
+    // unlink, mkdir, spawn.
+    Files,
+};
+
+// Which of those calls fail in turn.
+enum class Calls {
+    Every,
+    // The first call of each entry and every call at a stride
+    // (image_stride).
+    Sampled,
+};
+
+// The disk image c: is, when it is one.
+struct Disk {
+    ImageKind kind = ImageKind::PartitionedFat16;
+    // Whether it holds the user's c:\temp besides the logos.
+    bool users_temp = true;
+};
+
 struct SweepCase {
     char const* name;
     DriveKind drive;
     Operation operation;
     int error;
+    Entries entries = Entries::All;
+    Calls calls = Calls::Every;
+    Disk image {};
     // The run then ends by Exit, which leaves the exit marker only when it
     // left nothing behind, so that the next start need not look.
     bool ends_by_exit = false;
 };
 
-void PrintTo(SweepCase const& sweep, std::ostream* out)
+std::string name_of(SweepCase const& sweep)
 {
-    *out << name_of(sweep.drive) << sweep.name;
+    return std::string(name_of(sweep.drive)) + sweep.name;
 }
 
-// Counts every call through the seam and fails the one numbered `fail_at`
-// as the host fails it: -1 or null with `error` in errno, an empty string
-// for the calls that give a path, the error number from a spawn. A close or
-// closedir that fails still closes, and a waitpid that fails has still
-// waited, as on the host (where it fails only for a child that has ended
-// unseen or is not one). getpid and geteuid cannot fail.
+void PrintTo(SweepCase const& sweep, std::ostream* out)
+{
+    *out << name_of(sweep);
+}
+
+bool swept(Entries entries, std::string_view entry)
+{
+    switch (entries) {
+    case Entries::All: return true;
+    case Entries::Flushes: return entry == "fsync";
+    case Entries::ProgramStarts: return entry == "spawn";
+    case Entries::Files:
+        for (std::string_view file_call : { "open", "read", "write", "fsync", "stat", "fstat", "pread", "lseek",
+                 "memfd_create", "fcntl", "access", "rename", "unlink", "mkdir", "spawn" })
+            if (entry == file_call)
+                return true;
+        return false;
+    }
+    return false;
+}
+
+// Counts every call of the entries swept and fails the one numbered
+// `fail_at` as the host fails it: -1 or null with `error` in errno, an empty
+// string for the calls that give a path, the error number from a spawn. A
+// close or closedir that fails still closes, and a waitpid that fails has
+// still waited, as on the host (where it fails only for a child that has
+// ended unseen or is not one). getpid and geteuid cannot fail.
 struct Fault {
     long fail_at;
     int error;
@@ -84,68 +145,74 @@ struct Fault {
     }
 };
 
-void install(win32::SysCalls& calls, std::shared_ptr<Fault> const& fault)
+void install(win32::SysCalls& calls, Entries entries, std::shared_ptr<Fault> const& fault)
 {
-    auto failing = [fault](char const* entry, auto real, auto failure) {
-        return [fault, entry, real, failure](auto... arguments) {
+    // Each entry swept is wrapped; the others are left as they are.
+    auto fail = [entries, fault](char const* entry, auto& call, auto failure) {
+        if (!swept(entries, entry))
+            return;
+        call = [fault, entry, real = call, failure](auto... arguments) {
             if (fault->strikes(entry))
                 return failure;
             return real(arguments...);
         };
     };
-    auto failing_after = [fault](char const* entry, auto real) {
-        return [fault, entry, real](auto... arguments) {
+    auto fail_after = [entries, fault](char const* entry, auto& call) {
+        if (!swept(entries, entry))
+            return;
+        call = [fault, entry, real = call](auto... arguments) {
             auto const result = real(arguments...);
             return fault->strikes(entry) ? decltype(result) { -1 } : result;
         };
     };
-    calls.open = failing("open", calls.open, -1);
-    calls.read = failing("read", calls.read, ssize_t { -1 });
-    calls.write = failing("write", calls.write, ssize_t { -1 });
-    calls.fsync = failing("fsync", calls.fsync, -1);
-    calls.stat = failing("stat", calls.stat, -1);
-    calls.lstat = failing("lstat", calls.lstat, -1);
-    calls.fstat = failing("fstat", calls.fstat, -1);
-    calls.fstatat = failing("fstatat", calls.fstatat, -1);
-    calls.dirfd = failing("dirfd", calls.dirfd, -1);
-    calls.rename = failing("rename", calls.rename, -1);
-    calls.unlink = failing("unlink", calls.unlink, -1);
-    calls.mkdir = failing("mkdir", calls.mkdir, -1);
-    calls.rmdir = failing("rmdir", calls.rmdir, -1);
-    calls.chmod = failing("chmod", calls.chmod, -1);
-    calls.opendir = failing("opendir", calls.opendir, static_cast<DIR*>(nullptr));
-    calls.readdir = failing("readdir", calls.readdir, static_cast<struct dirent*>(nullptr));
-    calls.pread = failing("pread", calls.pread, ssize_t { -1 });
-    calls.lseek = failing("lseek", calls.lseek, off_t { -1 });
-    calls.fcntl = failing("fcntl", calls.fcntl, -1);
-    calls.fcntl_lock = failing("fcntl_lock", calls.fcntl_lock, -1);
-    calls.flock = failing("flock", calls.flock, -1);
-    calls.statfs = failing("statfs", calls.statfs, -1);
-    calls.access = failing("access", calls.access, -1);
-    calls.openat = failing("openat", calls.openat, -1);
-    calls.fdopendir = failing("fdopendir", calls.fdopendir, static_cast<DIR*>(nullptr));
-    calls.readlink = failing("readlink", calls.readlink, ssize_t { -1 });
-    calls.symlink = failing("symlink", calls.symlink, -1);
-    calls.realpath = failing("realpath", calls.realpath, std::string());
-    calls.getcwd = failing("getcwd", calls.getcwd, std::string());
-    calls.memfd_create = failing("memfd_create", calls.memfd_create, -1);
-    calls.spawn = [fault, real = calls.spawn](pid_t* pid, char const* file, posix_spawn_file_actions_t const* actions,
-                      posix_spawnattr_t const* attributes, char* const argv[], char* const envp[]) {
-        if (fault->strikes("spawn"))
-            return fault->error;
-        return real(pid, file, actions, attributes, argv, envp);
-    };
-    calls.waitpid = failing_after("waitpid", calls.waitpid);
-    calls.close = failing_after("close", calls.close);
-    calls.closedir = failing_after("closedir", calls.closedir);
+    fail("open", calls.open, -1);
+    fail("read", calls.read, ssize_t { -1 });
+    fail("write", calls.write, ssize_t { -1 });
+    fail("fsync", calls.fsync, -1);
+    fail("stat", calls.stat, -1);
+    fail("lstat", calls.lstat, -1);
+    fail("fstat", calls.fstat, -1);
+    fail("fstatat", calls.fstatat, -1);
+    fail("dirfd", calls.dirfd, -1);
+    fail("rename", calls.rename, -1);
+    fail("unlink", calls.unlink, -1);
+    fail("mkdir", calls.mkdir, -1);
+    fail("rmdir", calls.rmdir, -1);
+    fail("chmod", calls.chmod, -1);
+    fail("opendir", calls.opendir, static_cast<DIR*>(nullptr));
+    fail("readdir", calls.readdir, static_cast<struct dirent*>(nullptr));
+    fail("pread", calls.pread, ssize_t { -1 });
+    fail("lseek", calls.lseek, off_t { -1 });
+    fail("fcntl", calls.fcntl, -1);
+    fail("fcntl_lock", calls.fcntl_lock, -1);
+    fail("flock", calls.flock, -1);
+    fail("statfs", calls.statfs, -1);
+    fail("access", calls.access, -1);
+    fail("openat", calls.openat, -1);
+    fail("fdopendir", calls.fdopendir, static_cast<DIR*>(nullptr));
+    fail("readlink", calls.readlink, ssize_t { -1 });
+    fail("symlink", calls.symlink, -1);
+    fail("realpath", calls.realpath, std::string());
+    fail("getcwd", calls.getcwd, std::string());
+    fail("memfd_create", calls.memfd_create, -1);
+    if (swept(entries, "spawn")) {
+        calls.spawn = [fault, real = calls.spawn](pid_t* pid, char const* file, posix_spawn_file_actions_t const* actions,
+                          posix_spawnattr_t const* attributes, char* const argv[], char* const envp[]) {
+            if (fault->strikes("spawn"))
+                return fault->error;
+            return real(pid, file, actions, attributes, argv, envp);
+        };
+    }
+    fail_after("waitpid", calls.waitpid);
+    fail_after("close", calls.close);
+    fail_after("closedir", calls.closedir);
 }
 
-// On the image every call of an operation is one of a few thousand, most of
+// On the image every call of an operation is one of a few hundred, most of
 // them the same few for each mtools program started, and each run takes
-// most of a second: the sweep fails the first call of each entry of the
-// seam and every call at a stride that gives some sixty runs besides.
-// QUORVANE_SWEEP_STRIDE=1 fails every call (a quarter of an hour for each
-// operation).
+// tens of milliseconds: a sampled sweep fails the first call of each entry
+// of the seam and every call at a stride that gives some sixty runs
+// besides. QUORVANE_SWEEP_STRIDE=1 fails every call.
 long image_stride(long calls)
 {
     if (char const* const value = std::getenv("QUORVANE_SWEEP_STRIDE"))
@@ -159,42 +226,33 @@ Bytes logo(int variant)
         16, 20, [variant](int x, int y) { return static_cast<std::uint8_t>((x * 5 + y * 11 + variant * 37) % 256); });
 }
 
-std::string error_of(std::function<void()> const& step)
-{
-    try {
-        step();
-    } catch (rtl::Exception const& error) {
-        return error.Message();
-    }
-    return "";
-}
-
 class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
 {
     SweepCase const& sweep = GetParam();
-    // What reaches the disk is not what the sweep checks: no flush waits.
+    // What reaches the disk is not what the sweep checks: no flush waits
+    // (the flushes are still called, and swept, through the seam).
     win32::ScopedSysCalls no_flushing;
     no_flushing->fsync = [](int) { return 0; };
-    // The run with no fault at all (call 0) tells the image's sweep where
-    // each entry of the seam is first called.
-    bool const every_call = sweep.drive == DriveKind::HostFolder;
+    // A sampled sweep starts with a run with no fault at all (call 0), which
+    // tells where each entry of the seam is first called.
+    bool const every_call = sweep.calls == Calls::Every;
     std::set<long> to_fail;
     long runs = 0;
     for (long fail_at = every_call ? 1 : 0;;) {
         SCOPED_TRACE(testing::Message() << "call " << fail_at << " fails with " << std::strerror(sweep.error));
         ASSERT_LT(fail_at, 20000) << "the operation never runs through";
-        LogoDrive drive(sweep.drive, { logo(1), logo(2), logo(3) }, logo(42));
+        LogoDrive drive(sweep.drive, { logo(1), logo(2), logo(3) }, logo(42), sweep.image.kind, sweep.image.users_temp);
         FreshRun run;
         if (sweep.operation != Operation::StartUp) {
-            ASSERT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), "");
+            ASSERT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), NoError);
         }
         if (sweep.operation == Operation::Restore) {
             for (Slot slot : { Slot::StartUp, Slot::Shutting, Slot::Off })
                 run.logo_store.MarkLogo(slot);
             run.view.chosen_file = drive.chosen_path();
-            ASSERT_EQ(error_of([&] { run.logo_store.Confirm(); }), "");
+            ASSERT_EQ(error_of([&] { run.logo_store.Confirm(); }), NoError);
         }
         for (Slot slot : { Slot::StartUp, Slot::Shutting, Slot::Off })
             run.logo_store.MarkLogo(slot);
@@ -204,7 +262,7 @@ TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
         std::string reported;
         {
             win32::ScopedSysCalls calls;
-            install(*calls, fault);
+            install(*calls, sweep.entries, fault);
             reported = error_of([&] {
                 switch (sweep.operation) {
                 case Operation::StartUp: run.logo_store.StartUpRefresh(); break;
@@ -214,29 +272,32 @@ TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
             });
         }
         ++runs;
-        for (std::string const& broken : drive.broken_promises())
-            ADD_FAILURE() << broken << " (reported: \"" << reported << "\")";
+        SCOPED_TRACE("reported: \"" + reported + "\"");
+        std::vector<std::string> const broken = drive.broken_promises();
+        for (std::string const& promise : broken)
+            ADD_FAILURE() << promise;
         // A run that reported nothing did all its work.
-        if (reported.empty() && sweep.operation == Operation::StartUp) {
-            EXPECT_TRUE(drive.backup_is_whole());
+        if (reported == NoError && sweep.operation == Operation::StartUp) {
+            EXPECT_TRUE(std::filesystem::is_directory(drive.home_host("original")) && broken.empty())
+                << "the start-up reported nothing and made no whole backup";
         }
-        if (reported.empty() && sweep.operation == Operation::Confirm) {
+        if (reported == NoError && sweep.operation == Operation::Confirm) {
             for (std::size_t i = 0; i < 3; ++i)
-                EXPECT_EQ(drive.read_logo(i), drive.chosen) << "slot " << i;
+                EXPECT_EQ(drive.read_logo(i), drive.chosen) << "slot " << i << " was not replaced, and nothing was reported";
         }
 
         if (sweep.ends_by_exit) {
             run.logo_store.CloseDown();
             if (std::filesystem::exists(drive.home_host("logoexit.dat"))) {
                 EXPECT_EQ(drive.temporaries(), std::vector<std::string> {})
-                    << "the run left the exit marker and a temporary file (reported: \"" << reported << "\")";
+                    << "the run left the exit marker and a temporary file";
             }
         }
 
         // The next run starts afresh in the home folder.
         ASSERT_TRUE(SetCurrentDirectoryA(drive.home_dir().c_str()));
         FreshRun next;
-        EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "");
+        EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), NoError) << "the next start";
         EXPECT_EQ(drive.temporaries(), std::vector<std::string> {});
         EXPECT_TRUE(drive.backup_is_whole());
         if (HasFailure())
@@ -264,30 +325,45 @@ TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
     RecordProperty("runs", std::to_string(runs));
 }
 
+constexpr auto Folder = DriveKind::HostFolder;
+constexpr auto Image = DriveKind::FatImage;
+constexpr Disk LogosOnAFloppy { ImageKind::Floppy, false };
+
 SweepCase const sweeps[] = {
-    { "StartUpOnAFullDisk", DriveKind::HostFolder, Operation::StartUp, ENOSPC },
-    { "StartUpOnAFailingDisk", DriveKind::HostFolder, Operation::StartUp, EIO },
-    { "StartUpRefused", DriveKind::HostFolder, Operation::StartUp, EACCES },
-    { "ConfirmOnAFullDisk", DriveKind::HostFolder, Operation::Confirm, ENOSPC },
-    { "ConfirmOnAFailingDisk", DriveKind::HostFolder, Operation::Confirm, EIO },
-    { "ConfirmRefused", DriveKind::HostFolder, Operation::Confirm, EACCES },
-    { "RestoreOnAFullDisk", DriveKind::HostFolder, Operation::Restore, ENOSPC },
-    { "RestoreOnAFailingDisk", DriveKind::HostFolder, Operation::Restore, EIO },
-    { "RestoreRefused", DriveKind::HostFolder, Operation::Restore, EACCES },
-    { "StartUpOnAFailingDiskThenExit", DriveKind::HostFolder, Operation::StartUp, EIO, true },
-    { "ConfirmOnAFailingDiskThenExit", DriveKind::HostFolder, Operation::Confirm, EIO, true },
-    { "RestoreOnAFailingDiskThenExit", DriveKind::HostFolder, Operation::Restore, EIO, true },
-    { "StartUpOnAFullDisk", DriveKind::FatImage, Operation::StartUp, ENOSPC },
-    { "StartUpOnAFailingDisk", DriveKind::FatImage, Operation::StartUp, EIO, true },
-    { "ConfirmOnAFullDisk", DriveKind::FatImage, Operation::Confirm, ENOSPC },
-    { "ConfirmOnAFailingDisk", DriveKind::FatImage, Operation::Confirm, EIO, true },
-    { "RestoreOnAFullDisk", DriveKind::FatImage, Operation::Restore, ENOSPC },
-    { "RestoreOnAFailingDisk", DriveKind::FatImage, Operation::Restore, EIO, true },
+    // On a host folder, every call of every entry.
+    { "StartUpOnAFullDisk", Folder, Operation::StartUp, ENOSPC },
+    { "StartUpOnAFailingDisk", Folder, Operation::StartUp, EIO },
+    { "StartUpRefused", Folder, Operation::StartUp, EACCES },
+    { "ConfirmOnAFullDisk", Folder, Operation::Confirm, ENOSPC },
+    { "ConfirmOnAFailingDisk", Folder, Operation::Confirm, EIO },
+    { "ConfirmRefused", Folder, Operation::Confirm, EACCES },
+    { "RestoreOnAFullDisk", Folder, Operation::Restore, ENOSPC },
+    { "RestoreOnAFailingDisk", Folder, Operation::Restore, EIO },
+    { "RestoreRefused", Folder, Operation::Restore, EACCES },
+    { "StartUpOnAFailingDiskThenExit", Folder, Operation::StartUp, EIO, Entries::All, Calls::Every, {}, true },
+    { "ConfirmOnAFailingDiskThenExit", Folder, Operation::Confirm, EIO, Entries::All, Calls::Every, {}, true },
+    { "RestoreOnAFailingDiskThenExit", Folder, Operation::Restore, EIO, Entries::All, Calls::Every, {}, true },
+    // On a partitioned FAT16 image, a sample of the calls of every entry.
+    { "StartUpOnAFullDisk", Image, Operation::StartUp, ENOSPC, Entries::All, Calls::Sampled },
+    { "StartUpOnAFailingDisk", Image, Operation::StartUp, EIO, Entries::All, Calls::Sampled, {}, true },
+    { "ConfirmOnAFullDisk", Image, Operation::Confirm, ENOSPC, Entries::All, Calls::Sampled },
+    { "ConfirmOnAFailingDisk", Image, Operation::Confirm, EIO, Entries::All, Calls::Sampled, {}, true },
+    { "RestoreOnAFullDisk", Image, Operation::Restore, ENOSPC, Entries::All, Calls::Sampled },
+    { "RestoreOnAFailingDisk", Image, Operation::Restore, EIO, Entries::All, Calls::Sampled, {}, true },
+    // On a floppy image holding the logos alone, every flush, every start of
+    // a program, every call on a file.
+    { "StartUpWithAFailingFlush", Image, Operation::StartUp, EIO, Entries::Flushes, Calls::Every, LogosOnAFloppy },
+    { "ConfirmWithAFailingFlush", Image, Operation::Confirm, EIO, Entries::Flushes, Calls::Every, LogosOnAFloppy },
+    { "RestoreWithAFailingFlush", Image, Operation::Restore, EIO, Entries::Flushes, Calls::Every, LogosOnAFloppy },
+    { "StartUpWithAProgramThatCannotStart", Image, Operation::StartUp, EAGAIN, Entries::ProgramStarts, Calls::Every, LogosOnAFloppy },
+    { "ConfirmWithAProgramThatCannotStart", Image, Operation::Confirm, EAGAIN, Entries::ProgramStarts, Calls::Every, LogosOnAFloppy },
+    { "RestoreWithAProgramThatCannotStart", Image, Operation::Restore, EAGAIN, Entries::ProgramStarts, Calls::Every, LogosOnAFloppy },
+    { "StartUpWithAnyCallFailing", Image, Operation::StartUp, EIO, Entries::Files, Calls::Every, LogosOnAFloppy },
+    { "ConfirmWithAnyCallFailing", Image, Operation::Confirm, EIO, Entries::Files, Calls::Every, LogosOnAFloppy },
+    { "RestoreWithAnyCallFailing", Image, Operation::Restore, EIO, Entries::Files, Calls::Every, LogosOnAFloppy },
 };
 
 INSTANTIATE_TEST_SUITE_P(Store, FaultSweep, ::testing::ValuesIn(sweeps),
-    [](testing::TestParamInfo<SweepCase> const& sweep) {
-        return std::string(name_of(sweep.param.drive)) + sweep.param.name;
-    });
+    [](testing::TestParamInfo<SweepCase> const& sweep) { return name_of(sweep.param); });
 
 }

@@ -8,16 +8,18 @@
 
 #include "store/LogoStore.h"
 
+#include "logo/testing/MadeUpIoSys.h"
+#include "logo/testing/ScreenCompressor.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
-#include "platform/vcl/graphics/testing/ScreenCompressor.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
-#include "platform/win32/Windows.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
+#include "platform/win32/Windows.h"
+#include "store/tests/ErrorOf.h"
+#include "store/tests/FakeView.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,9 @@
 #include <unistd.h>
 
 using store::Slot;
+using store::tests::error_of;
+using store::tests::FakeView;
+using store::tests::NoError;
 using win32::TempDrives;
 using win32::testing::DiskImage;
 using win32::testing::ImageKind;
@@ -40,23 +45,6 @@ std::string bitmap(int variant)
         8, 10, [variant](int x, int y) { return static_cast<std::uint8_t>((x * 5 + y * 11 + variant * 37) % 256); });
     return std::string(bytes.begin(), bytes.end());
 }
-
-class FakeView : public store::LogoView {
-public:
-    vcl::TPicture& Preview(Slot slot) override { return previews[static_cast<std::size_t>(slot)]; }
-    std::string ChosenFileName() override { return chosen_file; }
-    void ShowChooser() override {}
-    void HideChooser() override { logo_store->State().ClearChangeFlags(); }
-    // The bitmaps here are small, not logos: they are written as they are.
-    store::NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const&) override
-    {
-        return store::NotALogoAnswer::WriteAsItIs;
-    }
-
-    std::array<vcl::TPicture, 3> previews;
-    std::string chosen_file;
-    store::LogoStore* logo_store = nullptr;
-};
 
 char const* const system_files[] = { "logo.sys", "windows/logow.sys", "windows/logos.sys" };
 constexpr Slot AllSlots[] = { Slot::StartUp, Slot::Shutting, Slot::Off };
@@ -72,10 +60,8 @@ public:
         TempDrives::write_file(drives.host_path('h', "home/logo.dat"), "");
         TempDrives::write_file(drives.host_path('h', "bitmaps/one.bmp"), bitmap(10));
         TempDrives::write_file(drives.host_path('h', "bitmaps/three.bmp"), bitmap(30));
-        win32::use_drive_map({ { 'c', image.path() }, { 'h', drives.root('h') } });
-        win32::reset_current_directories();
-        EXPECT_TRUE(SetCurrentDirectoryA("H:\\home"));
-        view.logo_store = &logo_store;
+        drives.map_image(image.path(), 'h', "home");
+        store_pointer = &logo_store;
     }
 
     static std::string original(int slot) { return bitmap(slot + 1); }
@@ -88,7 +74,8 @@ public:
 
     TempDrives drives;
     DiskImage image;
-    FakeView view;
+    store::LogoStore* store_pointer = nullptr;
+    FakeView view { store_pointer };
     store::LogoStore logo_store { view };
 };
 
@@ -170,25 +157,13 @@ TEST_P(ImageDriveStore, AnImageInUseShowsItsPreviewsAndIsLeftAsItWas)
     ASSERT_EQ(answer, 'y');
     std::string const before = image.bytes();
 
-    std::string reported;
-    try {
-        logo_store.StartUpRefresh();
-    } catch (rtl::Exception const& error) {
-        reported = error.Message();
-    }
-    EXPECT_EQ(reported, "");
+    EXPECT_EQ(error_of([&] { logo_store.StartUpRefresh(); }), NoError);
     for (Slot slot : AllSlots)
         EXPECT_EQ(view.previews[static_cast<std::size_t>(slot)].Image().size(), original(0).size() - 14);
     EXPECT_EQ(TempDrives::read_file(drives.host_path('h', "home/original/logos.sys")), original(2));
     logo_store.MarkLogo(Slot::StartUp);
     view.chosen_file = "H:\\bitmaps\\one.bmp";
-    reported.clear();
-    try {
-        logo_store.Confirm();
-    } catch (rtl::Exception const& error) {
-        reported = error.Message();
-    }
-    EXPECT_EQ(reported, "Cannot create file c:\\logo.sys");
+    EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "Cannot create file c:\\logo.sys");
     logo_store.CloseDown();
 
     ::close(release[1]);
@@ -204,7 +179,7 @@ TEST_P(ImageDriveStore, NoStartUpLogoShowsTheScreenBuiltIntoIoSys)
 {
     auto const built_in = vcl::testing::build_bitmap(
         320, 400, [](int x, int y) { return static_cast<std::uint8_t>((x / 32) ^ (y / 40)); });
-    auto const io_sys = vcl::testing::made_up_io_sys(vcl::testing::compress_screen(built_in));
+    auto const io_sys = logo::testing::made_up_io_sys(logo::testing::compress_screen(built_in));
     std::string const io_sys_bytes(io_sys.begin(), io_sys.end());
     std::vector<std::uint8_t> const held(built_in.begin() + 14, built_in.end());
     image.write_file("IO.SYS", io_sys_bytes);
@@ -295,34 +270,21 @@ TEST_P(ImageDriveStore, LogosKeepTheirUpperCaseNamesAndAttributes)
         ASSERT_FALSE(entry_before->long_name);
         ASSERT_EQ(entry_before->bytes[12], '\0') << "mcopy gave LOGO.SYS lower-case flags";
     }
-    win32::use_drive_map({ { 'c', boot98.path() }, { 'h', drives.root('h') } });
-    win32::reset_current_directories();
-    ASSERT_TRUE(SetCurrentDirectoryA("H:\\home"));
+    drives.map_image(boot98.path(), 'h', "home");
 
     logo_store.StartUpRefresh();
     for (Slot slot : AllSlots)
         logo_store.MarkLogo(slot);
     view.chosen_file = "H:\\bitmaps\\one.bmp";
-    std::string reported;
-    try {
-        logo_store.Confirm();
-    } catch (rtl::Exception const& error) {
-        reported = error.Message();
-    }
-    EXPECT_EQ(reported, "Cannot create file c:\\windows\\logos.sys");
+    EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "Cannot create file c:\\windows\\logos.sys");
     EXPECT_EQ(boot98.read_file("LOGO.SYS"), bitmap(10));
     EXPECT_EQ(boot98.read_file("WINDOWS/LOGOW.SYS"), bitmap(10));
     EXPECT_EQ(boot98.read_file("WINDOWS/LOGOS.SYS"), original(2));
     EXPECT_EQ(boot98.entries(), entries_before) << "after the replace";
     logo_store.Cancel();
 
-    reported.clear();
-    try {
-        logo_store.RestoreBackups();
-    } catch (rtl::Exception const& error) {
-        reported = error.Message();
-    }
-    EXPECT_EQ(reported, "File access denied") << "the read-only logo is not restored over";
+    EXPECT_EQ(error_of([&] { logo_store.RestoreBackups(); }), "File access denied")
+        << "the read-only logo is not restored over";
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(boot98.read_file(names[i]), original(i)) << names[i];
     EXPECT_EQ(boot98.entries(), entries_before) << "after the restore";

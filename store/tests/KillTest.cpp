@@ -14,9 +14,9 @@
 //
 // QUORVANE_KILLS sets the kills each test makes (a few dozen by default,
 // so that the test command stays short); QUORVANE_KILL_SEED repeats a run.
-#include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/syscalls/SysCalls.h"
+#include "store/tests/ErrorOf.h"
 #include "store/tests/FakeView.h"
 #include "store/tests/LogoDrive.h"
 
@@ -38,8 +38,10 @@ namespace {
 using store::Slot;
 using store::tests::Bytes;
 using store::tests::DriveKind;
+using store::tests::error_of;
 using store::tests::FreshRun;
 using store::tests::LogoDrive;
+using store::tests::NoError;
 using Clock = std::chrono::steady_clock;
 
 int kills_to_make()
@@ -150,13 +152,7 @@ void expect_promises_kept(LogoDrive const& drive)
         ADD_FAILURE() << broken;
     ASSERT_TRUE(SetCurrentDirectoryA(drive.home_dir().c_str()));
     FreshRun next;
-    std::string reported;
-    try {
-        next.logo_store.StartUpRefresh();
-    } catch (rtl::Exception const& error) {
-        reported = error.Message();
-    }
-    EXPECT_EQ(reported, "") << "the next start";
+    EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), NoError) << "the next start";
     EXPECT_EQ(drive.temporaries(), std::vector<std::string> {});
     EXPECT_TRUE(drive.backup_is_whole());
 }

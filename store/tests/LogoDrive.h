@@ -12,7 +12,9 @@
 //   fsck.fat must find nothing wrong in it.
 // Either way c: holds the three system logos (on the image under the upper
 // case 8.3 names Windows writes) and the user's own "c:\temp" with a new logo
-// made there, "logo.bmp", and notes; the home folder holds an empty
+// made there, "logo.bmp", and notes (an image can be made without it, for
+// the sweeps that fail every call, whose runs it makes more and longer);
+// the home folder holds an empty
 // "logo.dat" and is the current directory.
 //
 // After any run, failed or killed at any moment: every system logo holds its
@@ -73,9 +75,9 @@ class LogoDrive {
 public:
     // `image_kind` is the kind of disk made for a FAT drive; it must hold
     // the logos and, while a logo is replaced, a second copy of the chosen
-    // file.
+    // file; `users_temp` says whether it holds the user's c:\temp too.
     LogoDrive(DriveKind drive_kind, std::array<Bytes, 3> old_logos, Bytes chosen_file,
-        win32::testing::ImageKind image_kind = win32::testing::ImageKind::PartitionedFat16)
+        win32::testing::ImageKind image_kind = win32::testing::ImageKind::PartitionedFat16, bool users_temp = true)
         : kind(drive_kind)
         , logos(std::move(old_logos))
         , chosen(std::move(chosen_file))
@@ -94,9 +96,13 @@ public:
             write_host(host("temp/logo.bmp"), users_logo);
             write_host(host("temp/notes.txt"), notes);
         } else {
-            image.emplace(made_image(image_kind, { users_logo, notes }), drives.base() + "/win98.img");
-            win32::use_drive_map({ { 'c', image->path() }, { 'h', drives.root('h') } });
-            win32::reset_current_directories();
+            Model const& model = made_image(image_kind, users_temp ? std::vector<Bytes> { users_logo, notes } : std::vector<Bytes> {});
+            image.emplace(*model.image, drives.base() + "/win98.img");
+            // The drive's image is a copy of the model's bytes: its files
+            // and entries are the model's, read once.
+            others = other_files(model.files);
+            image_entries = but_temporaries(model.entries);
+            drives.map_image(image->path(), 'h', "home");
             char label[MAX_PATH + 1] = {};
             DWORD serial = 0;
             EXPECT_TRUE(GetVolumeInformationA("C:\\", label, sizeof label, &serial, nullptr, nullptr, nullptr, 0));
@@ -105,10 +111,10 @@ public:
             drive_record = std::string("serial ") + serial_text + "\r\nlabel " + label + "\r\n";
             EXPECT_EQ(std::string(label), "WIN98");
         }
-        if (kind == DriveKind::HostFolder)
+        if (kind == DriveKind::HostFolder) {
             drive_record = "folder " + drives.root('c') + "\r\n";
-        others = other_files(image ? image->files() : std::map<std::string, std::string> {});
-        image_entries = image ? but_temporaries(image->entries()) : std::map<std::string, std::string> {};
+            others = other_files({});
+        }
         SetCurrentDirectoryA(home_dir().c_str());
     }
 
@@ -232,27 +238,30 @@ private:
         return drives.host_path(kind == DriveKind::HostFolder ? 'c' : 'h', relative);
     }
 
-    // An image of `image_kind` with the logos and the user's c:\temp, made
+    // An image of `image_kind` with the logos and the user's c:\temp (`temp`:
+    // its logo and its notes, or nothing for no c:\temp), made
     // once for each content and copied for each drive, since the sweep makes
-    // a drive for every run.
-    win32::testing::DiskImage const& made_image(win32::testing::ImageKind image_kind, std::array<Bytes, 2> const& temp) const
+    // a drive for every run; with its files and entries.
+    struct Model {
+        std::string folder;
+        std::vector<Bytes> content;
+        std::unique_ptr<win32::testing::DiskImage> image;
+        std::map<std::string, std::string> files;
+        std::map<std::string, std::string> entries;
+        ~Model()
+        {
+            if (!folder.empty())
+                std::filesystem::remove_all(folder);
+        }
+    };
+    Model const& made_image(win32::testing::ImageKind image_kind, std::vector<Bytes> const& temp) const
     {
-        struct Model {
-            std::string folder;
-            std::vector<Bytes> content;
-            std::unique_ptr<win32::testing::DiskImage> image;
-            ~Model()
-            {
-                if (!folder.empty())
-                    std::filesystem::remove_all(folder);
-            }
-        };
         static Model model;
         std::vector<Bytes> content(logos.begin(), logos.end());
         content.insert(content.end(), temp.begin(), temp.end());
         content.push_back(Bytes { static_cast<std::uint8_t>(image_kind) });
         if (model.image && model.content == content)
-            return *model.image;
+            return model;
         if (model.folder.empty()) {
             char pattern[] = "/tmp/quorvane-model-image-XXXXXX";
             model.folder = ::mkdtemp(pattern);
@@ -260,10 +269,14 @@ private:
         model.image = std::make_unique<win32::testing::DiskImage>(model.folder + "/model.img", image_kind, "WIN98");
         for (std::size_t i = 0; i < LogoSlots.size(); ++i)
             model.image->write_file(image_name(i), std::string(logos[i].begin(), logos[i].end()));
-        model.image->write_file("TEMP/LOGO.BMP", std::string(temp[0].begin(), temp[0].end()));
-        model.image->write_file("TEMP/NOTES.TXT", std::string(temp[1].begin(), temp[1].end()));
+        if (!temp.empty()) {
+            model.image->write_file("TEMP/LOGO.BMP", std::string(temp[0].begin(), temp[0].end()));
+            model.image->write_file("TEMP/NOTES.TXT", std::string(temp[1].begin(), temp[1].end()));
+        }
+        model.files = model.image->files();
+        model.entries = model.image->entries();
         model.content = std::move(content);
-        return *model.image;
+        return model;
     }
 
     static std::optional<Bytes> logo_in(std::map<std::string, std::string> const& files, std::size_t slot)

@@ -3,17 +3,18 @@
 // logos and the program's home folder "c:\home" with its "logo.dat".
 
 #include "store/LogoStore.h"
+#include "store/tests/ErrorOf.h"
 #include "store/tests/FakeView.h"
 
+#include "logo/LogoCheck.h"
+#include "logo/testing/MadeUpIoSys.h"
+#include "logo/testing/ScreenCompressor.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/Picture.h"
-#include "platform/vcl/graphics/logo/LogoCheck.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
-#include "platform/vcl/graphics/testing/ScreenCompressor.h"
 #include "platform/win32/syscalls/SysCalls.h"
-#include "platform/win32/Windows.h"
 #include "platform/win32/testing/TempDrives.h"
+#include "platform/win32/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ Bytes bitmap(int variant)
         8, 10, [variant](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 3 + variant * 29) % 256); });
 }
 
+using store::tests::error_of;
 using store::tests::FakeView;
 using store::tests::FreshRun;
 
@@ -108,19 +110,6 @@ public:
     // What a picture loaded from `file` holds: the bytes after its header.
     static Bytes held(Bytes const& file) { return Bytes(file.begin() + 14, file.end()); }
     Bytes preview(Slot slot) { return view.previews[static_cast<std::size_t>(slot)].Image(); }
-
-    // Runs `operation` and returns the message of the error it raised, or
-    // "<none>" when it raised nothing.
-    template<typename Operation>
-    static std::string error_of(Operation operation)
-    {
-        try {
-            operation();
-        } catch (rtl::Exception const& error) {
-            return error.Message();
-        }
-        return "<none>";
-    }
 
     // Every file on c: outside the home folder, with its bytes.
     std::map<std::string, Bytes> files_on_c() const
@@ -428,7 +417,7 @@ Bytes screen(int variant)
 }
 Bytes io_sys_with(Bytes const& screen)
 {
-    return vcl::testing::made_up_io_sys(vcl::testing::compress_screen(screen));
+    return logo::testing::made_up_io_sys(logo::testing::compress_screen(screen));
 }
 
 // With no start-up logo the start-up preview shows the screen built into
@@ -439,7 +428,7 @@ TEST_F(LogoStoreTest, NoStartUpLogoShowsTheScreenBuiltIntoTheSystemFiles)
     Bytes const second = screen(5);
     // Its chain of blocks cut short by the file's end.
     Bytes cut_short = io_sys_with(first);
-    cut_short.resize(vcl::testing::IoSysLayout {}.offset + vcl::testing::compress_screen(first).size() / 2);
+    cut_short.resize(logo::testing::IoSysLayout {}.offset + logo::testing::compress_screen(first).size() / 2);
     struct Case {
         char const* name;
         bool start_up_logo;
@@ -449,11 +438,11 @@ TEST_F(LogoStoreTest, NoStartUpLogoShowsTheScreenBuiltIntoTheSystemFiles)
     };
     Case const cases[] = {
         { "in io.sys", false, io_sys_with(first), std::nullopt, first },
-        { "in winboot.sys, io.sys of another system", false, vcl::testing::io_sys_without_screen(),
+        { "in winboot.sys, io.sys of another system", false, logo::testing::io_sys_without_screen(),
             io_sys_with(second), second },
         { "in winboot.sys alone", false, std::nullopt, io_sys_with(second), second },
         { "in both: io.sys first", false, io_sys_with(first), io_sys_with(second), first },
-        { "in neither", false, vcl::testing::io_sys_without_screen(), std::nullopt, std::nullopt },
+        { "in neither", false, logo::testing::io_sys_without_screen(), std::nullopt, std::nullopt },
         { "no system files", false, std::nullopt, std::nullopt, std::nullopt },
         { "cut short", false, cut_short, std::nullopt, std::nullopt },
         { "a start-up logo there", true, io_sys_with(first), std::nullopt, original(Slot::StartUp) },

@@ -6,6 +6,7 @@
 // images of each kind, whose files are read back with mcopy.
 
 #include "store/LogoStore.h"
+#include "store/tests/ErrorOf.h"
 #include "store/tests/FakeView.h"
 
 #include "platform/rtl/Exceptions.h"
@@ -24,6 +25,7 @@
 #include <optional>
 
 using store::Slot;
+using store::tests::error_of;
 using store::tests::FreshRun;
 using win32::TempDrives;
 using win32::testing::DiskImage;
@@ -146,16 +148,6 @@ public:
         run->logo_store.Confirm();
     }
 
-    static std::string error_of(std::function<void()> const& step)
-    {
-        try {
-            step();
-        } catch (rtl::Exception const& error) {
-            return error.Message();
-        }
-        return "<none>";
-    }
-
     TempDrives drives { 'h', 'a', 'b' };
     std::unique_ptr<Drive> first;
     std::unique_ptr<Drive> second;
@@ -271,11 +263,11 @@ TEST(UnreadableDrive, GetsNoBackupAndNoWrite)
         FreshRun run;
         std::string const reason
             = "Drive c: cannot be read, so its logos cannot be backed up: " + rtl::EInOutError::MessageFor(ERROR_NOT_READY);
-        EXPECT_EQ(TwoDrivesOneHome::error_of([&] { run.logo_store.StartUpRefresh(); }), reason);
+        EXPECT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), reason);
         EXPECT_EQ(TempDrives::list_folder(drives.host_path('h', "home")), std::vector<std::string> { "logo.dat" });
         run.logo_store.MarkLogo(Slot::StartUp);
         run.view.chosen_file = "H:\\bitmaps\\new.bmp";
-        EXPECT_EQ(TwoDrivesOneHome::error_of([&] { run.logo_store.Confirm(); }),
+        EXPECT_EQ(error_of([&] { run.logo_store.Confirm(); }),
             "The logos have no back-up yet, so they are not changed: " + reason);
     }
 }

@@ -7,14 +7,14 @@
 // folder and a FAT disk image.
 #include <gtest/gtest.h> // before X11, whose macros it would trip over
 
+#include "logo/testing/MadeUpIoSys.h"
+#include "logo/testing/ScreenCompressor.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/controls/Application.h"
 #include "platform/vcl/controls/QuestionBox.h"
 #include "platform/vcl/controls/ReportBox.h"
 #include "platform/vcl/controls/testing/WindowEvents.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
-#include "platform/vcl/graphics/testing/ScreenCompressor.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/syscalls/SysCalls.h"
@@ -790,9 +790,9 @@ protected:
 
     std::string const built_in = bitmap(6);
     std::string const io_sys = [this] {
-        auto const chain = vcl::testing::compress_screen(
+        auto const chain = logo::testing::compress_screen(
             std::vector<std::uint8_t>(built_in.begin(), built_in.end()));
-        auto const bytes = vcl::testing::made_up_io_sys(chain);
+        auto const bytes = logo::testing::made_up_io_sys(chain);
         return std::string(bytes.begin(), bytes.end());
     }();
     std::optional<win32::testing::DiskImage> image;

@@ -16,12 +16,6 @@ TLabel::TLabel(int x, int y, int w, int h, std::string const& caption)
     color(colors::BtnFace);
 }
 
-void TLabel::SetCaption(std::string const& caption)
-{
-    m_caption = caption;
-    redraw();
-}
-
 int TLabel::TextWidth() const
 {
     FontSpec const font = font_of(*this, Font);

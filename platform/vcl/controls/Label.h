@@ -26,7 +26,6 @@ public:
     TLabel(int x, int y, int w, int h, std::string const& caption);
 
     std::string const& Caption() const { return m_caption; }
-    void SetCaption(std::string const& caption);
 
     TAlignment Alignment = TAlignment::LeftJustify;
     // The text's font; the form's when not set.

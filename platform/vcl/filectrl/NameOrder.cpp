@@ -124,33 +124,6 @@ bool name_less(std::string_view a, std::string_view b)
     return a < b;
 }
 
-std::string name_sort_key(std::string_view name)
-{
-    // The primary weights, three bytes each, high byte first, then three
-    // zero bytes, which no primary weight is, so that a name that is the
-    // start of another sorts first; then, for names of equal primary
-    // weights and so of equal length, the accents in two bytes, the cases
-    // in one, and the bytes themselves.
-    std::string key;
-    key.reserve(name.size() * 7 + 3);
-    for (char byte : name) {
-        std::uint32_t const primary = weights_of(byte).primary;
-        key.push_back(static_cast<char>(primary >> 16));
-        key.push_back(static_cast<char>(primary >> 8));
-        key.push_back(static_cast<char>(primary));
-    }
-    key.append(3, '\0');
-    for (char byte : name) {
-        std::uint32_t const accent = weights_of(byte).accent;
-        key.push_back(static_cast<char>(accent >> 8));
-        key.push_back(static_cast<char>(accent));
-    }
-    for (char byte : name)
-        key.push_back(static_cast<char>(weights_of(byte).case_weight));
-    key.append(name);
-    return key;
-}
-
 bool starts_with_letter(std::string_view name, char typed)
 {
     return !name.empty() && weights_of(name.front()).primary == weights_of(typed).primary;

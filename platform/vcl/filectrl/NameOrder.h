@@ -18,11 +18,6 @@ namespace vcl {
 // Code-page names in the order above.
 bool name_less(std::string_view a, std::string_view b);
 
-// A key that sorts byte by byte as the name does by name_less: worked out
-// once a name, it spares a sort of many names the weighing of every
-// comparison.
-std::string name_sort_key(std::string_view name);
-
 // Whether a code-page name starts with the letter a user typed (a code-page
 // byte), without regard to case or accent: how a list finds an entry by its
 // first letter.

@@ -3,6 +3,7 @@
 
 #include "platform/vcl/graphics/BitmapInfo.h"
 #include "platform/vcl/graphics/Stretch.h"
+#include "platform/win32/rules/LittleEndian.h"
 
 #include <algorithm>
 #include <array>
@@ -19,12 +20,6 @@ using Bytes = std::span<std::uint8_t const>;
 using Rgba = std::array<std::uint8_t, 4>;
 
 constexpr Rgba opaque_black { 0, 0, 0, 255 };
-
-std::uint32_t read_u32(Bytes bytes, std::size_t at)
-{
-    return std::uint32_t { bytes[at] } | std::uint32_t { bytes[at + 1] } << 8
-        | std::uint32_t { bytes[at + 2] } << 16 | std::uint32_t { bytes[at + 3] } << 24;
-}
 
 // The pixels being filled, addressed in file order: row 0 is the first row
 // stored, which is the bottom row unless the bitmap is top-down.
@@ -182,13 +177,11 @@ Rgba pixel_at(std::uint8_t const* line, std::size_t x, int bits, Palette const& 
     case 8:
         return palette[line[x]];
     case 16:
-        return masks.colour(std::uint32_t { line[2 * x] } | std::uint32_t { line[2 * x + 1] } << 8);
+        return masks.colour(win32::read_le16(std::span(line + 2 * x, 2), 0));
     case 24:
         return { line[3 * x + 2], line[3 * x + 1], line[3 * x], 255 };
     default: {
-        std::uint8_t const* const at = line + 4 * x;
-        return masks.colour(std::uint32_t { at[0] } | std::uint32_t { at[1] } << 8 | std::uint32_t { at[2] } << 16
-            | std::uint32_t { at[3] } << 24);
+        return masks.colour(win32::read_le32(std::span(line + 4 * x, 4), 0));
     }
     }
 }
@@ -456,7 +449,7 @@ std::optional<Layout> layout_of(Bytes head, std::uint64_t held_size, std::option
         std::size_t const at = info->header_size;
         if (head.size() < at + 12)
             return std::nullopt;
-        masks = Masks::from(read_u32(head, at), read_u32(head, at + 4), read_u32(head, at + 8), layout.bits);
+        masks = Masks::from(win32::read_le32(head, at), win32::read_le32(head, at + 4), win32::read_le32(head, at + 8), layout.bits);
     } else if (layout.bits == 16) {
         masks = Masks::from(0x7C00, 0x03E0, 0x001F, layout.bits);
     } else {

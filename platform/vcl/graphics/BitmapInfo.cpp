@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/vcl/graphics/BitmapInfo.h"
+#include "platform/win32/rules/LittleEndian.h"
 
 namespace vcl {
 
@@ -8,12 +9,10 @@ namespace {
 // Little-endian fields; bytes past the end of the held image count as zero.
 std::uint32_t read_u16(std::span<std::uint8_t const> bytes, std::size_t at)
 {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 2; ++i) {
-        if (at + i < bytes.size())
-            value |= std::uint32_t { bytes[at + i] } << (8 * i);
-    }
-    return value;
+    std::array<std::uint8_t, 2> field {};
+    for (std::size_t i = 0; i < field.size() && at + i < bytes.size(); ++i)
+        field[i] = bytes[at + i];
+    return win32::read_le16(field, 0);
 }
 
 std::uint32_t read_u32(std::span<std::uint8_t const> bytes, std::size_t at)
@@ -64,22 +63,6 @@ std::uint64_t colour_table_size(BitmapInfo const& info)
 std::uint64_t pixel_data_offset(BitmapInfo const& info)
 {
     return std::uint64_t { info.header_size } + colour_table_size(info);
-}
-
-std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> bitmap_file_header(std::uint32_t pixel_offset,
-    std::uint64_t held_image_size)
-{
-    std::uint64_t const length = BITMAPFILEHEADER_SIZE + held_image_size;
-    std::uint32_t const file_size = static_cast<std::uint32_t>(length < 0xFFFFFFFFu ? length : 0xFFFFFFFFu);
-    std::uint32_t const offset = pixel_offset;
-    std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> header {};
-    header[0] = 'B';
-    header[1] = 'M';
-    for (std::size_t i = 0; i < 4; ++i) {
-        header[2 + i] = static_cast<std::uint8_t>(file_size >> (8 * i));
-        header[10 + i] = static_cast<std::uint8_t>(offset >> (8 * i));
-    }
-    return header;
 }
 
 }

@@ -53,11 +53,4 @@ std::uint64_t colour_table_size(BitmapInfo const& info);
 // Where the pixel data starts, counted from the start of the held image.
 std::uint64_t pixel_data_offset(BitmapInfo const& info);
 
-// A new 14-byte file header for a held image: "BM", the file's length (14
-// plus the held image's), two reserved words of zero, and the pixel data's
-// offset from the file's start, as the source file gave it. A length past
-// 4 GiB is written as 0xFFFFFFFF.
-std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> bitmap_file_header(std::uint32_t pixel_offset,
-    std::uint64_t held_image_size);
-
 }

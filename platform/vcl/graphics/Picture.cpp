@@ -7,6 +7,7 @@
 #include "platform/vcl/graphics/BitmapInfo.h"
 #include "platform/vcl/graphics/SafeFileWrite.h"
 #include "platform/vcl/graphics/Stretch.h"
+#include "platform/win32/rules/LittleEndian.h"
 
 #include <algorithm>
 #include <array>
@@ -100,8 +101,7 @@ BitmapFile read_bitmap(rtl::TFileStream& stream, LoadCheck check)
     if (header[0] != 'B' || header[1] != 'M' || size > max_bitmap_file_size)
         throw rtl::EInvalidGraphic(invalid_bitmap);
     BitmapFile file;
-    for (std::size_t i = 0; i < 4; ++i)
-        file.pixel_offset |= std::uint32_t { header[10 + i] } << (8 * i);
+    file.pixel_offset = win32::read_le32(header, 10);
     file.header = header;
 
     // The info header and what follows it up to the bit-field masks, then
@@ -184,9 +184,7 @@ void TPicture::LoadBitmapFromMemory(std::span<std::uint8_t const> file)
         throw rtl::EInvalidGraphic(invalid_bitmap);
     std::array<std::uint8_t, 14> header {};
     std::copy(file.begin(), file.begin() + BITMAPFILEHEADER_SIZE, header.begin());
-    std::uint32_t pixel_offset = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        pixel_offset |= std::uint32_t { file[10 + i] } << (8 * i);
+    std::uint32_t const pixel_offset = win32::read_le32(file, 10);
     HeldBytes held = HeldBytes::unset(image.size());
     std::copy(image.begin(), image.end(), held.data());
     take(GraphicKind::Bitmap, std::move(held), pixel_offset, header);

@@ -8,7 +8,6 @@
 // open.
 #include "platform/win32/Windows.h"
 #include "platform/win32/functions/LastError.h"
-#include "platform/win32/functions/ScratchCopy.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/NameResolution.h"
 
@@ -29,23 +28,20 @@ DWORD no_attributes(DWORD error)
 
 // Copies a resolved file over another so that the target is never left half
 // written: within one volume by the volume, else through the bytes in
-// memory. Without `flush` the copy is not waited for on the disk. Gives 0 or
-// an errno.
-int copy_file_into_place(win32::ResolvedName const& source, win32::ResolvedName const& target, std::string const& destination,
-    bool flush = true)
+// memory. Gives 0 or an errno.
+int copy_file_into_place(win32::ResolvedName const& source, win32::ResolvedName const& target, std::string const& destination)
 {
-    if (source.volume->identity() == target.volume->identity()) {
-        return flush ? target.volume->copy_within(source.host, source.info.st_mode, destination)
-                     : target.volume->copy_scratch_within(source.host, source.info.st_mode, destination);
-    }
+    if (source.volume->identity() == target.volume->identity())
+        return target.volume->copy_within(source.host, source.info.st_mode, destination);
     std::string bytes;
     if (int const error_number = source.volume->read_all(source.host, bytes))
         return error_number;
     return target.volume->write_into_place(destination, bytes, (source.attributes & FILE_ATTRIBUTE_READONLY) != 0);
 }
 
-// CopyFileA, and the copy of scratch data that skips its flush.
-BOOL copy_file(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists, bool flush)
+}
+
+BOOL CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
 {
     auto const source = resolve_name(existing_name, NameUse::File);
     if (source.error != ERROR_SUCCESS)
@@ -67,22 +63,10 @@ BOOL copy_file(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists, bool 
         return fail(ERROR_ACCESS_DENIED);
     // An existing target keeps the spelling it has on disk: `target.host`
     // is the name the lookup found.
-    if (int const error_number = copy_file_into_place(source, target, target.host, flush))
+    if (int const error_number = copy_file_into_place(source, target, target.host))
         return fail_errno(error_number);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
-}
-
-}
-
-BOOL CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
-{
-    return copy_file(existing_name, new_name, fail_if_exists, true);
-}
-
-BOOL win32::copy_scratch_file(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
-{
-    return copy_file(existing_name, new_name, fail_if_exists, false);
 }
 
 BOOL DeleteFileA(LPCSTR name)

@@ -130,4 +130,13 @@ std::optional<FullPath> full_path_of(std::string_view name, CurrentDirectories c
     return full;
 }
 
+std::string inside(std::string_view folder, std::string_view name)
+{
+    std::string joined(folder);
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' && folder.back() != ':')
+        joined += '\\';
+    joined += name;
+    return joined;
+}
+
 }

@@ -40,6 +40,12 @@ struct FullPath {
 // or a network or device name (53), which the layer does not serve.
 std::optional<FullPath> full_path_of(std::string_view name, CurrentDirectories const& directories, DWORD& error);
 
+// The name `name` inside the folder `folder`, as a Windows name: `folder`
+// as given, with a separator between them unless it ends in one already or
+// is empty (the current directory) or a bare drive ("c:", that drive's
+// current directory, in which "c:x" names x; "c:\x" would name the root's).
+std::string inside(std::string_view folder, std::string_view name);
+
 // The components of a full path after its "X:\", in order.
 std::vector<std::string_view> components_of(std::string_view full_path);
 

@@ -68,6 +68,14 @@ TempDrives::~TempDrives()
     restore_current_directories(m_previous_directories);
 }
 
+void TempDrives::map_image(std::string const& image, char letter, std::string_view folder) const
+{
+    use_drive_map({ { 'c', image }, { lower(letter), root(letter) } });
+    reset_current_directories();
+    std::string const current = std::string { letter, ':', '\\' } + std::string(folder);
+    EXPECT_TRUE(SetCurrentDirectoryA(current.c_str())) << "cannot make " << current << " the current directory";
+}
+
 std::string TempDrives::root(char letter) const
 {
     auto const found = m_roots.find(lower(letter));

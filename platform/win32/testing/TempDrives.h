@@ -37,6 +37,11 @@ public:
     // The host folder of a drive's root, for a letter in either case.
     std::string root(char letter) const;
 
+    // Maps c: to the disk or container image at the host path `image` and
+    // `letter` to its folder here, and makes "LETTER:\folder" the current
+    // directory (the test fails when it cannot be).
+    void map_image(std::string const& image, char letter = 'd', std::string_view folder = {}) const;
+
     // The host path of `relative` ("windows/logow.sys", '/' separated) under
     // a drive's root.
     std::string host_path(char letter, std::string_view relative) const;

@@ -7,6 +7,7 @@
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/testing/ContainerImages.h"
 #include "platform/win32/testing/DiskImages.h"
+#include "platform/win32/testing/ReadThroughLayer.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 #include "platform/win32/volumes/DriveNotice.h"
@@ -31,6 +32,7 @@ extern char** environ;
 namespace {
 
 using win32::TempDrives;
+using win32::testing::read_through_layer;
 using win32::testing::ContainerKind;
 using win32::testing::DiskImage;
 using win32::testing::ImageKind;
@@ -57,22 +59,8 @@ Made make_drive(TempDrives& drives, ContainerKind kind)
     std::string const container = drives.base() + "/win98." + win32::testing::format_of(kind);
     win32::testing::make_container(raw, container, kind);
     TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
-    win32::use_drive_map({ { 'c', container }, { 'd', drives.root('d') } });
-    win32::reset_current_directories();
-    SetCurrentDirectoryA("D:\\");
+    drives.map_image(container);
     return { std::move(raw), container };
-}
-
-std::string read_through_layer(LPCSTR name)
-{
-    HANDLE const file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<cannot open: " + std::to_string(GetLastError()) + ">";
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD got = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(file);
-    return bytes.substr(0, got);
 }
 
 // Whether a program of QEMU's holds the image for writing: the lock it

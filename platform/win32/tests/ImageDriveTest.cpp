@@ -7,6 +7,7 @@
 #include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/ContainerImages.h"
 #include "platform/win32/testing/DiskImages.h"
+#include "platform/win32/testing/ReadThroughLayer.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 #include "platform/win32/syscalls/SysCalls.h"
@@ -28,31 +29,12 @@
 namespace {
 
 using win32::TempDrives;
+using win32::testing::read_through_layer;
 using win32::testing::DiskImage;
 using win32::testing::ImageKind;
 using win32::tests::Outcome;
 using win32::tests::outcome;
 using win32::tests::Untouched;
-
-// c: is the image at `image`, d: a host folder.
-void map_image(TempDrives& drives, std::string const& image)
-{
-    win32::use_drive_map({ { 'c', image }, { 'd', drives.root('d') } });
-    win32::reset_current_directories();
-    SetCurrentDirectoryA("D:\\");
-}
-
-std::string read_through_layer(LPCSTR name)
-{
-    HANDLE const file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<cannot open: " + std::to_string(GetLastError()) + ">";
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD got = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(file);
-    return bytes.substr(0, got);
-}
 
 class EveryImageKind : public ::testing::TestWithParam<ImageKind> {
 };
@@ -63,7 +45,7 @@ TEST_P(EveryImageKind, IsAFixedDriveWithItsLabelAndItsFiles)
     DiskImage const image(drives.base() + "/disk.img", GetParam(), "WIN98 DISK");
     image.write_file("windows/logow.sys", "SHUTTING");
     image.write_file("Program Files/Long Mixed Name.bmp", "LONG");
-    map_image(drives, image.path());
+    drives.map_image(image.path());
 
     EXPECT_EQ(GetDriveTypeA("c:\\"), DRIVE_FIXED);
     std::array<char, MAX_PATH> label {};
@@ -104,7 +86,7 @@ TEST(ImageDrive, NamesCrossInTheCodePage)
     TempDrives drives({ 'd' });
     DiskImage const image(drives.base() + "/disk.img", ImageKind::PartitionedFat32);
     image.make_folder("windows");
-    map_image(drives, image.path());
+    drives.map_image(image.path());
 
     char const name[] = "c:\\windows\\\xDCn\xEF" "code na\xEF" "ve \x80.bmp";
     HANDLE const file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -137,7 +119,7 @@ TEST(ImageDrive, LargeDiskWithThousandsOfFilesInTheWindowsFolder)
         win32::testing::write_host_file(many + "/file" + std::to_string(i) + ".dll", std::to_string(i));
     win32::testing::write_host_file(many + "/logow.sys", "SHUTTING");
     image.copy_folder_in(many, "windows");
-    map_image(drives, image.path());
+    drives.map_image(image.path());
 
     EXPECT_EQ(read_through_layer("C:\\WINDOWS\\LOGOW.SYS"), "SHUTTING");
     EXPECT_EQ(read_through_layer("c:\\windows\\FILE2999.DLL"), "2999");
@@ -162,7 +144,7 @@ TEST(ImageDrive, WritesThroughAHandleLeaveOnlyTheFile)
     TempDrives drives({ 'd' });
     DiskImage const image(drives.base() + "/disk.img", ImageKind::PartitionedFat16);
     image.write_file("logo.sys", "OLD");
-    map_image(drives, image.path());
+    drives.map_image(image.path());
 
     HANDLE const file = CreateFileA("c:\\LOGO.SYS", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -191,7 +173,7 @@ TEST(ImageDrive, NamesWithBracketsAreNamesLikeAnyOther)
     image.write_file("[old]/a[1].bmp", "OLD");
     image.write_file("[old]/a1.bmp", "DECOY");
     TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
-    map_image(drives, image.path());
+    drives.map_image(image.path());
 
     EXPECT_EQ(read_through_layer("c:\\[OLD]\\A[1].BMP"), "OLD");
     EXPECT_TRUE(CopyFileA("d:\\new.bmp", "c:\\[old]\\a[1].bmp", FALSE));
@@ -218,7 +200,7 @@ TEST(ImageDrive, ReadOnlyIsTheFatAttribute)
     image.write_file("logo.sys", "START");
     image.write_file("windows/logow.sys", "SHUTTING");
     image.set_attribute("windows/logow.sys", "+r");
-    map_image(drives, image.path());
+    drives.map_image(image.path());
 
     EXPECT_EQ(GetFileAttributesA("c:\\windows\\logow.sys"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
     SetLastError(Untouched);
@@ -275,7 +257,7 @@ TEST(ImageDrive, AFileWrittenOverAnotherKeepsItsNameAndAttributes)
         image.set_attribute("LOGO.SYS", "+h");
         image.set_attribute("LOGO.SYS", "+s");
         TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
-        map_image(drives, image.path());
+        drives.map_image(image.path());
         auto const before = image.entries();
         ASSERT_EQ(before.at("LOGO.SYS"), "ASH");
 
@@ -319,7 +301,7 @@ TEST(ImageInUse, TheCheckLeavesNoLeaseHeldWhenLettingItGoFails)
     DiskImage const image(drives.base() + "/disk.img", ImageKind::Floppy);
     image.write_file("LOGO.SYS", "START");
     TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
-    map_image(drives, image.path());
+    drives.map_image(image.path());
     {
         win32::ScopedSysCalls calls;
         calls->fcntl = [fcntl = calls->fcntl](int fd, int command, int argument) {
@@ -453,7 +435,7 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
         }
         c.make();
         TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
-        map_image(drives, path);
+        drives.map_image(path);
         std::string const before = win32::testing::read_host_file(path);
         win32::take_drive_notice();
 
@@ -566,7 +548,7 @@ TEST_P(HeldImageTest, RefusesEveryWriteAndChangesNothing)
     image.write_file("windows/logow.sys", "SHUTTING");
     image.make_folder("temp");
     TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
-    map_image(drives, image.path());
+    drives.map_image(image.path());
     std::string const before = image.bytes();
 
     auto create = [](LPCSTR name, DWORD disposition) {
@@ -646,7 +628,7 @@ TEST(ImageInUse, ACheckThatCannotTellRefusesTheWrite)
         DiskImage const image(drives.base() + "/win98.img", ImageKind::PartitionedFat16);
         image.write_file("logo.sys", "START");
         TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
-        map_image(drives, image.path());
+        drives.map_image(image.path());
         struct stat image_info {};
         ASSERT_EQ(::stat(image.path().c_str(), &image_info), 0);
         std::string const before = image.bytes();

@@ -9,6 +9,7 @@
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/DiskImages.h"
+#include "platform/win32/testing/ReadThroughLayer.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 #include "platform/win32/volumes/DriveNotice.h"
@@ -24,30 +25,12 @@
 namespace {
 
 using win32::TempDrives;
+using win32::testing::read_through_layer;
 using win32::testing::DiskImage;
 using win32::testing::ImageKind;
 using win32::tests::Outcome;
 using win32::tests::outcome;
 using win32::tests::Untouched;
-
-void map_image(TempDrives& drives, std::string const& image)
-{
-    win32::use_drive_map({ { 'c', image }, { 'd', drives.root('d') } });
-    win32::reset_current_directories();
-    SetCurrentDirectoryA("D:\\");
-}
-
-std::string read_through_layer(LPCSTR name)
-{
-    HANDLE const file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<cannot open: " + std::to_string(GetLastError()) + ">";
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD got = 0;
-    BOOL const read = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(file);
-    return read ? bytes.substr(0, got) : "<cannot read: " + std::to_string(GetLastError()) + ">";
-}
 
 BOOL write_through_handle(LPCSTR name, std::string const& bytes)
 {
@@ -104,7 +87,7 @@ TEST(ImageHonesty, AFlushOfTheImageThatFailsFailsTheCallThatWrote)
     image.write_file("windows/logow.sys", "SHUTTING");
     image.make_folder("temp");
     TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
-    map_image(drives, image.path());
+    drives.map_image(image.path());
 
     struct Write {
         char const* name;
@@ -152,7 +135,7 @@ TEST(ImageHonesty, AReadThatFailsIsNoEndOfTheFile)
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>(i * 7 + i / 251);
     image.write_file("big.bmp", big);
-    map_image(drives, image.path());
+    drives.map_image(image.path());
     ASSERT_NE(GetFileAttributesA("c:\\big.bmp"), INVALID_FILE_ATTRIBUTES);
 
     {
@@ -196,7 +179,7 @@ TEST(ImageHonesty, ARenameOfCaseAloneSucceedsOrLeavesTheOldName)
         image.write_file(c.old_name, std::string("BYTES OF ") + c.old_name);
         if (*c.attribute != '\0')
             image.set_attribute(c.old_name, c.attribute);
-        map_image(drives, image.path());
+        drives.map_image(image.path());
         std::string const old_windows = std::string("c:\\") + c.old_name;
 
         {
@@ -240,7 +223,7 @@ TEST(ImageHonesty, AFullImageSaysTheDriveIsFull)
     image.write_file("filler.bin", std::string(1300 * 1024, 'f'));
     image.write_file("logo.sys", "OLD LOGO");
     TempDrives::write_file(drives.host_path('d', "new.bmp"), std::string(200 * 1024, 'n'));
-    map_image(drives, image.path());
+    drives.map_image(image.path());
 
     struct Write {
         char const* name;
@@ -278,7 +261,7 @@ TEST(ImageHonesty, AFolderOfManyFilesIsNotReadWholeForAFewNames)
         win32::testing::write_host_file(many + "/file" + std::to_string(i) + ".dll", "x");
     win32::testing::write_host_file(many + "/logow.sys", "SHUTTING");
     image.copy_folder_in(many, "WINDOWS");
-    map_image(drives, image.path());
+    drives.map_image(image.path());
 
     auto const started = std::make_shared<StartedPrograms>();
     {

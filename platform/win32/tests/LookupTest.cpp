@@ -2,6 +2,7 @@
 // Quorvane - names found without regard to case, and made as spelt.
 #include "platform/win32/Windows.h"
 #include "platform/win32/syscalls/SysCalls.h"
+#include "platform/win32/testing/ReadThroughLayer.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 
@@ -14,21 +15,10 @@
 namespace {
 
 using win32::TempDrives;
+using win32::testing::read_through_layer;
 using win32::tests::Outcome;
 using win32::tests::outcome;
 using win32::tests::Untouched;
-
-std::string read_through_layer(LPCSTR name)
-{
-    HANDLE const file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<cannot open: error " + std::to_string(GetLastError()) + ">";
-    std::array<char, 64> buffer {};
-    DWORD got = 0;
-    ReadFile(file, buffer.data(), buffer.size(), &got, nullptr);
-    CloseHandle(file);
-    return std::string(buffer.data(), got);
-}
 
 TEST(Lookup, OneFileInAnySpelling)
 {

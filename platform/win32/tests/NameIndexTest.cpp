@@ -4,6 +4,7 @@
 #include "platform/win32/Windows.h"
 #include "platform/win32/rules/NameCompare.h"
 #include "platform/win32/syscalls/SysCalls.h"
+#include "platform/win32/testing/ReadThroughLayer.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/volumes/host/NameIndex.h"
 
@@ -21,21 +22,9 @@
 namespace {
 
 using win32::TempDrives;
+using win32::testing::read_through_layer;
 
-// What a name opens to through the layer: the file's content, or the error.
-std::string content_of(LPCSTR name)
-{
-    HANDLE const file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<error " + std::to_string(GetLastError()) + ">";
-    std::array<char, 64> buffer {};
-    DWORD got = 0;
-    ReadFile(file, buffer.data(), buffer.size(), &got, nullptr);
-    CloseHandle(file);
-    return std::string(buffer.data(), got);
-}
-
-std::string const not_found = "<error " + std::to_string(ERROR_FILE_NOT_FOUND) + ">";
+std::string const not_found = "<cannot open: " + std::to_string(ERROR_FILE_NOT_FOUND) + ">";
 
 // Waits until a folder's times are old enough for its index to be kept.
 void let_settle(std::string const& host_folder)
@@ -72,9 +61,9 @@ TEST(NameIndex, AnUnchangedFolderIsReadOnce)
     let_settle(folder.drives.host_path('c', "Big"));
     std::size_t const reads = win32::name_index_reads();
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(content_of("c:\\BIG\\NAME.TXT"), "name");
-        EXPECT_EQ(content_of("c:\\big\\other.TXT"), "other");
-        EXPECT_EQ(content_of("c:\\BIG\\missing.txt"), not_found);
+        EXPECT_EQ(read_through_layer("c:\\BIG\\NAME.TXT"), "name");
+        EXPECT_EQ(read_through_layer("c:\\big\\other.TXT"), "other");
+        EXPECT_EQ(read_through_layer("c:\\BIG\\missing.txt"), not_found);
     }
     // Once for the root (BIG), once for the folder.
     EXPECT_EQ(win32::name_index_reads() - reads, 2u);
@@ -116,9 +105,9 @@ TEST(NameIndex, AChangedFolderIsReadAgain)
                 let_settle(fixture.drives.host_path('c', "Big"));
             // Reads the folder into its index: the name asked for is in
             // another case than on disk.
-            ASSERT_EQ(content_of("c:\\BIG\\OTHER.TXT"), "other") << c.change;
+            ASSERT_EQ(read_through_layer("c:\\BIG\\OTHER.TXT"), "other") << c.change;
             c.make(fixture);
-            EXPECT_EQ(content_of(c.name), c.expected) << c.change << (settled ? " in a settled folder" : " at once");
+            EXPECT_EQ(read_through_layer(c.name), c.expected) << c.change << (settled ? " in a settled folder" : " at once");
         }
     }
 }
@@ -129,8 +118,8 @@ TEST(NameIndex, AFolderReadAsItChangesIsNotKept)
 {
     IndexedFolder folder;
     std::size_t const reads = win32::name_index_reads();
-    EXPECT_EQ(content_of("c:\\Big\\NAME.TXT"), "name");
-    EXPECT_EQ(content_of("c:\\Big\\NAME.TXT"), "name");
+    EXPECT_EQ(read_through_layer("c:\\Big\\NAME.TXT"), "name");
+    EXPECT_EQ(read_through_layer("c:\\Big\\NAME.TXT"), "name");
     EXPECT_EQ(win32::name_index_reads() - reads, 2u);
 }
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - Windows path resolution and the current directories.
-#include "platform/win32/Windows.h"
+#include "platform/win32/rules/Paths.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
+#include "platform/win32/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,43 @@ TEST(Paths, StartsAtTheWindowsNameOfTheHostsCurrentDirectory)
         EXPECT_EQ(current_directory(), c.expected) << "host directory " << c.host_directory;
     }
     std::filesystem::current_path(previous);
+}
+
+// A name put inside a folder names the file in the folder that the folder's
+// own name names: "c:" is drive c:'s current directory, so "c:x" is x
+// there, not in the root.
+TEST(Paths, InsideJoinsANameToAFolderAsTheFolderNamesIt)
+{
+    struct Case {
+        char const* folder;
+        char const* joined;
+        // Resolved with the current directory D:\work and c:'s own C:\home;
+        // an absolute name keeps the case of its drive letter.
+        char const* full;
+    };
+    Case const cases[] = {
+        { "", "x", "D:\\work\\x" },
+        { "c:", "c:x", "C:\\home\\x" },
+        { "C:", "C:x", "C:\\home\\x" },
+        { "c:\\", "c:\\x", "c:\\x" },
+        { "c:\\windows", "c:\\windows\\x", "c:\\windows\\x" },
+        { "c:\\windows\\", "c:\\windows\\x", "c:\\windows\\x" },
+        { "c:/windows/", "c:/windows/x", "c:\\windows\\x" },
+        { "original", "original\\x", "D:\\work\\original\\x" },
+        { "..\\home", "..\\home\\x", "D:\\home\\x" },
+    };
+    win32::CurrentDirectories directories;
+    directories.current = "D:\\work";
+    directories.per_drive[2] = "C:\\home";
+    directories.per_drive[3] = "D:\\work";
+    for (Case const& c : cases) {
+        std::string const joined = win32::inside(c.folder, "x");
+        EXPECT_EQ(joined, c.joined) << c.folder;
+        DWORD error = 0;
+        auto const full = win32::full_path_of(joined, directories, error);
+        ASSERT_TRUE(full) << c.folder << ": error " << error;
+        EXPECT_EQ(full->path, c.full) << c.folder;
+    }
 }
 
 }

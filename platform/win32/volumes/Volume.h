@@ -193,12 +193,6 @@ public:
     // write_into_place puts one; `source_mode` read-only gives a read-only
     // copy.
     virtual int copy_within(std::string const& source, mode_t source_mode, std::string const& target) = 0;
-    // The same for a copy that is scratch data, which need not be waited
-    // for on the disk; a volume that has no quicker way copies as above.
-    virtual int copy_scratch_within(std::string const& source, mode_t source_mode, std::string const& target)
-    {
-        return copy_within(source, source_mode, target);
-    }
     // Puts `bytes` at `path` so that the file there is never half written:
     // the old file stays whole until the new one is complete. A read-only
     // copy is made read-only.

@@ -47,23 +47,6 @@ TEST(NameOrder, SortsWithoutRegardToCaseAndAccentsBesideTheirLetter)
     }
 }
 
-// The sort key of a name orders as the name does, whatever the pair:
-// prefixes, accents, case, punctuation, digits and bytes past the letters.
-TEST(NameOrder, SortKeysOrderAsTheNames)
-{
-    std::vector<std::string> const names = {
-        "", "a", "A", "ab", "aB", "a b", "a.bmp", "a_bmp", "à", "À", "à" "b", "ae", "æ", "Æ",
-        "cafe", "café", "CAFÉ", "cake", "1", "10", "9", "_", ".", "~", "", "", "s", "ß", "ss",
-        "", "ÿ", "y", "ý", "", "", "", "z", "", "",
-    };
-    for (std::string const& a : names) {
-        for (std::string const& b : names) {
-            EXPECT_EQ(vcl::name_sort_key(a) < vcl::name_sort_key(b), vcl::name_less(a, b))
-                << "\"" << a << "\" and \"" << b << "\"";
-        }
-    }
-}
-
 TEST(NameOrder, FindsAnEntryByItsFirstLetterAndLowersCase)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/BitmapInfo.h"
 #include "platform/vcl/graphics/Stretch.h"
+#include "platform/win32/rules/LittleEndian.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     if (size < 4)
         return 0;
-    std::uint32_t const offset = std::uint32_t { data[0] } | std::uint32_t { data[1] } << 8
-        | std::uint32_t { data[2] } << 16 | std::uint32_t { data[3] } << 24;
+    std::uint32_t const offset = win32::read_le32(std::span(data, size), 0);
     std::span<std::uint8_t const> const held_image(data + 4, size - 4);
     if (auto const info = vcl::read_bitmap_info(held_image))
         (void)vcl::pixel_data_offset(*info);

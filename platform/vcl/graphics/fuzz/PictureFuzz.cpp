@@ -11,6 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Picture.h"
+#include "platform/win32/rules/LittleEndian.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/syscalls/SysCalls.h"
 
@@ -92,12 +93,6 @@ std::vector<std::string> names_in(std::string const& folder)
     return names;
 }
 
-std::uint32_t u32(std::uint8_t const* at)
-{
-    return std::uint32_t { at[0] } | std::uint32_t { at[1] } << 8 | std::uint32_t { at[2] } << 16
-        | std::uint32_t { at[3] } << 24;
-}
-
 // The load's error as the file's bytes decide it, "" for none.
 std::string expected_load_error(std::uint8_t const* data, std::size_t size)
 {
@@ -107,7 +102,7 @@ std::string expected_load_error(std::uint8_t const* data, std::size_t size)
         return "Stream read error";
     if (data[0] != 'B' || data[1] != 'M' || size < 18)
         return "Bitmap image is not valid";
-    std::uint32_t const info_size = u32(data + 14);
+    std::uint32_t const info_size = win32::read_le32(std::span(data, size), 14);
     return info_size == 40 || info_size == 12 ? "" : "Bitmap image is not valid";
 }
 

@@ -3,12 +3,8 @@
 // decoder knows, made by the bitmap builder. With --held the files are
 // written from their pixel-data offset on (the last 4 bytes of the file
 // header, then the held image), as the decoder target takes them; otherwise
-// whole, as the picture target takes them. With --io-sys the seeds are
-// instead made-up IO.SYS files, with a start-up screen compressed in each
-// way the project's writer has and without, for the screen reader's target.
+// whole, as the picture target takes them.
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
-#include "platform/vcl/graphics/testing/MadeUpIoSys.h"
-#include "platform/vcl/graphics/testing/ScreenCompressor.h"
 
 #include <cstdio>
 #include <fstream>
@@ -44,39 +40,21 @@ struct Seed {
     std::vector<std::uint8_t> bytes;
 };
 
-// Small files, so that the search runs fast: the screen's chain with a
-// little filler before it, and filler with a decoy and no screen.
-std::vector<Seed> io_sys_seeds()
-{
-    auto screen = vcl::testing::build_bitmap(320, 400, [](int x, int y) {
-        return std::uint8_t(y < 380 ? (x / 10) ^ (y / 10) : 236 + x % 20);
-    });
-    screen[50] = 236;
-    using vcl::testing::Matching;
-    vcl::testing::IoSysLayout const small { .offset = 0x11, .length = 0, .decoy = false };
-    return {
-        { "greedy", vcl::testing::made_up_io_sys(vcl::testing::compress_screen(screen, Matching::Greedy), small) },
-        { "literals", vcl::testing::made_up_io_sys(vcl::testing::compress_screen(screen, Matching::LiteralsOnly), small) },
-        { "no-screen", vcl::testing::io_sys_without_screen({ .length = 0x8000 }) },
-    };
-}
-
 }
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [--held | --io-sys]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER [--held]\n", argv[0]);
         return 2;
     }
     std::string const folder = argv[1];
     bool const held = argc > 2 && std::string(argv[2]) == "--held";
-    bool const io_sys = argc > 2 && std::string(argv[2]) == "--io-sys";
     auto indexed = [](BitmapLayout const& layout, std::size_t colours) {
         return vcl::testing::build_indexed_bitmap(layout, palette(colours), index);
     };
     auto direct = [](BitmapLayout const& layout) { return vcl::testing::build_direct_bitmap(layout, colour); };
-    std::vector<Seed> const bitmap_seeds = {
+    std::vector<Seed> const seeds = {
         { "1bit", indexed({ .width = 9, .height = 3, .bit_count = 1 }, 2) },
         { "4bit", indexed({ .width = 5, .height = 3, .bit_count = 4 }, 16) },
         { "4bit-used5", indexed({ .width = 5, .height = 3, .bit_count = 4 }, 5) },
@@ -106,9 +84,8 @@ int main(int argc, char** argv)
         { "core8-short-table",
             vcl::testing::with_colour_table_cut_to(indexed({ .width = 5, .height = 3, .bit_count = 8, .core_header = true }, 256), 24) },
     };
-    std::vector<Seed> const seeds = io_sys ? io_sys_seeds() : bitmap_seeds;
     for (Seed const& seed : seeds) {
-        std::string const path = folder + "/" + seed.name + (io_sys ? ".sys" : ".bmp");
+        std::string const path = folder + "/" + seed.name + ".bmp";
         std::size_t const skip = held ? 10 : 0;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<char const*>(seed.bytes.data()) + skip,

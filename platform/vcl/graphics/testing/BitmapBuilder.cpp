@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
+#include "platform/win32/rules/LittleEndian.h"
 
 #include <bit>
 #include <stdexcept>
@@ -10,17 +11,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put_u16(Bytes& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put_u32(Bytes& out, std::uint32_t value)
-{
-    put_u16(out, value & 0xFFFF);
-    put_u16(out, value >> 16);
-}
+using win32::append_le16;
+using win32::append_le32;
 
 std::size_t row_stride(int width, int bit_count)
 {
@@ -94,11 +86,11 @@ Bytes build_bitmap_file(BitmapLayout const& layout, std::vector<Colour> const& p
     std::vector<Colour> table = palette;
     if (layout.core_header) {
         table.resize(full_palette);
-        put_u32(info, 12);
-        put_u16(info, static_cast<std::uint32_t>(layout.width));
-        put_u16(info, static_cast<std::uint32_t>(layout.height));
-        put_u16(info, 1);
-        put_u16(info, static_cast<std::uint32_t>(bits));
+        append_le32(info, 12);
+        append_le16(info, static_cast<std::uint32_t>(layout.width));
+        append_le16(info, static_cast<std::uint32_t>(layout.height));
+        append_le16(info, 1);
+        append_le16(info, static_cast<std::uint32_t>(bits));
         for (Colour const& c : table) {
             info.push_back(c.blue);
             info.push_back(c.green);
@@ -115,21 +107,21 @@ Bytes build_bitmap_file(BitmapLayout const& layout, std::vector<Colour> const& p
             compression = bits == 4 ? 2 : 1;
         else if (layout.encoding == Encoding::BitFields)
             compression = 3;
-        put_u32(info, 40);
-        put_u32(info, static_cast<std::uint32_t>(layout.width));
-        put_u32(info, static_cast<std::uint32_t>(layout.top_down ? -layout.height : layout.height));
-        put_u16(info, 1);
-        put_u16(info, static_cast<std::uint32_t>(bits));
-        put_u32(info, compression);
-        put_u32(info, static_cast<std::uint32_t>(pixel_data.size()));
-        put_u32(info, 2835); // 72 dots an inch
-        put_u32(info, 2835);
-        put_u32(info, colours_used);
-        put_u32(info, 0);
+        append_le32(info, 40);
+        append_le32(info, static_cast<std::uint32_t>(layout.width));
+        append_le32(info, static_cast<std::uint32_t>(layout.top_down ? -layout.height : layout.height));
+        append_le16(info, 1);
+        append_le16(info, static_cast<std::uint32_t>(bits));
+        append_le32(info, compression);
+        append_le32(info, static_cast<std::uint32_t>(pixel_data.size()));
+        append_le32(info, 2835); // 72 dots an inch
+        append_le32(info, 2835);
+        append_le32(info, colours_used);
+        append_le32(info, 0);
         if (layout.encoding == Encoding::BitFields) {
-            put_u32(info, layout.red_mask);
-            put_u32(info, layout.green_mask);
-            put_u32(info, layout.blue_mask);
+            append_le32(info, layout.red_mask);
+            append_le32(info, layout.green_mask);
+            append_le32(info, layout.blue_mask);
         }
         for (Colour const& c : table) {
             info.push_back(c.blue);
@@ -142,9 +134,9 @@ Bytes build_bitmap_file(BitmapLayout const& layout, std::vector<Colour> const& p
     Bytes file;
     file.push_back('B');
     file.push_back('M');
-    put_u32(file, static_cast<std::uint32_t>(14 + info.size() + pixel_data.size()));
-    put_u32(file, 0);
-    put_u32(file, static_cast<std::uint32_t>(14 + info.size()));
+    append_le32(file, static_cast<std::uint32_t>(14 + info.size() + pixel_data.size()));
+    append_le32(file, 0);
+    append_le32(file, static_cast<std::uint32_t>(14 + info.size()));
     file.insert(file.end(), info.begin(), info.end());
     file.insert(file.end(), pixel_data.begin(), pixel_data.end());
     return file;
@@ -241,31 +233,22 @@ namespace vcl::testing {
 
 namespace {
 
-std::uint32_t get_u32(Bytes const& file, std::size_t at)
-{
-    return std::uint32_t { file[at] } | std::uint32_t { file[at + 1] } << 8 | std::uint32_t { file[at + 2] } << 16
-        | std::uint32_t { file[at + 3] } << 24;
-}
-
-void set_u32(Bytes& file, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+using win32::read_le32;
+using win32::write_le32;
 
 // The file header's length and pixel-data offset after bytes were put in or
 // taken out before the pixels.
 void set_offset_and_length(Bytes& file, std::size_t pixel_offset)
 {
-    set_u32(file, 2, static_cast<std::uint32_t>(file.size()));
-    set_u32(file, 10, static_cast<std::uint32_t>(pixel_offset));
+    write_le32(file, 2, static_cast<std::uint32_t>(file.size()));
+    write_le32(file, 10, static_cast<std::uint32_t>(pixel_offset));
 }
 
 }
 
 Bytes with_gap_before_pixels(Bytes file, std::size_t gap, std::uint8_t filler)
 {
-    std::size_t const offset = get_u32(file, 10);
+    std::size_t const offset = read_le32(file, 10);
     file.insert(file.begin() + static_cast<std::ptrdiff_t>(offset), gap, filler);
     set_offset_and_length(file, offset + gap);
     return file;
@@ -273,10 +256,10 @@ Bytes with_gap_before_pixels(Bytes file, std::size_t gap, std::uint8_t filler)
 
 Bytes with_colour_table_cut_to(Bytes file, std::size_t entries)
 {
-    std::size_t const header_size = get_u32(file, 14);
+    std::size_t const header_size = read_le32(file, 14);
     std::size_t const entry_size = header_size == 12 ? 3 : 4;
     std::size_t const table_end = 14 + header_size + entries * entry_size;
-    std::size_t const offset = get_u32(file, 10);
+    std::size_t const offset = read_le32(file, 10);
     if (table_end > offset)
         throw std::invalid_argument("the colour table is already that short");
     file.erase(file.begin() + static_cast<std::ptrdiff_t>(table_end),

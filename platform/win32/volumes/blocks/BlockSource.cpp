@@ -2,6 +2,7 @@
 // Quorvane - recognising the container of a disk image.
 #include "platform/win32/volumes/blocks/BlockSource.h"
 
+#include "platform/win32/rules/LittleEndian.h"
 #include "platform/win32/syscalls/SysCalls.h"
 
 #include <cstring>
@@ -71,19 +72,13 @@ std::optional<ImageRefusal> container_of(Sector const& first)
     return std::nullopt;
 }
 
-std::uint32_t little_endian_32(Sector const& sector, std::size_t at)
-{
-    return std::uint32_t { sector[at] } | (std::uint32_t { sector[at + 1] } << 8) | (std::uint32_t { sector[at + 2] } << 16)
-        | (std::uint32_t { sector[at + 3] } << 24);
-}
-
 // A VMDK sparse extent whose grains are compressed: a stream-optimised
 // image, written once from start to end and never changed in place.
 bool compressed_vmdk(Sector const& first)
 {
     constexpr std::uint32_t compressed_grains = 1u << 16;
     return starts_with(first, 0, "KDMV")
-        && ((little_endian_32(first, 8) & compressed_grains) != 0 || (first[77] | (first[78] << 8)) == 1);
+        && ((read_le32(first, 8) & compressed_grains) != 0 || read_le16(first, 77) == 1);
 }
 
 }

@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - a drive that is a FAT file system inside a disk image file.
 //
-// Read and written in place with GNU mtools (Mtools.h), without mounting
-// and without root; where the file system lies in the file is found by
-// FatProbe.h. Names are compared without regard to case, as FAT does;
-// the read-only, hidden, system and archive attributes are FAT's own.
+// Read and written in place with GNU mtools (MtoolsCalls.h), without
+// mounting and without root; the image file, where the file system lies in
+// it and whether it may be written are FatImage.h's. Names are compared
+// without regard to case, as FAT does; the read-only, hidden, system and
+// archive attributes are FAT's own.
 //
-// What the programs said of a folder is kept until another program changes
-// the image, so that looking names up does not start a program each time:
-// the whole folder once it was listed, else the names asked for one by
-// one and the patterns searched for (a folder of many files is never read
-// whole for one name). A change of this layer's own is written into what
-// is kept, as the programs make it; one it cannot tell drops the folder.
+// What the programs said of a folder is kept (FolderCache.h) until another
+// program changes the image, so that looking names up does not start a
+// program each time; the bytes of small files read or written lately, too
+// (ContentsCache.h). A change of this volume's own is written into what is
+// kept, as the programs make it; one it cannot tell drops the folder.
 //
-// Before every write the layer makes sure that no other program holds the
+// Before every write the volume makes sure that no other program holds the
 // image (ImageLock.h), and writes nothing if one does; after a write the
 // image file is flushed to the disk, and a flush that fails fails the call;
-// a rename and a copy of scratch data are flushed with the next write, or
+// a rename is flushed with the next write, or
 // by flush_folder(), as a host folder flushes them. A new file
 // written through a handle goes into the image in place when the handle is
 // flushed or closed; a file that exists, first under a temporary name
@@ -27,14 +27,13 @@
 #include "platform/win32/syscalls/FileDescriptor.h"
 #include "platform/win32/volumes/Volume.h"
 #include "platform/win32/volumes/blocks/ImageView.h"
+#include "platform/win32/volumes/fat/ContentsCache.h"
+#include "platform/win32/volumes/fat/FatImage.h"
 #include "platform/win32/volumes/fat/FatProbe.h"
-#include "platform/win32/volumes/fat/Mtools.h"
-#include "platform/win32/volumes/fat/MtoolsListing.h"
+#include "platform/win32/volumes/fat/FolderCache.h"
 
 #include <map>
 #include <optional>
-#include <set>
-#include <unordered_map>
 
 namespace win32 {
 
@@ -70,9 +69,8 @@ public:
     int flush_folder(std::string const& path) override;
     int read_all(std::string const& path, std::string& bytes) override;
     int copy_within(std::string const& source, mode_t source_mode, std::string const& target) override;
-    int copy_scratch_within(std::string const& source, mode_t source_mode, std::string const& target) override;
     int write_into_place(std::string const& path, std::string const& bytes, bool read_only) override;
-    std::string identity() const override { return "image:" + m_path; }
+    std::string identity() const override { return "image:" + m_image.path(); }
     UINT drive_type() override { return DRIVE_FIXED; }
     std::string label() override;
     DWORD serial_number() override;
@@ -80,26 +78,12 @@ public:
     std::string problem() const override;
 
     // The layout, as recognised and checked; usable() or why not.
-    FatLayout const& layout() const { return m_layout; }
+    FatLayout const& layout() const { return m_image.layout(); }
     // Whether the last look failed for a reason of the moment, so that the
     // next use looks at the image afresh.
-    bool looks_again() const { return m_look_again; }
+    bool looks_again() const { return m_image.looks_again(); }
 
 private:
-    // What is known of a folder: every entry once `complete`, else the
-    // entries asked for, the keys of names asked for and not there, and
-    // the patterns (UTF-8, Windows') whose every match is in `entries`.
-    struct Listing {
-        std::vector<VolumeEntry> entries;
-        // The case each entry's short name is kept with, when known.
-        std::vector<std::optional<ShortNameCase>> cases;
-        // The key of each name (name_key), for finding it without regard
-        // to case.
-        std::unordered_map<std::string, std::size_t> by_key;
-        bool complete = false;
-        std::set<std::string> absent;
-        std::vector<std::string> patterns;
-    };
     struct OpenImageFile {
         std::string path;
         bool dirty = false;
@@ -108,41 +92,29 @@ private:
         bool pending = false;
     };
 
-    // Looks at the image file again: a file changed since the last look
-    // drops the listings, and one of another size or another file is
-    // recognised anew. True when the drive can be used.
+    // A file in memory for a file's bytes on their way in or out of the image.
+    static int memory_file();
+    // Gives `error_number` as a volume's calls do, and leaves it in errno
+    // for a caller that looks there.
+    static int fail_with(int error_number);
+    // Looks at the image file again (FatImage::look); what is kept goes
+    // when the file changed. True when the drive can be used.
     bool look_at_image();
-    // A raw image cut short has no partition table to tell; the file
-    // system's own size, as mtools reads it, does.
-    void check_length_holds_the_file_system();
-    MtoolsImage image() const { return { m_view ? m_view->fd() : m_fd, m_layout.offset }; }
-    // The image file's information now, as the view gives it when there is one.
-    int look(struct stat& now) const;
     // 0 when the image may be written now; else ETXTBSY (in use by another
     // program), EROFS or ENOMEDIUM, and a notice for the user.
     int writable();
-    // Runs a program that changes the image, whose change reaches the
-    // folders `touched` (and what lies below them): 0, or an errno.
-    int change(std::vector<std::string> const& arguments, std::vector<std::string> const& touched, int input_fd = -1);
-    // After the image was changed: the listings of those folders go, the
-    // file is flushed to the disk, and the file as it is now is taken as
-    // seen, so that this change is not taken for another program's.
+    // Takes the `run` of a program that changed the image, whose change
+    // reaches the folders `touched` (and what lies below them): 0, or an
+    // errno with a notice for a full drive or a failed write.
+    int change(MtoolsRun const& run, std::vector<std::string> const& touched = {});
+    // After the image was changed: what is kept of those folders goes, and
+    // the file as it is now is taken as seen, so that this change is not
+    // taken for another program's; it is flushed with the next flushed().
     void changed(std::vector<std::string> const& touched);
-    // The whole listing of a folder, asked for when not complete.
-    Listing const* listing(std::string const& folder);
-    // What is known of a folder, perhaps nothing yet.
-    Listing& known_of(std::string const& folder);
-    bool knows(Listing const& listing, std::string const& name) const;
-    // Asks the programs for the entries of a folder matching `pattern`
-    // (mtools' form), or for all of them with none, into `listing`.
-    int ask(Listing& listing, std::string const& folder, std::string const& pattern);
-    void take_listed(Listing& listing, std::string const& output, std::string const& attribute_output);
-    static void put_entry(Listing& listing, VolumeEntry entry, std::optional<ShortNameCase> short_case);
-    // A name gone from the folder that holds it, in what is kept.
-    void remove_entry(std::string const& path);
-    // What is kept, told of a rename within one folder, as mren names the
-    // entry.
-    void renamed_within(std::string const& from, std::string const& to);
+    // Every entry of a folder, asked for when not all kept; null with errno.
+    std::vector<VolumeEntry> const* listing(std::string const& folder);
+    // How a file is written whole (FatFileWrites.cpp).
+    //
     // A free short name in `folder` whose base and extension are in the case
     // of those of `like`, since a rename keeps the case a short name was
     // made with.
@@ -154,35 +126,28 @@ private:
     int put_file(std::string const& path, std::string const& source, int content_fd, std::uint64_t size, bool read_only,
         std::string const* bytes, bool in_place = false);
     int copy_unflushed(std::string const& source, mode_t source_mode, std::string const& target);
-    // A rename of a file over another file in its folder (FatVolume.cpp).
+    // What is kept, told of a rename within one folder, as mren names the
+    // entry.
+    void renamed_within(std::string const& from, std::string const& to);
+    // A rename to a new spelling of the same name (`source` is the entry).
+    int respell(std::string const& from, std::string const& to, VolumeEntry const& source);
+    // A rename of a file over another file in its folder.
     int rename_over(std::string const& from, std::string const& to, DWORD replaced_attributes);
-    // The listing of a folder, when kept, told of a file put there.
+    // What is kept, told of a file put at `path`.
     void note_file(std::string const& path, std::uint64_t size, bool read_only, std::string const* bytes,
         std::optional<ShortNameCase> short_case);
     // The whole of a file, from the kept bytes or copied out.
     int read_file(std::string const& path, std::string& bytes);
-    void keep_contents(std::string const& path, std::string const& bytes);
-    void forget_contents(std::string const& path);
     void forget_everything();
     // Flushes the image file to the disk when a change has not been, and
     // gives `result`, or the errno of a flush that failed.
     int flushed(int result);
-    std::string name_for_messages() const;
 
-    std::string m_path;
-    int m_fd = -1;
-    struct stat m_seen {};
-    FatLayout m_layout;
-    std::map<std::string, Listing> m_listings;
-    // The bytes of small files read or written lately, by path: the
-    // program reads a logo right after it copied it.
-    std::map<std::string, std::string> m_contents;
-    std::size_t m_contents_size = 0;
+    FatImage m_image;
+    FolderCache m_folders;
+    ContentsCache m_contents;
     std::map<int, OpenImageFile> m_open;
     bool m_unflushed = false;
-    // The last look at the image failed for a reason of the moment.
-    bool m_look_again = false;
-    std::shared_ptr<ImageView> m_view;
 };
 
 // The FAT drive of an image file, for the table of kinds in the volume

@@ -62,24 +62,32 @@ int open_source(std::string const& source)
 
 // Fills the temporary file by `fill`, flushes it to the disk and renames it
 // over the target (through a link, over the file it leads to); on any
-// failure removes it and leaves the target alone.
+// failure removes it, leaves the target alone and tells the step in
+// `failed`.
 template<typename Fill>
-int put_into_place(mode_t mode, std::string const& given_target, Fill fill, bool flush = true)
+int put_into_place(mode_t mode, std::string const& given_target, Fill fill, PlaceStep* failed)
 {
+    auto failing = [failed](PlaceStep step, int error_number) {
+        if (failed && error_number != 0)
+            *failed = step;
+        return error_number;
+    };
+    if (failed)
+        *failed = PlaceStep::None;
     std::string const target = file_behind_link(given_target);
     std::string temporary;
     FileDescriptor out(make_temporary(folder_of(target), mode & 0777, temporary));
     if (out.get() < 0)
-        return errno;
+        return failing(PlaceStep::Create, errno);
 
-    int error_number = fill(out.get());
-    if (error_number == 0 && flush && sys_calls().fsync(out.get()) != 0)
-        error_number = errno;
+    int error_number = failing(PlaceStep::Write, fill(out.get()));
+    if (error_number == 0 && sys_calls().fsync(out.get()) != 0)
+        error_number = failing(PlaceStep::Flush, errno);
     int const close_error = out.close();
     if (error_number == 0)
-        error_number = close_error;
+        error_number = failing(PlaceStep::Flush, close_error);
     if (error_number == 0 && sys_calls().rename(temporary.c_str(), target.c_str()) != 0)
-        error_number = errno;
+        error_number = failing(PlaceStep::Rename, errno);
     if (error_number != 0)
         sys_calls().unlink(temporary.c_str());
     return error_number;
@@ -87,17 +95,17 @@ int put_into_place(mode_t mode, std::string const& given_target, Fill fill, bool
 
 }
 
-int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target, bool flush)
+int copy_into_place(std::string const& source, mode_t source_mode, std::string const& target)
 {
     FileDescriptor in(open_source(source));
     if (in.get() < 0)
         return errno;
-    return put_into_place(source_mode, target, [&](int out) { return copy_bytes(in.get(), out); }, flush);
+    return put_into_place(source_mode, target, [&](int out) { return copy_bytes(in.get(), out); }, nullptr);
 }
 
-int write_into_place(std::string const& bytes, mode_t mode, std::string const& target)
+int write_into_place(std::string_view bytes, mode_t mode, std::string const& target, PlaceStep* failed)
 {
-    return put_into_place(mode, target, [&](int out) { return write_all(out, bytes); });
+    return put_into_place(mode, target, [&](int out) { return write_all(out, bytes); }, failed);
 }
 
 std::string file_behind_link(std::string const& path)

@@ -225,11 +225,6 @@ int HostVolume::copy_within(std::string const& source, mode_t source_mode, std::
     return copy_into_place(source, source_mode, target);
 }
 
-int HostVolume::copy_scratch_within(std::string const& source, mode_t source_mode, std::string const& target)
-{
-    return copy_into_place(source, source_mode, target, false);
-}
-
 int HostVolume::write_into_place(std::string const& path, std::string const& bytes, bool read_only)
 {
     return win32::write_into_place(bytes, read_only ? 0444 : 0666, path);

@@ -40,7 +40,6 @@ public:
     int flush_folder(std::string const& path) override;
     int read_all(std::string const& path, std::string& bytes) override;
     int copy_within(std::string const& source, mode_t source_mode, std::string const& target) override;
-    int copy_scratch_within(std::string const& source, mode_t source_mode, std::string const& target) override;
     int write_into_place(std::string const& path, std::string const& bytes, bool read_only) override;
     std::string identity() const override { return {}; }
     UINT drive_type() override;

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quorvane logo - turns a picture into a logo for the boot screen.
+//
+// The picture is scaled so that it keeps its shape on the 4:3 screen,
+// whose stored pixels are 5/3 as wide as tall, then reduced to the
+// logo's palette with dithering. With a band, the picture keeps to the
+// first 236 entries above the band, and the band at the bottom is drawn in
+// the last twenty, which cycle.
+#pragma once
+
+#include "logo/LogoFormat.h"
+#include "platform/vcl/graphics/PixelImage.h"
+
+namespace logo {
+
+enum class Framing {
+    // All of the picture, centred, on a border as the Border says.
+    Fit,
+    // The picture covers the whole area, centred; what sticks out is cut.
+    Fill,
+};
+
+// What fills the space beside a fitted picture, or above and below it.
+enum class Border {
+    // The picture itself, filling the area, blurred and darkened, as photo
+    // viewers surround a picture: it carries the picture's colours out to
+    // the screen's edges without drawing any of its detail.
+    Blurred,
+    Black,
+};
+
+struct MakeOptions {
+    Framing framing = Framing::Fit;
+    bool band = false;
+    Border border = Border::Blurred;
+};
+
+// The picture laid out in an area of `width` by `height` logo pixels, as the
+// framing and, for a fit, the border say.
+vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing, int width, int height,
+    Border border = Border::Blurred);
+
+Logo make_logo(vcl::PixelImage const& picture, MakeOptions const& options);
+
+}

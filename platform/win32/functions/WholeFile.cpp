@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/win32/functions/WholeFile.h"
+
+#include "platform/win32/rules/TemporaryNames.h"
+#include "platform/win32/Windows.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+namespace win32 {
+
+namespace {
+
+constexpr int tries_for_a_free_name = 64;
+
+// WriteFile takes a DWORD count; longer parts go in pieces.
+constexpr std::size_t largest_piece = std::numeric_limits<DWORD>::max();
+
+// Everything up to and including the last separator or the drive's colon,
+// so that the temporary name resolves in the target's folder, whichever way
+// the target was written.
+std::string folder_part(std::string const& file_name)
+{
+    std::size_t const end = file_name.find_last_of("\\/:");
+    return end == std::string::npos ? std::string() : file_name.substr(0, end + 1);
+}
+
+// Whether the drive of a full name keeps its short names in the case they
+// were made with, as FAT does; on another file system a rename keeps the
+// case of the name it is given, and the target's own spelling needs no
+// look through its folder.
+bool keeps_case_of_short_names(std::string const& file_name)
+{
+    if (file_name.size() < 2 || file_name[1] != ':')
+        return true;
+    char const root[] = { file_name[0], ':', '\\', '\0' };
+    char file_system[16] = {};
+    if (!GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, file_system, sizeof file_system))
+        return true;
+    return std::string_view(file_system).starts_with("FAT");
+}
+
+// The target's name as its folder holds it, or nothing when there is none
+// or when its case makes no difference to the rename.
+std::string name_on_disk(std::string const& file_name)
+{
+    if (!keeps_case_of_short_names(file_name))
+        return {};
+    WIN32_FIND_DATAA found {};
+    HANDLE const search = FindFirstFileA(file_name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return {};
+    FindClose(search);
+    return found.cFileName;
+}
+
+// A new, empty temporary file beside the target, named in `temporary`, or
+// INVALID_HANDLE_VALUE when the folder refuses one for any reason but a
+// taken name. Its name is in the case of `like` ("~QV1A2B3.TMP" for
+// "LOGO.SYS"): a rename onto the target on FAT keeps the case the temporary
+// name was made with. Only the name as spelled counts as taken, so the
+// folder is not read for other spellings of a name made up to be new.
+HANDLE create_temporary(std::string const& folder, std::string const& like, std::string& temporary)
+{
+    for (int attempt = 0; attempt < tries_for_a_free_name; ++attempt) {
+        temporary = folder + temporary_name(like);
+        HANDLE const file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        DWORD const error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
+bool write_part(HANDLE file, std::span<std::uint8_t const> part)
+{
+    std::size_t done = 0;
+    while (done < part.size()) {
+        DWORD const piece = static_cast<DWORD>(std::min(part.size() - done, largest_piece));
+        DWORD put = 0;
+        if (!WriteFile(file, part.data() + done, piece, &put, nullptr))
+            return false;
+        if (put == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+BOOL stop(WholeFileFailure step, WholeFileFailure* failed)
+{
+    if (failed)
+        *failed = step;
+    return FALSE;
+}
+
+// Removes the temporary file after a failure, keeping that failure's last
+// error.
+BOOL give_up(std::string const& temporary, WholeFileFailure step, WholeFileFailure* failed)
+{
+    DWORD const error = GetLastError();
+    DeleteFileA(temporary.c_str());
+    SetLastError(error);
+    return stop(step, failed);
+}
+
+}
+
+BOOL write_whole_file(std::string const& file_name, std::initializer_list<std::span<std::uint8_t const>> parts,
+    DWORD move_flags, WholeFileFailure* failed)
+{
+    if (failed)
+        *failed = WholeFileFailure::None;
+    bool const replacing = (move_flags & MOVEFILE_REPLACE_EXISTING) != 0;
+    if (replacing) {
+        // The rename would replace a read-only target, which creating the
+        // target in place never does; keep that refusal.
+        DWORD const attributes = GetFileAttributesA(file_name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return stop(WholeFileFailure::Create, failed);
+        }
+    }
+
+    std::string temporary;
+    HANDLE const file = create_temporary(folder_part(file_name), replacing ? name_on_disk(file_name) : "", temporary);
+    if (file == INVALID_HANDLE_VALUE)
+        return stop(WholeFileFailure::Create, failed);
+    // On the disk before it takes the target's name, so that a crash
+    // cannot leave an empty file under that name.
+    bool written = std::all_of(parts.begin(), parts.end(), [file](auto part) { return write_part(file, part); })
+        && FlushFileBuffers(file);
+    if (!written) {
+        DWORD const error = GetLastError();
+        CloseHandle(file);
+        SetLastError(error);
+        return give_up(temporary, WholeFileFailure::Write, failed);
+    }
+    // The close can be where a delayed write fails.
+    if (!CloseHandle(file))
+        return give_up(temporary, WholeFileFailure::Write, failed);
+    if (!MoveFileExA(temporary.c_str(), file_name.c_str(), move_flags))
+        return give_up(temporary, WholeFileFailure::Create, failed);
+    return TRUE;
+}
+
+}
