@@ -3,8 +3,8 @@
 
 namespace rtl {
 
-EInOutError::EInOutError(unsigned error_code)
-    : Exception(MessageFor(error_code))
+EInOutError::EInOutError(unsigned error_code, std::string detail)
+    : Exception(MessageFor(error_code), std::move(detail))
     , m_error_code(error_code)
 {
 }
