@@ -11,6 +11,7 @@
 #include "platform/vcl/controls/ToolkitOptions.h"
 #include "platform/win32/rules/CodePage.h"
 #include "platform/win32/volumes/DriveNotice.h"
+#include "platform/win32/volumes/VolumeRegistry.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Image.H>
@@ -59,8 +60,12 @@ void TApplication::add_form(std::unique_ptr<TForm> form, std::function<void()> f
 void TApplication::Run()
 {
     ShowMainForm();
-    while (!m_terminated && Fl::first_window())
+    while (!m_terminated && Fl::first_window()) {
         Fl::wait();
+        // What a control read of a drive outside a handler (a file list
+        // drawn) is let go as the loop waits again.
+        win32::let_images_go();
+    }
 }
 
 void TApplication::ShowMainForm()
