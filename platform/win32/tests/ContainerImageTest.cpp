@@ -6,6 +6,7 @@
 #include "platform/win32/Windows.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/ContainerImages.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
@@ -222,6 +223,21 @@ TEST(ContainerImage, AMachineStartsWhileTheDriveIsShownAndAChangeWaitsForItsEnd)
     }
 }
 
+// A file of /proc, empty when its process is gone meanwhile.
+std::string read_proc_file(std::filesystem::path const& path)
+{
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return text;
+}
+
 // The daemons of this process's that show images.
 std::vector<pid_t> own_daemons()
 {
@@ -237,12 +253,28 @@ std::vector<pid_t> own_daemons()
             if (line.rfind("PPid:", 0) == 0)
                 parent = std::atoi(line.c_str() + 5);
         }
-        std::ifstream command(entry.path() / "cmdline");
-        std::string const command_line((std::istreambuf_iterator<char>(command)), std::istreambuf_iterator<char>());
+        std::string command_line;
+        if (parent == ::getpid())
+            command_line = read_proc_file(entry.path() / "cmdline");
         if (parent == ::getpid() && command_line.find("qemu-storage-daemon") != std::string::npos)
             found.push_back(std::atoi(name.c_str()));
     }
     return found;
+}
+
+// Kills a daemon, and waits until it is gone: a zombie, until the layer
+// looks.
+void kill_daemon(pid_t daemon)
+{
+    ::kill(daemon, SIGKILL);
+    std::string stat;
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream in("/proc/" + std::to_string(daemon) + "/stat");
+        std::getline(in, stat);
+        if (stat.find(") Z") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 // A daemon killed while the program uses the drive, reading or writing:
@@ -258,20 +290,31 @@ TEST(ContainerImage, ADaemonThatIsGoneIsStartedAgain)
              std::tuple { "writable", "d:\\other.bmp", "OTHER" } }) {
         std::vector<pid_t> const daemons = own_daemons();
         ASSERT_EQ(daemons.size(), 1u) << name;
-        ::kill(daemons.front(), SIGKILL);
-        // Gone: a zombie, until the layer looks.
-        std::string stat;
-        for (int i = 0; i < 1000; ++i) {
-            std::ifstream in("/proc/" + std::to_string(daemons.front()) + "/stat");
-            std::getline(in, stat);
-            if (stat.find(") Z") != std::string::npos)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        kill_daemon(daemons.front());
         win32::take_drive_notice();
         EXPECT_TRUE(CopyFileA(source, "c:\\logo.sys", FALSE)) << name << ": " << GetLastError() << " "
                                                              << win32::take_drive_notice().value_or("");
         EXPECT_EQ(read_through_layer("c:\\logo.sys"), written) << name;
+    }
+    // Gone, and no other can be started: the write fails, saying that
+    // QEMU could not open the image and why.
+    {
+        std::vector<pid_t> const daemons = own_daemons();
+        ASSERT_EQ(daemons.size(), 1u);
+        kill_daemon(daemons.front());
+        win32::ScopedSysCalls calls;
+        calls->spawn = [spawn = calls->spawn](pid_t* pid, char const* file, posix_spawn_file_actions_t const* actions,
+                           posix_spawnattr_t const* attributes, char* const* argv, char* const* envp) {
+            if (std::string(file) == "setpriv")
+                return ENOENT;
+            return spawn(pid, file, actions, attributes, argv, envp);
+        };
+        win32::take_drive_notice();
+        EXPECT_FALSE(CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE));
+        auto const notice = win32::take_drive_notice();
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_NE(notice->find("QEMU cannot open the disk image " + made.container), std::string::npos) << *notice;
+        EXPECT_NE(notice->find("cannot be started: No such file or directory"), std::string::npos) << *notice;
     }
     win32::let_images_go();
     EXPECT_TRUE(own_daemons().empty());
@@ -286,8 +329,7 @@ bool daemon_of(pid_t run)
 {
     std::string const marker = "-" + std::to_string(run) + "-";
     for (auto const& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream command(entry.path() / "cmdline");
-        std::string const command_line((std::istreambuf_iterator<char>(command)), std::istreambuf_iterator<char>());
+        std::string const command_line = read_proc_file(entry.path() / "cmdline");
         if (command_line.find("qemu-storage-daemon") != std::string::npos
             && command_line.find("/" + std::to_string(run) + "-") != std::string::npos)
             return true;

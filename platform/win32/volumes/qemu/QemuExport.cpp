@@ -343,12 +343,20 @@ bool QemuExport::alive()
         return false;
     int status = 0;
     pid_t const ended = sys_calls().waitpid(m_pid, &status, WNOHANG);
-    if (ended == 0 || (ended < 0 && errno == EINTR))
-        return true;
-    // Gone (killed, or crashed): its mount answers nothing any more.
-    m_pid = 0;
-    stop();
-    return false;
+    if (ended == m_pid || (ended < 0 && errno != EINTR)) {
+        // Gone (killed, or crashed): its mount answers nothing any more.
+        m_pid = 0;
+        stop();
+        return false;
+    }
+    // A daemon that is ending may not have been reaped yet, while its
+    // mount already answers nothing.
+    struct statfs info {};
+    if (sys_calls().statfs(m_mount_point.c_str(), &info) != 0 || info.f_type != fuse_super_magic) {
+        stop();
+        return false;
+    }
+    return true;
 }
 
 int QemuExport::stop()

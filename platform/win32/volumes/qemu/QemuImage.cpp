@@ -3,6 +3,7 @@
 #include "platform/win32/volumes/qemu/QemuImage.h"
 
 #include "platform/win32/syscalls/SysCalls.h"
+#include "platform/win32/volumes/DriveNotice.h"
 #include "platform/win32/volumes/blocks/BlockSource.h"
 #include "platform/win32/volumes/blocks/ImageLock.h"
 #include "platform/win32/volumes/blocks/ImageView.h"
@@ -91,7 +92,8 @@ public:
         // done, or killed) is started again for this one, read-only.
         if (!m_export.alive()) {
             std::string said;
-            start(false, said);
+            if (start(false, said) != 0)
+                note_drive_notice("QEMU cannot open the disk image " + m_path + ", so it cannot be read: " + said);
         }
         return m_export.fd();
     }
@@ -117,8 +119,10 @@ public:
         // Changed by another program: what the daemon keeps of the image,
         // and what was read before, may be out of date.
         std::string said;
-        if (int const error_number = start(false, said))
+        if (int const error_number = start(false, said)) {
+            note_drive_notice("QEMU cannot open the disk image " + m_path + ", so it cannot be read: " + said);
             return error_number;
+        }
         now = m_seen;
         now.st_size = static_cast<off_t>(m_size);
         return 0;
