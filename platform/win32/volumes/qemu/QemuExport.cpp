@@ -337,7 +337,7 @@ int QemuExport::start(std::string const& image_path, std::string const& driver, 
     return 0;
 }
 
-bool QemuExport::alive()
+bool QemuExport::alive(bool ask_the_mount)
 {
     if (!running())
         return false;
@@ -352,7 +352,8 @@ bool QemuExport::alive()
     // A daemon that is ending may not have been reaped yet, while its
     // mount already answers nothing.
     struct statfs info {};
-    if (sys_calls().statfs(m_mount_point.c_str(), &info) != 0 || info.f_type != fuse_super_magic) {
+    if (ask_the_mount
+        && (sys_calls().statfs(m_mount_point.c_str(), &info) != 0 || info.f_type != fuse_super_magic)) {
         stop();
         return false;
     }

@@ -44,8 +44,10 @@ public:
 
     bool running() const { return m_pid > 0; }
     // Whether the daemon still runs; one that is gone (killed, crashed) is
-    // cleared away, its mount with it, and the export is stopped.
-    bool alive();
+    // cleared away, its mount with it, and the export is stopped. Asked of
+    // the mount too, a daemon that is ending (its mount answers nothing,
+    // its process not yet gone) is taken for gone.
+    bool alive(bool ask_the_mount = false);
     bool writable() const { return running() && m_writable; }
     // The descriptor open on the view, and the raw disk's size.
     int fd() const { return m_view.get(); }

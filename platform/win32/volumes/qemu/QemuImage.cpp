@@ -102,7 +102,7 @@ public:
     {
         if (sys_calls().stat(m_path.c_str(), &now) != 0)
             return errno;
-        if (m_export.writable() && m_export.alive()) {
+        if (m_export.writable() && m_export.alive(true)) {
             // While it writes, every change is this program's.
             m_seen = now;
             m_shown = now;
@@ -136,7 +136,7 @@ public:
                 + base_name() + " " + base_name() + "-sparse.vmdk\", and point the drive at the new file.";
             return EROFS;
         }
-        if (m_export.writable() && m_export.alive()) {
+        if (m_export.writable() && m_export.alive(true)) {
             // QEMU's lock keeps other programs of QEMU's out; one that takes
             // no lock is looked for, once someone has opened the image since
             // the last look.
