@@ -54,11 +54,13 @@ ImageRefusal refusal_of_failed_open(std::string const& what, std::string const& 
 
 class QemuView;
 
-// The views of this run, for letting every image go at once.
+// The views of this run, for letting every image go at once. Never
+// destroyed: a view kept by the registry of volumes ends after the other
+// statics of the program, and leaves the list then.
 std::vector<QemuView*>& views()
 {
-    static std::vector<QemuView*> all;
-    return all;
+    static auto* const all = new std::vector<QemuView*>;
+    return *all;
 }
 
 class QemuView final : public ImageView {
