@@ -11,6 +11,7 @@
 #include "platform/vcl/controls/Fonts.h"
 #include "platform/vcl/controls/SingleInstance.h"
 #include "platform/win32/state/DriveMap.h"
+#include "platform/win32/volumes/VolumeRegistry.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/Unit1.h"
 #include "ui/UnitAbout.h"
@@ -98,5 +99,8 @@ int main(int argc, char** argv)
     application.CreateForm(ui::FormAbout);
     application.CreateForm(ui::FormHelp);
     application.Run();
+    // Nothing of the run is left behind: no daemon on a disk image, no file
+    // in the folder of the views.
+    win32::end_images();
     return 0;
 }

@@ -49,11 +49,14 @@
 //         from the home folder HOME on the host, against the floor the
 //         mtools programs set: three times mcopy to a temporary name, fsync
 //         of the image, mren over the logo, on a copy of the image;
-//         alternated; prints the median nanoseconds of each.
+//         alternated; prints the median nanoseconds of each. With OFFSET
+//         "-" (a container image, which the mtools programs cannot read),
+//         the confirm alone, and its median.
 #include "logo/BuiltInScreen.h"
 #include "logo/testing/MadeUpIoSys.h"
 #include "logo/testing/ScreenCompressor.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/win32/volumes/VolumeRegistry.h"
 #include "platform/vcl/controls/Image.h"
 #include "platform/vcl/filectrl/DirectoryListBox.h"
 #include "platform/vcl/filectrl/FileListBox.h"
@@ -252,6 +255,8 @@ void confirm_once(store::LogoStore& logo_store)
     for (store::Slot slot : { store::Slot::StartUp, store::Slot::Shutting, store::Slot::Off })
         logo_store.MarkLogo(slot);
     logo_store.Confirm();
+    // As the message loop does after the handler: a disk image is let go.
+    win32::let_images_go();
 }
 
 // What a plain tool does to put one file over three others safely.
@@ -349,20 +354,27 @@ int confirm_image(std::string const& image, std::string const& offset, fs::path 
     view.store = &logo_store;
     SetCurrentDirectoryA("h:\\home");
     logo_store.StartUpRefresh();
+    win32::let_images_go();
     // The floor is measured on a copy of the image of its own: a change to
     // the program's image by another program would make the program read
     // its folders again, which is not what a confirm costs.
+    // With no offset ("-"), the image is a container the mtools programs
+    // cannot read: the confirm alone is timed.
+    bool const floor = offset != "-";
     std::string const floor_image = image + ".floor";
-    fs::copy_file(image, floor_image, fs::copy_options::overwrite_existing);
+    if (floor)
+        fs::copy_file(image, floor_image, fs::copy_options::overwrite_existing);
     std::string const drive = floor_image + "@@" + offset;
     std::string const source = (home / "pick" / "new.bmp").string();
-    int const image_fd = open(floor_image.c_str(), O_RDONLY | O_CLOEXEC);
+    int const image_fd = floor ? open(floor_image.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     std::vector<long long> program;
     std::vector<long long> baseline;
     for (int pair = 0; pair < pairs; ++pair) {
         auto start = Clock::now();
         confirm_once(logo_store);
         program.push_back(nanoseconds_since(start));
+        if (!floor)
+            continue;
         start = Clock::now();
         for (char const* target : { "::/logo.sys", "::/windows/logow.sys", "::/windows/logos.sys" }) {
             std::string const folder = std::string(target).substr(0, std::string(target).rfind('/') + 1);
@@ -371,6 +383,10 @@ int confirm_image(std::string const& image, std::string const& offset, fs::path 
                 throw std::runtime_error("the mtools programs cannot replace " + std::string(target));
         }
         baseline.push_back(nanoseconds_since(start));
+    }
+    if (!floor) {
+        std::printf("%lld\n", median(program));
+        return 0;
     }
     close(image_fd);
     fs::remove(floor_image);

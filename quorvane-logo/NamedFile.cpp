@@ -6,10 +6,12 @@
 #include "platform/vcl/graphics/SafeFileWrite.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/Windows.h"
+#include "platform/win32/volumes/DriveNotice.h"
 #include "quorvane-logo/LogoWriter.h"
 
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -36,6 +38,15 @@ void require_mapped_drive(std::string const& name, char const* doing)
             + " is not on the drive map " + win32::default_drive_map_folder());
 }
 
+// A failure on a drive, followed by what the file layer noted of why the
+// drive could not be used (the disk image and what is wrong with it), as
+// the window shows it below the message.
+std::string with_drive_notice(std::string const& message)
+{
+    std::optional<std::string> const notice = win32::take_drive_notice();
+    return notice ? message + ". " + *notice : message;
+}
+
 std::vector<std::uint8_t> read_on_drive_map(std::string const& name, std::uintmax_t max_size)
 {
     require_mapped_drive(name, "read");
@@ -48,9 +59,9 @@ std::vector<std::uint8_t> read_on_drive_map(std::string const& name, std::uintma
         stream.ReadBuffer(bytes.data(), bytes.size());
         return bytes;
     } catch (rtl::EFOpenError const&) {
-        throw FileError("cannot read " + name + ": " + rtl::EInOutError::MessageFor(GetLastError()));
+        throw FileError(with_drive_notice("cannot read " + name + ": " + rtl::EInOutError::MessageFor(GetLastError())));
     } catch (rtl::Exception const& error) {
-        throw FileError("cannot read " + name + ": " + error.Message());
+        throw FileError(with_drive_notice("cannot read " + name + ": " + error.Message()));
     }
 }
 
@@ -82,7 +93,7 @@ void write_named_file(std::string const& name, std::vector<std::uint8_t> const& 
     try {
         vcl::write_file_safely(name, {}, bytes);
     } catch (rtl::Exception const& error) {
-        throw std::runtime_error(error.Message());
+        throw std::runtime_error(with_drive_notice(error.Message()));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/PreviewWindow.h"
 #include "quorvane-logo/ThreadPolicy.h"
+#include "platform/win32/volumes/VolumeRegistry.h"
 
 #include <cstdio>
 #include <exception>
@@ -265,7 +266,10 @@ int main(int argc, char** argv)
             std::fputs(entry.help, stdout);
             return 0;
         }
-        return entry.run(arguments);
+        int const status = entry.run(arguments);
+        // No daemon of a disk image, and no file of the run, is left.
+        win32::end_images();
+        return status;
     }
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(general_help, stdout);

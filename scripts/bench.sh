@@ -334,6 +334,21 @@ for count in 100 3000 30000; do
             program+=$(start_on qcow2 | cut -d' ' -f1)$'\n'
             baseline+=$(start_on image | cut -d' ' -f1)$'\n'
         done
-        row "Start-up on a qcow2 image, against the raw image" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"
+        row "Start-up on a qcow2 image, against the raw image" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.3 x"
+        # A confirm of three logos on the qcow2 image, against the same on
+        # the raw image, each on a copy of its own: the daemon's start, the
+        # change through it and its stop when the confirm is done (the
+        # start-up before it is not timed). Alternated, a few confirms a run.
+        program="" baseline=""
+        for _ in $(seq "$pairs"); do
+            cp "$image_work/win98.qcow2" "$image_work/confirm.qcow2"
+            program+=$("$probe" confirm-image "$image_work/confirm.qcow2" - "$image_work/confirm_qcow2" 3 |
+                awk '{ printf "%.2f", $1 / 1e6 }')$'\n'
+            cp "$disk" "$image_work/confirm.img"
+            baseline+=$("$probe" confirm-image "$image_work/confirm.img" - "$image_work/confirm_raw" 3 |
+                awk '{ printf "%.2f", $1 / 1e6 }')$'\n'
+        done
+        rm -f "$image_work/confirm.qcow2" "$image_work/confirm.img"
+        row "Confirm on a qcow2 image, against the raw image" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.3 x"
     fi
 done

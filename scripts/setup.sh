@@ -12,7 +12,7 @@ packages=(
     libimagequant-dev libpixman-1-dev libpng-dev libjpeg-dev
     libgif-dev libjpeg62-turbo-dev liblcms2-dev
     fonts-wine fonts-dejavu-core
-    xvfb xdotool x11-apps imagemagick pngquant
+    xvfb xdotool x11-apps x11-utils imagemagick pngquant
     libpng-dev dpkg-dev file lintian desktop-file-utils appstream debootstrap
     mtools libblkid-dev dosfstools fdisk e2fsprogs ntfs-3g
     qemu-system-common qemu-utils fuse3 qemu-system-x86

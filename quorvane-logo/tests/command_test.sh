@@ -204,6 +204,18 @@ grep -qF 'cannot read c:\winboot.sys: File not found' "$scratch/err" ||
 expect 1 "$logo" extract 'q:\io.sys' "$scratch/kept.bmp"
 grep -qF "cannot read q:\io.sys: drive q: is not on the drive map $map" "$scratch/err" ||
     { echo "FAIL: no message for an unmapped drive"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
+# A drive that cannot be used says why, as the window does below its
+# message: e: a link to an image that is not there, f: a file that holds
+# no FAT drive.
+ln -s "$scratch/gone/win98.qcow2" "$map/e:"
+head -c 65536 /dev/zero >"$scratch/blank.img"
+ln -s "$scratch/blank.img" "$map/f:"
+expect 1 "$logo" extract 'e:\io.sys' "$scratch/kept.bmp"
+grep -qF "$scratch/gone/win98.qcow2 cannot be found" "$scratch/err" ||
+    { echo "FAIL: no reason for a drive whose image is gone"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
+expect 1 "$logo" extract 'f:\io.sys' "$scratch/kept.bmp"
+grep -qF "$scratch/blank.img holds neither a FAT file system nor a partition table" "$scratch/err" ||
+    { echo "FAIL: no reason for an image with no FAT drive"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] && echo "all passed"
 exit $((failures > 0))

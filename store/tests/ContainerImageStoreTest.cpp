@@ -20,6 +20,8 @@
 #include "store/tests/ErrorOf.h"
 #include "store/tests/FakeView.h"
 
+#include "platform/win32/volumes/VolumeRegistry.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -98,6 +100,8 @@ TEST_P(ContainerImageStore, BackupReplaceOneReplaceThreeAndRestore)
     Logos const originals = { original(0), original(1), original(2) };
 
     logo_store.StartUpRefresh();
+    // As the message loop does after each handler.
+    win32::let_images_go();
     char const* const backups[] = { "logo.sys", "logow.sys", "logos.sys" };
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(TempDrives::read_file(drives.host_path('h', std::string("home/original/") + backups[i])), originals[i])
@@ -110,6 +114,7 @@ TEST_P(ContainerImageStore, BackupReplaceOneReplaceThreeAndRestore)
     logo_store.MarkLogo(Slot::Shutting);
     view.chosen_file = "H:\\bitmaps\\one.bmp";
     logo_store.Confirm();
+    win32::let_images_go();
     EXPECT_EQ(logos(), (Logos { original(0), bitmap(10), original(2) }));
     EXPECT_EQ(checked(), "0") << "after replacing one logo";
 
@@ -117,14 +122,17 @@ TEST_P(ContainerImageStore, BackupReplaceOneReplaceThreeAndRestore)
         logo_store.MarkLogo(slot);
     view.chosen_file = "h:\\BITMAPS\\THREE.BMP";
     logo_store.Confirm();
+    win32::let_images_go();
     EXPECT_EQ(logos(), (Logos { bitmap(30), bitmap(30), bitmap(30) }));
     EXPECT_EQ(checked(), "0") << "after replacing three logos";
 
     logo_store.RestoreBackups();
+    win32::let_images_go();
     EXPECT_EQ(logos(), originals);
     EXPECT_EQ(checked(), "0") << "after the restore";
 
     logo_store.CloseDown();
+    win32::let_images_go();
     EXPECT_EQ(logos(), originals);
     EXPECT_EQ(checked(), "0") << "after the close-down";
     DiskImage const back = win32::testing::converted(container, GetParam(), raw, drives.base() + "/back.img");
@@ -135,7 +143,8 @@ TEST_P(ContainerImageStore, BackupReplaceOneReplaceThreeAndRestore)
 
 INSTANTIATE_TEST_SUITE_P(Containers, ContainerImageStore,
     ::testing::Values(ContainerKind::Qcow2, ContainerKind::Qcow2OverBacking, ContainerKind::DynamicVhd, ContainerKind::Vhdx,
-        ContainerKind::Vdi, ContainerKind::VmdkSparse, ContainerKind::VmdkSplit, ContainerKind::VmdkFlat, ContainerKind::Qed),
+        ContainerKind::Vdi, ContainerKind::VmdkSparse, ContainerKind::VmdkSplit, ContainerKind::VmdkFlat, ContainerKind::Qed,
+        ContainerKind::QcowV1, ContainerKind::Parallels, ContainerKind::Qcow2WithDataFile),
     [](::testing::TestParamInfo<ContainerKind> const& param) { return win32::testing::name_of(param.param); });
 
 }

@@ -55,6 +55,15 @@ public:
     void Terminate();
     bool Terminated() const { return m_terminated; }
 
+    // The end of the run asked for from outside: SIGTERM (a log-out,
+    // kill), SIGHUP (the terminal closed), SIGINT (Ctrl+C), the main
+    // window destroyed by another program, or the X connection lost. The
+    // main form closes as by Exit, running its close-down (an error in it
+    // is not shown, since nobody may be there to dismiss it), every window
+    // and box still open is hidden, and the loop ends. Signals come in
+    // through the message loop, never in the signal handler.
+    void CloseFromOutside();
+
     // Captions the error reports; in the system code page.
     std::string Title;
 
@@ -77,13 +86,17 @@ private:
 
     std::vector<OwnedForm> m_forms;
     bool m_terminated = false;
+    bool m_closing_from_outside = false;
 };
 
 // The application of this run, or null before it starts and after it ends.
 extern TApplication* Application;
 
 // Opens the X display that DISPLAY names, for every window of the run;
-// false when there is none. DisplayName() names it for a message.
+// false when there is none. DisplayName() names it for a message. An X
+// error on a window another program destroyed is the program's to
+// expect, not a failure; the loss of the connection ends the run through
+// CloseFromOutside.
 bool OpenDisplay();
 std::string DisplayName();
 

@@ -17,10 +17,23 @@ namespace win32::testing {
 
 namespace {
 
-void expect_ran(std::vector<std::string> const& arguments)
+void expect_ran(std::vector<std::string> const& arguments, std::string const& folder = {})
 {
     std::string output;
-    EXPECT_EQ(run_program(arguments, &output), 0) << arguments.front() << ": " << output;
+    EXPECT_EQ(run_program(arguments, &output, {}, folder), 0) << arguments.front() << ": " << output;
+}
+
+std::string absolute(std::string const& path)
+{
+    return std::filesystem::absolute(path).string();
+}
+
+// QEMU opens the files an image names by a relative name (a data file)
+// from the folder it runs in, as a virtual machine is started from the
+// image's folder: its tools run there.
+std::string folder_of(std::string const& image)
+{
+    return std::filesystem::absolute(image).parent_path().string();
 }
 
 char const* subformat_of(ContainerKind kind)
@@ -50,6 +63,9 @@ char const* name_of(ContainerKind kind)
     case ContainerKind::VmdkSplit: return "VmdkSplit";
     case ContainerKind::VmdkFlat: return "VmdkFlat";
     case ContainerKind::Qed: return "Qed";
+    case ContainerKind::QcowV1: return "QcowV1";
+    case ContainerKind::Parallels: return "Parallels";
+    case ContainerKind::Qcow2WithDataFile: return "Qcow2WithDataFile";
     }
     return "?";
 }
@@ -58,7 +74,10 @@ char const* format_of(ContainerKind kind)
 {
     switch (kind) {
     case ContainerKind::Qcow2:
-    case ContainerKind::Qcow2OverBacking: return "qcow2";
+    case ContainerKind::Qcow2OverBacking:
+    case ContainerKind::Qcow2WithDataFile: return "qcow2";
+    case ContainerKind::QcowV1: return "qcow";
+    case ContainerKind::Parallels: return "parallels";
     case ContainerKind::DynamicVhd: return "vpc";
     case ContainerKind::Vhdx: return "vhdx";
     case ContainerKind::Vdi: return "vdi";
@@ -86,6 +105,18 @@ void make_container(DiskImage const& raw, std::string const& path, ContainerKind
             "qcow2", path });
         return;
     }
+    if (kind == ContainerKind::Qcow2WithDataFile) {
+        // Made from the image's folder, so that the name it keeps of its
+        // data file is relative to it.
+        std::filesystem::path const image(std::filesystem::absolute(path));
+        std::string const data = image.filename().string() + ".data";
+        std::filesystem::remove(image.parent_path() / data);
+        std::string command = "cd '" + image.parent_path().string() + "' && qemu-img convert -f raw -O qcow2 -o data_file="
+            + data + ",data_file_raw=on '" + std::filesystem::absolute(raw.path()).string() + "' '"
+            + image.filename().string() + "'";
+        expect_ran({ "sh", "-c", command });
+        return;
+    }
     convert.push_back(raw.path());
     convert.push_back(path);
     expect_ran(convert);
@@ -94,10 +125,10 @@ void make_container(DiskImage const& raw, std::string const& path, ContainerKind
 std::string qemu_check(std::string const& path, ContainerKind kind, bool shared)
 {
     std::string output;
-    std::vector<std::string> arguments = { "qemu-img", "check", "-f", format_of(kind), path };
+    std::vector<std::string> arguments = { "qemu-img", "check", "-f", format_of(kind), absolute(path) };
     if (shared)
         arguments.insert(arguments.begin() + 2, "-U");
-    int const status = run_program(arguments, &output);
+    int const status = run_program(arguments, &output, {}, folder_of(path));
     // Formats qemu-img cannot check say so; they have nothing to find wrong.
     if (status == 0 || output.find("does not support checks") != std::string::npos)
         return "0";
@@ -107,7 +138,8 @@ std::string qemu_check(std::string const& path, ContainerKind kind, bool shared)
 DiskImage converted(std::string const& container, ContainerKind kind, DiskImage const& model, std::string const& raw_path)
 {
     std::filesystem::remove(raw_path);
-    expect_ran({ "qemu-img", "convert", "-U", "-f", format_of(kind), "-O", "raw", container, raw_path });
+    expect_ran({ "qemu-img", "convert", "-U", "-f", format_of(kind), "-O", "raw", absolute(container), absolute(raw_path) },
+        folder_of(container));
     return DiskImage::seen_at(model, raw_path);
 }
 
@@ -119,13 +151,13 @@ RawView::RawView(std::string const& container, ContainerKind kind, DiskImage con
     { std::ofstream create(m_mount_point); }
     std::string const file = std::filesystem::absolute(container).string();
     std::string output;
-    int const status = run_program({ "qemu-storage-daemon", "--daemonize", "--pidfile", m_pid_file, "--blockdev",
+    int const status = run_program({ "qemu-storage-daemon", "--daemonize", "--pidfile", absolute(m_pid_file), "--blockdev",
                                        "driver=file,node-name=file,read-only=on,force-share=on,filename=" + file,
                                        "--blockdev",
                                        std::string("driver=") + format_of(kind)
                                            + ",node-name=disk,file=file,read-only=on,force-share=on",
-                                       "--export", "type=fuse,id=view,node-name=disk,writable=off,mountpoint=" + m_mount_point },
-        &output);
+                                       "--export", "type=fuse,id=view,node-name=disk,writable=off,mountpoint=" + absolute(m_mount_point) },
+        &output, {}, folder_of(container));
     EXPECT_EQ(status, 0) << output;
     if (status == 0) {
         std::ifstream in(m_pid_file);

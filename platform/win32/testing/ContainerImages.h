@@ -28,6 +28,12 @@ enum class ContainerKind {
     VmdkSplit,
     VmdkFlat,
     Qed,
+    // QEMU's first qcow format (version 1).
+    QcowV1,
+    Parallels,
+    // A qcow2 image whose data lie in a raw file beside it, named in it by
+    // a name relative to the image's folder.
+    Qcow2WithDataFile,
 };
 
 char const* name_of(ContainerKind kind);

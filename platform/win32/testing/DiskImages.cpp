@@ -93,7 +93,8 @@ void expect_ran(std::vector<std::string> const& arguments)
 
 }
 
-int run_program(std::vector<std::string> const& arguments, std::string* output, std::string const& input)
+int run_program(std::vector<std::string> const& arguments, std::string* output, std::string const& input,
+    std::string const& folder)
 {
     int const capture = ::memfd_create("quorvane-test-output", MFD_CLOEXEC);
     posix_spawn_file_actions_t actions;
@@ -101,6 +102,8 @@ int run_program(std::vector<std::string> const& arguments, std::string* output, 
     posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, capture, 1);
     posix_spawn_file_actions_adddup2(&actions, capture, 2);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<char*> argv;
     for (auto const& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));

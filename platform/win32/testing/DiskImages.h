@@ -19,7 +19,8 @@ namespace win32::testing {
 // Runs a program; gives its exit status, with what it wrote to its standard
 // output and error in `output` when asked. It reads the file `input` as its
 // standard input, or nothing.
-int run_program(std::vector<std::string> const& arguments, std::string* output = nullptr, std::string const& input = {});
+int run_program(std::vector<std::string> const& arguments, std::string* output = nullptr, std::string const& input = {},
+    std::string const& folder = {});
 
 enum class ImageKind {
     // A 1.44 MB floppy: FAT12, no partition table.

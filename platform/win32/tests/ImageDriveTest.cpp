@@ -368,6 +368,21 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
         { "VDI", [&] { raw_with(1 << 20, 0x40, "\x7f\x10\xda\xbe"); }, { "VDI", "qemu-img convert -f vdi" }, Case::WithoutFuse },
         { "VMDK", [&] { raw_with(1 << 20, 0, "KDMV"); }, { "VMDK", "qemu-img convert -f vmdk" }, Case::WithoutFuse },
         { "VHDX", [&] { raw_with(1 << 20, 0, "vhdxfile"); }, { "Hyper-V VHDX", "qemu-img convert -f vhdx" }, Case::WithoutFuse },
+        { "Parallels", [&] { raw_with(1 << 20, 0, "WithoutFreeSpace"); }, { "a Parallels image", "qemu-img convert -f parallels" },
+            Case::WithoutFuse },
+        { "qcow version 1", [&] { raw_with(1 << 20, 0, std::string("QFI\xfb\0\0\0\x01", 8)); },
+            { "a QEMU qcow image (version 1)", "qemu-img convert -f qcow " }, Case::WithoutFuse },
+        { "encrypted qcow2", [&] {
+             std::string output;
+             EXPECT_EQ(win32::testing::run_program({ "qemu-img", "create", "-q", "-f", "qcow2", "--object",
+                           "secret,id=sec0,data=passphrase", "-o",
+                           "encrypt.format=aes,encrypt.key-secret=sec0", path, "4M" },
+                           &output),
+                 0)
+                 << output;
+         },
+            { "a QEMU qcow2 image", "is encrypted", "qemu-img convert --object secret", "encrypt.key-secret=", "-O qcow2" },
+            Case::WithFuse },
         { "qcow2 that QEMU cannot open", qcow2, { "a QEMU qcow2 image", "QEMU cannot open it", "Unsupported qcow2 version" },
             Case::WithFuse },
         { "differencing VHD", [&] { dynamic_vhd(4); }, { "a differencing VHD image", "QEMU does not open" } },
@@ -457,6 +472,24 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
         EXPECT_TRUE(win32::testing::read_host_file(path) == before) << c.name << ": the file changed";
         std::filesystem::remove(path);
     }
+}
+
+// A drive whose link points at a folder or image that is not there (moved,
+// on a disk not mounted): every name on it fails as on a drive with no
+// medium, and the user is told which file is missing.
+TEST(ImageDrive, ADriveWhoseImageIsGoneNamesIt)
+{
+    TempDrives drives({ 'd' });
+    std::string const path = drives.base() + "/gone/win98.qcow2";
+    map_image(drives, path);
+    win32::take_drive_notice();
+    SetLastError(Untouched);
+    EXPECT_EQ(outcome(GetFileAttributesA("c:\\logo.sys")), (Outcome { INVALID_FILE_ATTRIBUTES, ERROR_NOT_READY }));
+    auto const notice = win32::take_drive_notice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_NE(notice->find(path), std::string::npos) << *notice;
+    EXPECT_NE(notice->find("No such file or directory"), std::string::npos) << *notice;
+    EXPECT_NE(notice->find("drive map"), std::string::npos) << *notice;
 }
 
 // What a running virtual machine does to its disk image, in another

@@ -59,6 +59,11 @@ std::string refusal_message(std::string const& image_path, ImageRefusal const& r
         return name + " is " + refusal.what + " that holds only the changes to its backing file " + refusal.detail
             + ", which cannot be read (" + refusal.cause
             + "). Put the backing file back where the image names it, or point the drive at an image that holds the whole disk.";
+    case Reason::Encrypted:
+        return name + " is " + refusal.what
+            + " that is encrypted, and Quorvane has no way to give QEMU its passphrase. Make an unencrypted copy, for example with \"qemu-img convert --object secret,id=sec0,file=PASSPHRASE-FILE --image-opts driver="
+            + refusal.format + ",file.filename=IMAGE,encrypt.key-secret=sec0 -O " + refusal.format
+            + " COPY\", and point the drive at the copy.";
     case Reason::NotOpenedByQemu:
         return name + " is " + refusal.what
             + ", which QEMU does not open, so Quorvane cannot read it. Merge it into its parent disk in the program that made it, and point the drive at the merged disk.";

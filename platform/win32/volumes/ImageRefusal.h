@@ -32,6 +32,9 @@ struct ImageRefusal {
         // the container, `detail` is the backing file's path and `cause`
         // the system's reason ("No such file or directory").
         MissingBackingFile,
+        // An encrypted container, which QEMU opens only with its
+        // passphrase: `what` names it, `format` is qemu-img's name for it.
+        Encrypted,
         // A container QEMU does not open at all: `what` names it.
         NotOpenedByQemu,
         // A file system other than FAT with no partition table: `what`.

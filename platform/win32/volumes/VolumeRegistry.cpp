@@ -8,6 +8,7 @@
 #include "platform/win32/volumes/fat/FatVolume.h"
 #include "platform/win32/volumes/host/HostVolume.h"
 #include "platform/win32/volumes/qemu/QemuImage.h"
+#include "platform/win32/volumes/qemu/RuntimeFolder.h"
 
 #include <fcntl.h>
 #include <map>
@@ -32,7 +33,7 @@ struct ImageKind {
 // The kinds in the order they are tried.
 ImageKind const image_kinds[] = {
     { "FAT file system on a raw disk, a partition or a fixed VHD", take_fat_image, false },
-    { "FAT file system in a container QEMU reads (qcow2, dynamic VHD, VHDX, VDI, VMDK, QED)", take_qemu_image, true },
+    { "FAT file system in a container QEMU reads (qcow2, qcow, dynamic VHD, VHDX, VDI, VMDK, QED, Parallels)", take_qemu_image, true },
 };
 
 std::shared_ptr<Volume> probe_image_file(std::string const& path, struct stat const& info, bool& taken, bool& grows)
@@ -98,6 +99,17 @@ std::shared_ptr<Volume> volume_at(std::string const& root)
         image.volume = probe_image_file(root, info, image.taken, image.grows);
     }
     return image.volume;
+}
+
+void let_images_go()
+{
+    let_image_views_go();
+}
+
+void end_images()
+{
+    let_image_views_go();
+    leave_runtime_folder();
 }
 
 }

@@ -24,4 +24,14 @@ namespace win32 {
 // probed again whenever it changes.
 std::shared_ptr<Volume> volume_at(std::string const& root);
 
+// Lets every disk image go: the daemon that shows a container image is
+// stopped, so that QEMU closes the image and a virtual machine may take it.
+// For the end of each piece of work (the message loop calls it after each
+// event); the next use of the drive starts the daemon again.
+void let_images_go();
+
+// The end of the run: lets every image go and takes the run's own files
+// out of the folder of the views.
+void end_images();
+
 }

@@ -56,8 +56,15 @@ ImageRefusal vhd_of_type(std::uint32_t type)
 // does not read; nothing when it is none of those.
 std::optional<ImageRefusal> container_of(Sector const& first)
 {
+    // qcow and qcow2 share their magic; the version after it tells them
+    // apart, and QEMU reads each with a driver of its own.
     if (starts_with(first, 0, "QFI\xfb"))
-        return container("a QEMU qcow2 image", "qcow2");
+        return big_endian_32(first, 4) == 1 ? container("a QEMU qcow image (version 1)", "qcow")
+                                            : container("a QEMU qcow2 image", "qcow2");
+    // Parallels: the first version's magic, and the one of images that
+    // may be bigger than 2 TB.
+    if (starts_with(first, 0, "WithoutFreeSpace") || starts_with(first, 0, "WithouFreSpacExt"))
+        return container("a Parallels image", "parallels");
     if (starts_with(first, 0, "QED"))
         return container("a QEMU QED image", "qed");
     if (first[0x40] == 0x7f && first[0x41] == 0x10 && first[0x42] == 0xda && first[0x43] == 0xbe)

@@ -4,8 +4,8 @@
 // What a file system reads: the bytes of a disk, from a descriptor. Found
 // by content, never by name: a raw file is the disk itself (a hard disk, a
 // partition or a floppy image), and a fixed-size VHD is the raw disk
-// followed by a 512-byte footer. Other containers (qcow2, QED, VDI, VMDK,
-// VHDX, dynamic VHD) are named as what they are, with the name QEMU gives
+// followed by a 512-byte footer. Other containers (qcow2, qcow, QED, VDI,
+// VMDK, VHDX, dynamic VHD, Parallels) are named as what they are, with the name QEMU gives
 // their format, and read through QEMU (volumes/qemu/).
 #pragma once
 

@@ -32,10 +32,22 @@ bool is_number(char const* text)
     return true;
 }
 
+// The program's name as it was started: the last part of its first
+// argument ("qemu-system-x86_64"), where the kernel's own name for the
+// process is cut at 15 characters; that one when there is no argument (a
+// process that has rewritten it away).
 std::string program_of(pid_t pid)
 {
+    std::string const process = "/proc/" + std::to_string(pid);
+    std::string command_line;
+    if (read_small_file((process + "/cmdline").c_str(), command_line) == 0) {
+        std::string const first = command_line.substr(0, command_line.find('\0'));
+        std::string name = first.substr(first.rfind('/') + 1);
+        if (!name.empty())
+            return name;
+    }
     std::string name;
-    read_small_file(("/proc/" + std::to_string(pid) + "/comm").c_str(), name);
+    read_small_file((process + "/comm").c_str(), name);
     return name.substr(0, name.find('\n'));
 }
 

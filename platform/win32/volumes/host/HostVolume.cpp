@@ -61,13 +61,24 @@ HostVolume::HostVolume(std::string root, struct stat const& root_info_now)
 
 int HostVolume::root_info(struct stat& info)
 {
+    m_problem.clear();
     if (m_root_info_now) {
         info = *m_root_info_now;
         m_root_info_now.reset();
     } else if (sys_calls().stat(m_root.c_str(), &info) != 0) {
+        int const error_number = errno;
+        // The drive map names a folder or a disk image that is not there
+        // (moved, renamed, on a disk not mounted), or cannot be looked at.
+        m_problem = "The drive's folder or disk image " + m_root + " cannot be found ("
+            + std::strerror(error_number)
+            + "). Put it back where the drive's link in the drive map points, or point the link at where it is now.";
         return ENOMEDIUM;
     }
-    return S_ISDIR(info.st_mode) ? 0 : ENOMEDIUM;
+    if (!S_ISDIR(info.st_mode)) {
+        m_problem = "The drive's link in the drive map points at " + m_root + ", which is neither a folder nor a disk image.";
+        return ENOMEDIUM;
+    }
+    return 0;
 }
 
 std::string HostVolume::join(std::string const& folder, std::string const& name) const

@@ -19,6 +19,8 @@ public:
     HostVolume(std::string root, struct stat const& root_info_now);
 
     int root_info(struct stat& info) override;
+    // A root that is not there, or is no folder: named, with what to do.
+    std::string problem() const override { return m_problem; }
     std::string root() const override { return m_root; }
     std::string join(std::string const& folder, std::string const& name) const override;
     std::string parent_of(std::string const& path) const override;
@@ -50,6 +52,7 @@ public:
 private:
     std::string m_root;
     std::optional<struct stat> m_root_info_now;
+    std::string m_problem;
 };
 
 }

@@ -6,6 +6,7 @@
 #include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/volumes/qemu/RuntimeFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -51,37 +52,36 @@ struct Ran {
     std::string errors;
 };
 
-// Runs a program with an argument vector and a clean environment: the
-// search path, and messages in English for the layer to read. It reads
-// nothing and its output goes nowhere; what it says on its error output is
-// given back.
-Ran run(std::vector<std::string> const& arguments)
+// Starts a program with an argument vector and a clean environment (the
+// search path, and messages in English for the layer to read) in a process
+// group of its own, so that a signal to the program's group (Ctrl+C in its
+// terminal, a terminal closed) is the program's to handle and not its
+// helper's. It reads nothing, its output goes nowhere and its error output
+// goes to `errors`; it runs in `folder` when one is given. 0 and its
+// process in `pid`, or the error number.
+int start_program(std::vector<std::string> const& arguments, int errors, std::string const& folder, pid_t& pid)
 {
-    Ran ran;
-    FileDescriptor errors(sys_calls().memfd_create("quorvane-qemu-errors", MFD_CLOEXEC));
-    if (!errors.valid()) {
-        ran.errors = std::strerror(errno);
-        return ran;
-    }
-    FileDescriptor errors_copy(sys_calls().fcntl(errors.get(), F_DUPFD_CLOEXEC, 10));
+    FileDescriptor errors_copy(sys_calls().fcntl(errors, F_DUPFD_CLOEXEC, 10));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errors_copy.get(), 2);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t no_signals;
     sigemptyset(&no_signals);
     sigset_t default_signals;
     sigemptyset(&default_signals);
-    sigaddset(&default_signals, SIGPIPE);
-    sigaddset(&default_signals, SIGTERM);
-    sigaddset(&default_signals, SIGURG);
+    for (int const signal : { SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGURG })
+        sigaddset(&default_signals, signal);
     posix_spawnattr_setsigmask(&attributes, &no_signals);
     posix_spawnattr_setsigdefault(&attributes, &default_signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> argv;
     for (std::string const& argument : arguments)
@@ -93,12 +93,24 @@ Ran run(std::vector<std::string> const& arguments)
         envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
 
-    pid_t pid = -1;
     int const spawned = sys_calls().spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    errors_copy.close();
-    if (spawned != 0) {
+    return spawned;
+}
+
+// Runs a program as start_program() starts it and waits for it to end;
+// what it said on its error output is given back.
+Ran run(std::vector<std::string> const& arguments)
+{
+    Ran ran;
+    FileDescriptor errors(sys_calls().memfd_create("quorvane-qemu-errors", MFD_CLOEXEC));
+    if (!errors.valid()) {
+        ran.errors = std::strerror(errno);
+        return ran;
+    }
+    pid_t pid = -1;
+    if (int const spawned = start_program(arguments, errors.get(), {}, pid); spawned != 0) {
         ran.errors = arguments.front() + " cannot be started: " + std::strerror(spawned);
         return ran;
     }
@@ -197,6 +209,8 @@ std::string fuse_unusable()
     }
     if (!on_path("fusermount3"))
         return "fusermount3 is not installed (Debian's package fuse3)";
+    if (!on_path("setpriv"))
+        return "setpriv is not installed (Debian's package util-linux)";
     if (!on_path("qemu-storage-daemon"))
         return "qemu-storage-daemon is not installed (Debian's package qemu-system-common)";
     return {};
@@ -220,43 +234,56 @@ void stop_daemon(pid_t pid, std::string const& mount_point)
 QemuExport::~QemuExport()
 {
     stop();
-    if (!m_mount_point.empty())
-        sys_calls().unlink(m_mount_point.c_str());
 }
 
 int QemuExport::start(std::string const& image_path, std::string const& driver, bool writable, std::string& error)
 {
     stop();
-    if (m_mount_point.empty()) {
-        std::string const& folder = runtime_folder(error);
-        if (folder.empty())
-            return EACCES;
-        static unsigned made = 0;
-        std::string const stem = folder + "/" + std::to_string(sys_calls().getpid()) + "-" + std::to_string(++made);
-        FileDescriptor const mount_point(
-            sys_calls().open((stem + ".disk").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!mount_point.valid()) {
-            error = "cannot make " + stem + ".disk: " + std::strerror(errno);
-            return errno;
-        }
-        m_mount_point = stem + ".disk";
-        m_pid_file = stem + ".pid";
-    }
+    std::string const& folder = runtime_folder(error);
+    if (folder.empty())
+        return EACCES;
     std::string const absolute = sys_calls().realpath(image_path.c_str());
     if (absolute.empty()) {
         error = std::strerror(errno);
         return errno;
+    }
+    static unsigned made = 0;
+    std::string const mount_point
+        = folder + "/" + std::to_string(sys_calls().getpid()) + "-" + std::to_string(++made) + ".disk";
+    {
+        FileDescriptor const made_file(
+            sys_calls().open(mount_point.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!made_file.valid()) {
+            error = "cannot make " + mount_point + ": " + std::strerror(errno);
+            return errno;
+        }
+    }
+    m_mount_point = mount_point;
+    FileDescriptor errors(sys_calls().memfd_create("quorvane-qemu-errors", MFD_CLOEXEC));
+    if (!errors.valid()) {
+        int const error_number = errno;
+        error = std::strerror(error_number);
+        forget_mount_point();
+        return error_number;
     }
     std::string const read_only = writable ? "false" : "true";
     // Read-only, every permission is shared: a virtual machine may start
     // on the image meanwhile. (QEMU opens a backing file read-only and
     // shared whatever the image.)
     std::string const sharing = writable ? "" : ",\"force-share\":true";
-    Ran const ran = run({
+    // The daemon is this program's child for its whole life and is sent
+    // SIGTERM when the program ends, however it ends (setpriv sets that
+    // before it becomes the daemon), so that QEMU finishes what it is
+    // writing and closes the image. It runs in the image's own folder,
+    // from where QEMU resolves the relative names inside the image
+    // (backing files, data files) as it does for a virtual machine.
+    std::string const image_folder = absolute.substr(0, std::max<std::size_t>(absolute.rfind('/'), 1));
+    std::vector<std::string> const arguments = {
+        "setpriv",
+        "--pdeathsig",
+        "TERM",
+        "--",
         "qemu-storage-daemon",
-        "--daemonize",
-        "--pidfile",
-        m_pid_file,
         "--blockdev",
         "{\"driver\":\"file\",\"node-name\":\"file\",\"filename\":" + json(absolute) + ",\"read-only\":" + read_only
             + sharing + "}",
@@ -266,41 +293,103 @@ int QemuExport::start(std::string const& image_path, std::string const& driver, 
         "--export",
         "{\"type\":\"fuse\",\"id\":\"view\",\"node-name\":\"disk\",\"mountpoint\":" + json(m_mount_point)
             + ",\"writable\":" + (writable ? "true" : "false") + ",\"allow-other\":\"off\"}",
-    });
-    if (ran.status != 0) {
-        error = first_line(ran.errors);
-        if (error.empty())
-            error = "qemu-storage-daemon ended with status " + std::to_string(ran.status);
-        return EIO;
+    };
+    pid_t pid = -1;
+    if (int const spawned = start_program(arguments, errors.get(), image_folder, pid); spawned != 0) {
+        error = "qemu-storage-daemon cannot be started: " + std::string(std::strerror(spawned));
+        forget_mount_point();
+        return spawned;
     }
-    std::string pid_text;
-    read_small_file(m_pid_file.c_str(), pid_text);
-    m_pid = static_cast<pid_t>(std::atol(pid_text.c_str()));
+    m_pid = pid;
+    // Up once its view is mounted; or it ended, saying why.
+    for (long waited = 0;; waited += 200) {
+        int status = 0;
+        pid_t const ended = sys_calls().waitpid(m_pid, &status, WNOHANG);
+        if (ended == m_pid || (ended < 0 && errno != EINTR)) {
+            m_pid = 0;
+            read_from_start(errors.get(), error);
+            error = first_line(error);
+            if (error.empty())
+                error = "qemu-storage-daemon ended with status "
+                    + std::to_string(ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            forget_mount_point();
+            return EIO;
+        }
+        if (still_mounted(m_mount_point))
+            break;
+        if (waited > 30'000'000) {
+            error = "qemu-storage-daemon did not show the image within 30 seconds";
+            stop();
+            return ETIMEDOUT;
+        }
+        sys_calls().sleep(200);
+    }
     m_writable = writable;
     m_view = FileDescriptor(sys_calls().open(m_mount_point.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0));
     struct stat info {};
-    if (m_pid <= 0 || !m_view.valid() || sys_calls().fstat(m_view.get(), &info) != 0) {
+    if (!m_view.valid() || sys_calls().fstat(m_view.get(), &info) != 0) {
         int const error_number = errno != 0 ? errno : EIO;
         error = "the view of the image cannot be opened: " + std::string(std::strerror(error_number));
-        m_view.close();
-        stop_daemon(m_pid, m_mount_point);
-        m_pid = 0;
+        stop();
         return error_number;
     }
     m_size = static_cast<std::uint64_t>(info.st_size);
     return 0;
 }
 
-int QemuExport::stop()
+bool QemuExport::alive(bool ask_the_mount)
 {
     if (!running())
-        return 0;
+        return false;
+    int status = 0;
+    pid_t const ended = sys_calls().waitpid(m_pid, &status, WNOHANG);
+    if (ended == m_pid || (ended < 0 && errno != EINTR)) {
+        // Gone (killed, or crashed): its mount answers nothing any more.
+        m_pid = 0;
+        stop();
+        return false;
+    }
+    // A daemon that is ending may not have been reaped yet, while its
+    // mount already answers nothing.
+    struct statfs info {};
+    if (ask_the_mount
+        && (sys_calls().statfs(m_mount_point.c_str(), &info) != 0 || info.f_type != fuse_super_magic)) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+int QemuExport::stop()
+{
     m_view.close();
-    stop_daemon(m_pid, m_mount_point);
-    m_pid = 0;
+    if (running()) {
+        pid_t const pid = m_pid;
+        m_pid = 0;
+        sys_calls().kill(pid, SIGTERM);
+        // A daemon writes out what it keeps of the image and closes it;
+        // one that does not end in time is ended.
+        if (!waited_for(pid, 10'000'000)) {
+            sys_calls().kill(pid, SIGKILL);
+            waited_for(pid, 2'000'000);
+        }
+        int status = 0;
+        while (sys_calls().waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
     m_writable = false;
-    sys_calls().unlink(m_pid_file.c_str());
+    forget_mount_point();
     return 0;
+}
+
+void QemuExport::forget_mount_point()
+{
+    if (m_mount_point.empty())
+        return;
+    if (still_mounted(m_mount_point))
+        run({ "fusermount3", "-u", "-z", m_mount_point });
+    sys_calls().unlink(m_mount_point.c_str());
+    m_mount_point.clear();
 }
 
 }

@@ -4,12 +4,15 @@
 // The daemon opens the image with QEMU's own block layer and exports it
 // through FUSE onto a file of the runtime folder (RuntimeFolder.h), which
 // then reads and writes as a raw image. It is started as a program of its
-// own, with an argument vector and a clean environment, and left to run
-// in the background ("--daemonize": the start returns once the export is
-// mounted, or failed). Read-only it shares the image with anyone, taking
-// no lock that a virtual machine would meet; writable it takes QEMU's
-// write lock, which it cannot get while a virtual machine runs on the
-// image.
+// own, with an argument vector and a clean environment, as a child of the
+// program's that ends when the program ends, however it ends (the start
+// returns once the export is mounted, or failed; the thread that starts it
+// must live as long as the daemon, since its end is the parent's end the
+// kernel signals). Read-only it shares the image with anyone, taking no
+// lock that a virtual machine would meet; writable it takes QEMU's write
+// lock, which it cannot get while a virtual machine runs on the image.
+// Each start mounts a file of its own in the runtime folder, removed again
+// when the daemon stops.
 #pragma once
 
 #include "platform/win32/syscalls/FileDescriptor.h"
@@ -40,6 +43,11 @@ public:
     int stop();
 
     bool running() const { return m_pid > 0; }
+    // Whether the daemon still runs; one that is gone (killed, crashed) is
+    // cleared away, its mount with it, and the export is stopped. Asked of
+    // the mount too, a daemon that is ending (its mount answers nothing,
+    // its process not yet gone) is taken for gone.
+    bool alive(bool ask_the_mount = false);
     bool writable() const { return running() && m_writable; }
     // The descriptor open on the view, and the raw disk's size.
     int fd() const { return m_view.get(); }
@@ -48,8 +56,9 @@ public:
     pid_t pid() const { return m_pid; }
 
 private:
+    void forget_mount_point();
+
     std::string m_mount_point;
-    std::string m_pid_file;
     FileDescriptor m_view;
     pid_t m_pid = 0;
     bool m_writable = false;

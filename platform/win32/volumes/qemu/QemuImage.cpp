@@ -3,6 +3,7 @@
 #include "platform/win32/volumes/qemu/QemuImage.h"
 
 #include "platform/win32/syscalls/SysCalls.h"
+#include "platform/win32/volumes/DriveNotice.h"
 #include "platform/win32/volumes/blocks/BlockSource.h"
 #include "platform/win32/volumes/blocks/ImageLock.h"
 #include "platform/win32/volumes/blocks/ImageView.h"
@@ -10,7 +11,9 @@
 #include "platform/win32/volumes/fat/FatVolume.h"
 #include "platform/win32/volumes/qemu/QemuExport.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -28,8 +31,11 @@ bool same_file_unchanged(struct stat const& a, struct stat const& b)
 
 // What QEMU said when it did not open an image, for the user: a backing
 // file that cannot be read is named as such.
-ImageRefusal refusal_of_failed_open(std::string const& what, std::string const& said)
+ImageRefusal refusal_of_failed_open(std::string const& what, std::string const& format, std::string const& said)
 {
+    // QEMU asks for the secret of an encrypted image's key.
+    if (said.find("encrypt.key-secret") != std::string::npos)
+        return { ImageRefusal::Reason::Encrypted, what, format };
     constexpr char const backing[] = "Could not open backing file: Could not open '";
     if (std::size_t const at = said.find(backing); at != std::string::npos) {
         std::size_t const start = at + sizeof backing - 1;
@@ -46,6 +52,17 @@ ImageRefusal refusal_of_failed_open(std::string const& what, std::string const& 
     return refusal;
 }
 
+class QemuView;
+
+// The views of this run, for letting every image go at once. Never
+// destroyed: a view kept by the registry of volumes ends after the other
+// statics of the program, and leaves the list then.
+std::vector<QemuView*>& views()
+{
+    static auto* const all = new std::vector<QemuView*>;
+    return *all;
+}
+
 class QemuView final : public ImageView {
 public:
     QemuView(std::string path, std::string driver, std::string what, bool written_once)
@@ -54,28 +71,31 @@ public:
         , m_what(std::move(what))
         , m_written_once(written_once)
     {
+        views().push_back(this);
     }
 
-    // Starts the view, writable when the image may be written now, else
-    // read-only: nothing, or the refusal of the image.
+    ~QemuView() override { std::erase(views(), this); }
+
+    // Starts the view read-only, for the reads that recognise the drive:
+    // nothing, or the refusal of the image.
     ImageRefusal start_view()
     {
         std::string said;
-        if (!m_written_once && sys_calls().access(m_path.c_str(), W_OK) == 0 && !holder()
-            && start(true, said) == 0)
-            return {};
         if (start(false, said) != 0)
-            return refusal_of_failed_open(m_what, said);
+            return refusal_of_failed_open(m_what, m_driver, said);
         return {};
     }
 
-    std::uint64_t size() const { return m_export.size(); }
+    std::uint64_t size() const { return m_size; }
 
     int fd() override
     {
-        if (!m_export.running()) {
+        // A daemon that is gone (stopped when the last piece of work was
+        // done, or killed) is started again for this one, read-only.
+        if (!m_export.alive()) {
             std::string said;
-            start(false, said);
+            if (start(false, said) != 0)
+                note_drive_notice("QEMU cannot open the disk image " + m_path + ", so it cannot be read: " + said);
         }
         return m_export.fd();
     }
@@ -84,19 +104,29 @@ public:
     {
         if (sys_calls().stat(m_path.c_str(), &now) != 0)
             return errno;
-        // While it reads only, a change is another program's, and what the
-        // daemon keeps of the image may be out of date.
-        if (m_export.running() && !m_export.writable() && !same_file_unchanged(now, m_seen))
-            m_export.stop();
-        if (!m_export.running()) {
-            std::string said;
-            if (int const error_number = start(false, said))
-                return error_number;
-            now = m_seen;
-        } else if (m_export.writable()) {
+        if (m_export.writable() && m_export.alive(true)) {
+            // While it writes, every change is this program's.
             m_seen = now;
+            m_shown = now;
+            now.st_size = static_cast<off_t>(m_size);
+            return 0;
         }
-        now.st_size = static_cast<off_t>(m_export.size());
+        if (m_size != 0 && same_file_unchanged(now, m_seen)) {
+            // The image is as the view last read or wrote it: what it knew
+            // of it holds, with or without a daemon.
+            now = m_shown;
+            now.st_size = static_cast<off_t>(m_size);
+            return 0;
+        }
+        // Changed by another program: what the daemon keeps of the image,
+        // and what was read before, may be out of date.
+        std::string said;
+        if (int const error_number = start(false, said)) {
+            note_drive_notice("QEMU cannot open the disk image " + m_path + ", so it cannot be read: " + said);
+            return error_number;
+        }
+        now = m_seen;
+        now.st_size = static_cast<off_t>(m_size);
         return 0;
     }
 
@@ -108,7 +138,7 @@ public:
                 + base_name() + " " + base_name() + "-sparse.vmdk\", and point the drive at the new file.";
             return EROFS;
         }
-        if (m_export.writable()) {
+        if (m_export.writable() && m_export.alive(true)) {
             // QEMU's lock keeps other programs of QEMU's out; one that takes
             // no lock is looked for, once someone has opened the image since
             // the last look.
@@ -121,8 +151,9 @@ public:
             }
             return 0;
         }
-        // Read-only, the daemon holds no lock another program would meet:
-        // with it gone, whoever else holds the image shows as such.
+        // The image is opened writable for this change alone. With no
+        // daemon of this program's on it, whoever else holds the image
+        // shows as such.
         m_export.stop();
         user = holder();
         if (user)
@@ -149,6 +180,23 @@ public:
         return sys_calls().fsync(m_export.fd()) == 0 ? 0 : errno;
     }
 
+    // Stops the daemon: QEMU closes the image, and a writable one lets its
+    // write lock go. What it writes as it closes is this program's change
+    // still, not another program's.
+    void let_go()
+    {
+        if (!m_export.running())
+            return;
+        bool const wrote = m_export.writable();
+        struct stat before {};
+        bool const looked = wrote && sys_calls().stat(m_path.c_str(), &before) == 0;
+        m_export.stop();
+        m_opens.close();
+        struct stat after {};
+        if (looked && same_file_unchanged(before, m_seen) && sys_calls().stat(m_path.c_str(), &after) == 0)
+            m_seen = after;
+    }
+
 private:
     int start(bool writable, std::string& said)
     {
@@ -160,10 +208,14 @@ private:
         if (writable)
             watch_opens();
         int const error_number = m_export.start(m_path, m_driver, writable, said);
-        if (writable && error_number == 0)
+        if (error_number != 0)
+            return error_number;
+        if (writable)
             opened_since_last_look();
         m_seen = before;
-        return error_number;
+        m_shown = before;
+        m_size = m_export.size();
+        return 0;
     }
 
     std::string base_name() const { return m_path.substr(m_path.rfind('/') + 1); }
@@ -219,9 +271,19 @@ private:
     FileDescriptor m_image;
     // The opens of the image file since the last look, while writable.
     FileDescriptor m_opens;
+    // The image file as the view last read or wrote it, what look() gave
+    // for it then, and the raw disk's size.
     struct stat m_seen {};
+    struct stat m_shown {};
+    std::uint64_t m_size = 0;
 };
 
+}
+
+void let_image_views_go()
+{
+    for (QemuView* view : views())
+        view->let_go();
 }
 
 std::shared_ptr<Volume> take_qemu_image(

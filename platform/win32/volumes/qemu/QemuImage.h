@@ -7,12 +7,14 @@
 // qemu-storage-daemon shows its raw disk as a file (QemuExport.h), and
 // the FAT volume works on that file as on a raw image.
 //
-// The daemon runs for as long as the drive is used. It opens the image
-// writable, taking QEMU's write lock as a virtual machine does, since the
-// program writes to the drive from its start; while another program holds
-// the image it opens it read-only and sharing it instead, and each write
-// tries writable again first. Before each write the in-use check
-// (ImageLock.h) looks for holders that take no lock. A stream-optimised
+// The daemon runs only while a piece of work uses the drive (a start-up, a
+// confirm, a restore, a look at a folder), and is stopped when the work is
+// done (let_image_views_go()): while the program only shows, no daemon of
+// its has the image. The reads open it read-only and sharing it, taking
+// no lock a virtual machine would meet; the first write of a piece of work
+// opens it writable, with QEMU's write lock as a virtual machine takes it,
+// which QEMU refuses while a machine runs on the image. Before each write
+// the in-use check (ImageLock.h) looks for holders that take no lock. A stream-optimised
 // VMDK is never written: every write is refused as on a write-protected
 // disk.
 #pragma once
@@ -35,5 +37,11 @@ namespace win32 {
 // backing file is missing, QEMU cannot open it, no FAT drive on it).
 std::shared_ptr<Volume> take_qemu_image(
     std::string const& path, FileDescriptor& image, struct stat const& info, ImageRefusal& refusal);
+
+// Stops the daemon of every image of the run: QEMU writes out what it
+// keeps and closes the image, and lets its write lock go. For when a piece
+// of work is done; the next read or write of a drive starts its daemon
+// again.
+void let_image_views_go();
 
 }

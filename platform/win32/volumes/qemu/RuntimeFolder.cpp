@@ -209,6 +209,21 @@ void sweep_runtime_folder(std::string const& folder)
         sys_calls().unlink(path.c_str());
 }
 
+void leave_runtime_folder()
+{
+    RunLock& lock = run_lock();
+    if (lock.pid != sys_calls().getpid() || !lock.fd.valid())
+        return;
+    std::string why;
+    std::string const& folder = runtime_folder(why);
+    // Removed while still locked: a sweep that opened it meanwhile finds
+    // it locked, or gone.
+    if (!folder.empty())
+        sys_calls().unlink((folder + "/run-" + std::to_string(lock.pid) + ".lock").c_str());
+    lock.fd.close();
+    lock.pid = 0;
+}
+
 std::string const& runtime_folder(std::string& why)
 {
     static std::string folder;
