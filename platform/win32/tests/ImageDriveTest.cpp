@@ -481,7 +481,7 @@ TEST(ImageDrive, ADriveWhoseImageIsGoneNamesIt)
 {
     TempDrives drives({ 'd' });
     std::string const path = drives.base() + "/gone/win98.qcow2";
-    map_image(drives, path);
+    drives.map_image(path);
     win32::take_drive_notice();
     SetLastError(Untouched);
     EXPECT_EQ(outcome(GetFileAttributesA("c:\\logo.sys")), (Outcome { INVALID_FILE_ATTRIBUTES, ERROR_NOT_READY }));
