@@ -116,11 +116,24 @@ void write_file_atomically(std::string const& asked_path, std::vector<std::uint8
         fail(what, path);
     };
 
-    // mkstemp makes the file readable by its owner only; a logo is an
-    // ordinary file, readable as the umask says.
-    mode_t const mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0)
+    // mkstemp makes the file readable by its owner only. A file replaced
+    // keeps its permissions, and its owner and group where the user may
+    // give them (a user may give a file only to a group of their own); a
+    // new one is an ordinary file, readable as the umask says. The owner
+    // goes first, since a change of owner clears the set-user-ID bits.
+    struct stat replaced {};
+    mode_t mode = 0;
+    if (stat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+        if (fchown(fd, replaced.st_uid, replaced.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0
+            && errno != EPERM)
+            give_up("cannot set the owner of");
+        mode = replaced.st_mode & 07777;
+    } else {
+        mode_t const mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(fd, mode) != 0)
         give_up("cannot set the permissions of");
     std::size_t written = 0;
     while (written < bytes.size()) {

@@ -72,6 +72,14 @@ std::vector<std::uint8_t> read_named_file(std::string const& name, std::uintmax_
     return read_file_bytes(name);
 }
 
+void check_named_target(std::string const& name)
+{
+    if (is_windows_path(name))
+        require_mapped_drive(name, "write");
+    else
+        file_to_write(name);
+}
+
 void write_named_file(std::string const& name, std::vector<std::uint8_t> const& bytes)
 {
     if (!is_windows_path(name)) {

@@ -10,6 +10,7 @@
 #include "quorvane-logo/FileBytes.h"
 #include "platform/vcl/graphics/logo/LogoCheck.h"
 #include "quorvane-logo/LogoWriter.h"
+#include "quorvane-logo/NamedFile.h"
 #include "platform/vcl/graphics/logo/MakeLogo.h"
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/PreviewWindow.h"
@@ -177,11 +178,15 @@ int run_make(std::vector<std::string> const& arguments)
     std::string const& picture_path = split_arguments.operands[0];
     std::string const& out_path = split_arguments.operands[1];
     try {
-        // A target that cannot be written is told before the work.
-        logo::file_to_write(out_path);
-        vcl::PixelImage const picture = logo::read_picture(picture_path);
+        // A target that cannot be written is told before the work. Both
+        // files may be Windows paths on the drive map.
+        logo::check_named_target(out_path);
+        logo::PictureWarnings warnings;
+        vcl::PixelImage const picture = logo::read_picture(logo::read_named_file(picture_path), picture_path, warnings);
+        for (std::string const& warning : warnings)
+            std::fprintf(stderr, "quorvane-logo: warning: %s: %s\n", picture_path.c_str(), warning.c_str());
         logo::Logo const made = logo::make_logo(picture, options);
-        logo::write_file_atomically(out_path, logo::encode_logo(made));
+        logo::write_named_file(out_path, logo::encode_logo(made));
         std::string const band = made.cycle_start != 0
             ? "with a band that moves in palette entries " + std::to_string(made.cycle_start) + " to 255"
             : "no band";

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace vcl {
 
@@ -52,6 +53,10 @@ std::uint64_t colour_table_size(BitmapInfo const& info);
 
 // Where the pixel data starts, counted from the start of the held image.
 std::uint64_t pixel_data_offset(BitmapInfo const& info);
+
+// An info header by its size, in words for the user, the same in every
+// message: "an info header of 64 bytes (the OS/2 2.x header)".
+std::string info_header_words(std::uint32_t header_size);
 
 // A new 14-byte file header for a held image: "BM", the file's length (14
 // plus the held image's), two reserved words of zero, and the pixel data's
