@@ -164,7 +164,7 @@ char const* embedded_kind(std::uint32_t compression)
             refuse_picture(kind, name, "the file is cut short");
     }
     if (!info && held.size() >= 4)
-        refuse_picture(kind, name, "its " + vcl::info_header_words(u32_at(held, 0)) + " is of a kind not read");
+        refuse_picture(kind, name, vcl::info_header_words(u32_at(held, 0)) + ", of a kind not read");
     if (!info || !info->complete)
         refuse_picture(kind, name, "the file is cut short");
     if (char const* inside = embedded_kind(info->compression))
