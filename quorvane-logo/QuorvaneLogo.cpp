@@ -215,7 +215,7 @@ int run_check(std::vector<std::string> const& arguments)
     std::vector<logo::CheckedFile> files;
     for (std::string const& path : split_arguments.operands) {
         try {
-            files.push_back({ path, logo::check_logo(logo::read_logo_or_screen(path)) });
+            files.push_back({ path, logo::check_logo_or_screen(path) });
         } catch (logo::FileError const& error) {
             files.push_back({ path, logo::unreadable(error.what()) });
         }

@@ -128,6 +128,23 @@ expect 0 env OMP_DISPLAY_ENV=verbose OMP_WAIT_POLICY=active "$logo" make "$scrat
 [ "$(last_setting OMP_WAIT_POLICY)" = "OMP_WAIT_POLICY='ACTIVE'" ] ||
     { echo "FAIL: the user's wait policy was not kept"; failures=$((failures + 1)); }
 
+# check reads of a bitmap its headers only: a sparse 8192 x 8192 bitmap of
+# 256 MiB is told its size and depth in less memory than a tenth of it
+# (the sanitizers' shadow memory needs more room than a limit allows).
+python3 -c '
+import struct, sys
+w = h = 8192; stride = w * 4; size = 54 + stride * h
+with open(sys.argv[1], "wb") as f:
+    f.write(b"BM" + struct.pack("<IHHI", size, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, w, h, 1, 32, 0, stride * h, 0, 0, 0, 0))
+    f.truncate(size)' "$scratch/huge.bmp"
+if ldd "$logo" | grep -q libasan; then
+    expect 1 "$logo" check "$scratch/huge.bmp"
+else
+    expect 1 bash -c 'ulimit -v 160000 && exec "$@"' _ "$logo" check "$scratch/huge.bmp"
+fi
+contains "  size: 8192 x 8192 pixels, not 320 x 400"
+contains "  depth: 32 bits a pixel, not 8"
+
 # A six-byte GIF is refused at once, in one line.
 printf 'GIF89a' >"$scratch/six.gif"
 expect 1 "$logo" make "$scratch/six.gif" "$scratch/six.sys"
