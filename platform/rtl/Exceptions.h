@@ -17,9 +17,20 @@ public:
         : std::runtime_error(message)
     {
     }
+    // With a detail, which the error report shows beneath the message: why,
+    // when the message itself cannot say.
+    Exception(std::string const& message, std::string detail)
+        : std::runtime_error(message)
+        , m_detail(std::move(detail))
+    {
+    }
     std::string Message() const { return what(); }
+    std::string const& Detail() const { return m_detail; }
     // The class's name, as the program names it ("EInOutError").
     virtual char const* ClassName() const { return "Exception"; }
+
+private:
+    std::string m_detail;
 };
 
 // A checked file call failed; carries the system's error code.

@@ -84,8 +84,11 @@ void TApplication::SetIcon(PixelImage const& icon)
 void TApplication::HandleException(rtl::Exception const& error)
 {
     // A period always follows the message, even one that ends in a period.
-    // What the file layer knows of why a drive failed stands below it.
-    std::string const detail = win32::take_drive_notice().value_or("");
+    // Beneath it stand the error's own detail, then what the file layer
+    // knows of why a drive failed.
+    std::string detail = error.Detail();
+    if (auto const notice = win32::take_drive_notice())
+        detail += (detail.empty() ? "" : "\n") + *notice;
     TReportBox box(win32::utf8_from_code_page(error.Message() + "."), win32::utf8_from_code_page(Title),
         win32::utf8_from_code_page(detail));
     box.ShowModal();
