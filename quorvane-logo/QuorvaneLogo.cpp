@@ -70,7 +70,10 @@ and dithered. Transparent parts of the picture become black.
 
 OUT is replaced whole or not at all. It must be a regular file or a new name
 in a folder that exists; a symbolic link is followed and the file it points
-to replaced. On success one line tells what was made.
+to replaced. A file replaced keeps its permissions (and its owner where
+allowed). PICTURE and OUT may be Windows paths on Quorvane's drive map
+(c:\logo.sys). On success one line tells what was made; a colour profile
+left out is told as a warning.
 )";
 
 char const check_help[] = R"(Usage: quorvane-logo check [--json] FILE...
