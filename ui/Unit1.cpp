@@ -198,4 +198,16 @@ store::NotALogoAnswer TFormMain::AskAboutNotALogo(std::vector<std::string> const
     }
 }
 
+// The question of a file that is no bitmap but a picture a logo can be made
+// of: the same box with Make Logo and Cancel only.
+store::NotALogoAnswer TFormMain::AskAboutPicture(std::vector<std::string> const& paragraphs)
+{
+    std::vector<std::string> text;
+    for (std::string const& paragraph : paragraphs)
+        text.push_back(win32::utf8_from_code_page(paragraph));
+    std::string const caption = vcl::Application ? win32::utf8_from_code_page(vcl::Application->Title) : label();
+    vcl::TQuestionBox box(text, caption, { "Make Logo", "Cancel" });
+    return box.Ask() == 0 ? store::NotALogoAnswer::MakeLogo : store::NotALogoAnswer::Cancel;
+}
+
 }

@@ -68,6 +68,7 @@ public:
     void ShowChooser() override;
     void HideChooser() override;
     store::NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const& paragraphs) override;
+    store::NotALogoAnswer AskAboutPicture(std::vector<std::string> const& paragraphs) override;
 
     store::LogoStore& Store() { return m_store; }
 
