@@ -68,7 +68,7 @@ int list()
 int check(std::string const& path)
 {
     if (auto const why = launcher::why_not_a_drive(path)) {
-        note(path + " cannot be drive c:: " + *why);
+        note("cannot link c: to " + path + ": " + *why);
         return 1;
     }
     return 0;

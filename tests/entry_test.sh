@@ -240,7 +240,7 @@ env -u DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$refused" "$scratch/bin
     2>"$scratch/refused.err"
 status=$?
 [ $status -eq 1 ] || fail "a file that is no disk image exited with $status"
-grep -q "$scratch/notes.txt cannot be drive c:: " "$scratch/refused.err" ||
+grep -q "cannot link c: to $scratch/notes.txt: $scratch/notes.txt is too short to be a disk image" "$scratch/refused.err" ||
     fail "a file that is no disk image said: $(cat "$scratch/refused.err")"
 [ ! -e "$refused/.config/quorvane/dosdevices/c:" ] || fail "a file that is no disk image was linked"
 
