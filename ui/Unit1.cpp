@@ -9,6 +9,8 @@
 #include "platform/vcl/controls/QuestionBox.h"
 #include "platform/win32/rules/CodePage.h"
 
+#include <FL/Fl.H>
+
 namespace ui {
 
 TFormMain* FormMain = nullptr;
@@ -149,6 +151,11 @@ std::string TFormMain::ChosenFileName()
 
 void TFormMain::ShowChooser()
 {
+    // The control that had the focus, usually the preview double-clicked,
+    // gets it back when the chooser closes: OK and Cancel, which may have
+    // it then, are hidden with the chooser.
+    Fl_Widget* const focus = Fl::focus();
+    m_focus_before_chooser = focus && focus != this && contains(focus) ? focus : nullptr;
     DriveComboBox1.show();
     DirectoryListBox1.show();
     FileListBox1.show();
@@ -169,6 +176,9 @@ void TFormMain::HideChooser()
     ButtonRestore.show();
     m_store.State().ClearChangeFlags();
     show_marks();
+    if (m_focus_before_chooser && m_focus_before_chooser->visible_r())
+        m_focus_before_chooser->take_focus();
+    m_focus_before_chooser = nullptr;
 }
 
 void TFormMain::show_marks()

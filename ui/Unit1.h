@@ -76,6 +76,8 @@ private:
     // Frames the previews of the logos that are marked, and only those.
     void show_marks();
 
+    // The control that had the focus when the chooser opened.
+    Fl_Widget* m_focus_before_chooser = nullptr;
     store::LogoStore m_store { *this };
 };
 
