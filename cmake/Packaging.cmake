@@ -22,7 +22,9 @@ time it runs, that it can put back.
 .
 Drive c: is whatever it is mapped to: a virtual machine's disk image, read
 and written in place, a mounted Windows partition, or a folder shared with a
-virtual machine.
+virtual machine. The launcher opens a disk image from the file manager,
+and finds the Windows 95, 98 and ME machines of libvirt, VirtualBox, 86Box,
+PCem, DOSBox-X, Bochs and GNOME Boxes to choose from.
 .
 The companion command quorvane-logo makes a logo file from a picture,
 checks logo files and previews a logo with its palette cycling.")

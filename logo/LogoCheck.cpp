@@ -3,6 +3,7 @@
 
 #include "logo/LogoFormat.h"
 #include "platform/vcl/graphics/BitmapDecoder.h"
+#include "platform/vcl/graphics/BitmapInfo.h"
 #include "platform/win32/rules/LittleEndian.h"
 
 #include <algorithm>
@@ -18,9 +19,14 @@ using Bytes = std::span<std::uint8_t const>;
 struct FileBytes {
     Bytes header;
     Bytes rest;
-    std::size_t size() const { return header.size() + rest.size(); }
+    // The whole file's length, which may be more than the bytes given.
+    std::uint64_t whole_size;
+    std::uint64_t size() const { return whole_size; }
+    std::size_t given() const { return header.size() + rest.size(); }
     std::uint8_t operator[](std::size_t at) const { return at < header.size() ? header[at] : rest[at - header.size()]; }
 };
+
+CheckResult check_file(FileBytes const& file);
 
 // A field that may lie across the header's end, gathered first.
 std::uint32_t read_u16(FileBytes const& bytes, std::size_t at)
@@ -71,27 +77,59 @@ CheckResult check_logo(Bytes file)
 
 CheckResult check_logo(Bytes file_header, Bytes rest)
 {
-    FileBytes const file { file_header, file_header.size() < file_header_size ? Bytes {} : rest };
+    Bytes const kept_rest = file_header.size() < file_header_size ? Bytes {} : rest;
+    return check_file({ file_header, kept_rest, file_header.size() + kept_rest.size() });
+}
+
+std::size_t check_head_size()
+{
+    return logo_file_size;
+}
+
+bool check_needs_whole_file(Bytes head)
+{
+    if (head.size() < colour_table_offset || head[0] != 'B' || head[1] != 'M')
+        return false;
+    std::uint32_t const compression = win32::read_le32(head, 30);
+    return compression == 1 || compression == 2;
+}
+
+CheckResult check_logo_head(Bytes head, std::uint64_t file_size)
+{
+    std::size_t const header = std::min(head.size(), file_header_size);
+    Bytes const rest = head.subspan(header);
+    return check_file({ head.first(header), header < file_header_size ? Bytes {} : rest,
+        std::max<std::uint64_t>(file_size, head.size()) });
+}
+
+namespace {
+
+CheckResult check_file(FileBytes const& file)
+{
     CheckResult result;
     auto problem = [&](Fault fault, std::string message) { result.problems.push_back({ fault, std::move(message) }); };
 
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
+    if (file.given() < 2 || file[0] != 'B' || file[1] != 'M') {
         problem(Fault::NotBitmap, "not a Windows bitmap file (it does not start with \"BM\")");
+        result.fields_unread = true;
         return result;
     }
-    if (file.size() < file_header_size + 4) {
+    if (file.given() < file_header_size + 4) {
         problem(Fault::Truncated, "the file stops after " + counted(file.size(), "byte") + ", inside its headers");
+        result.fields_unread = true;
         return result;
     }
     std::uint32_t const header_size = read_u32(file, file_header_size);
     bool const core = header_size == core_header_size;
     if (!core && header_size < info_header_size) {
-        problem(Fault::NotBitmap, "not a Windows bitmap file (an info header of " + counted(header_size, "byte") + ")");
+        problem(Fault::NotBitmap, "not a Windows bitmap file (" + vcl::info_header_words(header_size) + ")");
+        result.fields_unread = true;
         return result;
     }
     std::size_t const fields_end = file_header_size + (core ? core_header_size : info_header_size);
-    if (file.size() < fields_end) {
+    if (file.given() < fields_end) {
         problem(Fault::Truncated, "the info header is cut short");
+        result.fields_unread = true;
         return result;
     }
 
@@ -117,7 +155,7 @@ CheckResult check_logo(Bytes file_header, Bytes rest)
         colours_used = read_u32(file, 46);
         important = read_u32(file, cycle_field_offset);
         if (header_size != info_header_size)
-            problem(Fault::Header, "an info header of " + counted(header_size, "byte") + ", not 40");
+            problem(Fault::Header, vcl::info_header_words(header_size) + ", not 40");
     }
     result.width = width;
     result.height = height < 0 ? -height : height;
@@ -130,7 +168,10 @@ CheckResult check_logo(Bytes file_header, Bytes rest)
         problem(Fault::Header, "rows stored top row first (a negative height)");
     if (planes != 1)
         problem(Fault::Header, counted(planes, "plane") + ", not 1");
-    if (bit_count != logo_bit_count)
+    // A JPEG or PNG picture held in a bitmap has no depth of its own: its
+    // compression says what it is.
+    bool const holds_picture = bit_count == 0 && (compression == 4 || compression == 5);
+    if (bit_count != logo_bit_count && !holds_picture)
         problem(Fault::Depth, counted(bit_count, "bit") + " a pixel, not 8");
     if (compression != 0)
         problem(Fault::Compression, compression_name(compression) + ", not uncompressed");
@@ -167,17 +208,41 @@ CheckResult check_logo(Bytes file_header, Bytes rest)
         problem(Fault::Truncated,
             "the pixel data stops " + counted(logo_file_size - file.size(), "byte") + " short");
 
+    // Any other uncompressed bitmap whose rows run past the end is cut
+    // short too, whatever else is wrong with it.
+    std::int64_t const rows = *result.height;
+    bool const plain = compression == 0 || compression == 3;
+    if (!logo_shape && plain && width > 0 && width <= vcl::max_bitmap_side && rows > 0 && rows <= vcl::max_bitmap_side
+        && bit_count > 0 && bit_count <= 32) {
+        std::uint64_t const stride = (static_cast<std::uint64_t>(width) * bit_count + 31) / 32 * 4;
+        std::uint64_t const after_table = file_header_size + header_size
+            + (core ? 3 : 4) * std::uint64_t { bit_count <= 8 ? (core || colours_used == 0 ? 1u << bit_count : colours_used) : 0u }
+            + (compression == 3 ? 12 : 0);
+        std::uint64_t const start = offset >= file_header_size + header_size && offset < file.size() ? offset : after_table;
+        std::uint64_t const end = start + stride * static_cast<std::uint64_t>(rows);
+        if (end > file.size())
+            problem(Fault::Truncated, "the pixel data stops " + counted(end - file.size(), "byte") + " short");
+    }
+
     if (result.problems.empty() && !vcl::decode_bitmap(file.rest, offset))
         problem(Fault::Pixels, "the pixel data cannot be drawn");
+    // A run-length stream that the decoder would draw only in part is
+    // named for its fault.
+    if ((compression == 1 || compression == 2) && file.given() == file.size())
+        if (auto const damage = vcl::run_length_damage(file.rest, offset))
+            problem(Fault::Pixels, "the run-length pixel data is damaged: " + *damage);
 
     if (!core && bit_count == logo_bit_count && important != 0 && important < table_entries)
         result.cycle_first = important;
     return result;
 }
 
+}
+
 CheckResult unreadable(std::string const& reason)
 {
     CheckResult result;
+    result.fields_unread = true;
     result.problems.push_back({ Fault::Unreadable, reason });
     return result;
 }

@@ -48,6 +48,10 @@ struct CheckResult {
     // colours field past 256, whose first byte and whole word say
     // different things.
     bool cycle_unknown = false;
+    // Whether the header's fields could not be read at all (the file is
+    // unreadable, not a bitmap, or stops inside its headers), so that which
+    // entries cycle cannot be told either.
+    bool fields_unread = false;
     std::vector<Problem> problems;
     // What a good logo may still get wrong, in words for the user.
     std::vector<std::string> warnings;
@@ -59,6 +63,19 @@ CheckResult check_logo(std::span<std::uint8_t const> file);
 // The same for a file given as its 14-byte file header and the rest, as the
 // picture object holds a bitmap.
 CheckResult check_logo(std::span<std::uint8_t const> file_header, std::span<std::uint8_t const> rest);
+
+// The most of a file's start that check_logo looks at, but for a
+// run-length bitmap, whose stream it reads whole: a file that is longer is
+// checked from its start and its length alone.
+std::size_t check_head_size();
+// Whether check_logo_head needs all of the file whose start is `head`
+// (its first check_head_size() bytes, or fewer when that is all): a
+// run-length bitmap.
+bool check_needs_whole_file(std::span<std::uint8_t const> head);
+// check_logo of a file of `file_size` bytes given by its start: its first
+// check_head_size() bytes at least, or all of it when check_needs_whole_file
+// says so.
+CheckResult check_logo_head(std::span<std::uint8_t const> head, std::uint64_t file_size);
 
 // A result for a file that could not be read.
 CheckResult unreadable(std::string const& reason);

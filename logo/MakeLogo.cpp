@@ -83,26 +83,50 @@ vcl::PixelImage blurred_border(vcl::PixelImage const& picture, double area_shape
 
 namespace {
 
-struct Area {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
+// Where a fitted picture lies in an area of `width` by `height` logo
+// pixels, exactly, in fractions of a pixel: all of it, keeping its shape on
+// the screen, centred. For a 16:10 picture that is stored rows 33.33 to
+// 366.67, as the screen puts it.
+struct ExactArea {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    // The whole pixels it touches.
+    int first_column = 0;
+    int end_column = 0;
+    int first_row = 0;
+    int end_row = 0;
+
+    // How much of logo pixel (x, y) the picture covers, 0 to 1.
+    double coverage(int x, int y) const { return along(x, left, width) * along(y, top, height); }
+
+private:
+    static double along(int i, double start, double length)
+    {
+        return std::clamp(std::min(i + 1.0, start + length) - std::max(static_cast<double>(i), start), 0.0, 1.0);
+    }
 };
 
-// Where a fitted picture lies in an area of `width` by `height` logo
-// pixels: all of it, keeping its shape on the screen, centred.
-Area fit_area(vcl::PixelImage const& picture, int width, int height)
+ExactArea fit_area(vcl::PixelImage const& picture, int width, int height)
 {
     double const area_shape = static_cast<double>(width) / height * pixel_aspect;
     double const picture_shape = static_cast<double>(picture.width) / picture.height;
-    Area area { 0, 0, width, height };
+    ExactArea area;
+    area.width = width;
+    area.height = height;
     if (picture_shape > area_shape)
-        area.height = std::clamp(static_cast<int>(std::lround(width * pixel_aspect / picture_shape)), 1, height);
+        area.height = std::clamp(width * pixel_aspect / picture_shape, 1.0, static_cast<double>(height));
     else
-        area.width = std::clamp(static_cast<int>(std::lround(height * picture_shape / pixel_aspect)), 1, width);
+        area.width = std::clamp(height * picture_shape / pixel_aspect, 1.0, static_cast<double>(width));
     area.left = (width - area.width) / 2;
     area.top = (height - area.height) / 2;
+    // A hair of rounding is no pixel of its own.
+    constexpr double hair = 1e-9;
+    area.first_column = std::clamp(static_cast<int>(std::floor(area.left + hair)), 0, width - 1);
+    area.end_column = std::clamp(static_cast<int>(std::ceil(area.left + area.width - hair)), area.first_column + 1, width);
+    area.first_row = std::clamp(static_cast<int>(std::floor(area.top + hair)), 0, height - 1);
+    area.end_row = std::clamp(static_cast<int>(std::ceil(area.top + area.height - hair)), area.first_row + 1, height);
     return area;
 }
 
@@ -115,9 +139,17 @@ vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing,
     if (framing == Framing::Fill)
         return fill_area(picture, area_shape, width, height);
 
-    Area const area = fit_area(picture, width, height);
-    vcl::PixelImage const scaled = resample(picture, 0, 0, picture.width, picture.height, area.width, area.height);
-    if (area.width == width && area.height == height)
+    // The picture is resampled in its exact place: the pixels it touches
+    // read it where the screen puts it, and a pixel it covers in part is
+    // that part picture and the rest border.
+    ExactArea const area = fit_area(picture, width, height);
+    int const columns = area.end_column - area.first_column;
+    int const rows = area.end_row - area.first_row;
+    double const scale_x = picture.width / area.width;
+    double const scale_y = picture.height / area.height;
+    vcl::PixelImage const scaled = resample(picture, (area.first_column - area.left) * scale_x,
+        (area.first_row - area.top) * scale_y, columns * scale_x, rows * scale_y, columns, rows);
+    if (columns == width && rows == height && area.coverage(0, 0) == 1 && area.coverage(width - 1, height - 1) == 1)
         return scaled;
 
     vcl::PixelImage out;
@@ -130,9 +162,21 @@ vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing,
         for (std::size_t i = 3; i < out.rgba.size(); i += 4)
             out.rgba[i] = 255;
     }
-    for (int y = 0; y < area.height; ++y)
-        std::copy_n(scaled.rgba.begin() + static_cast<std::ptrdiff_t>(y) * area.width * 4, area.width * 4,
-            out.rgba.begin() + (static_cast<std::ptrdiff_t>(area.top + y) * width + area.left) * 4);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            double const covered = area.coverage(area.first_column + x, area.first_row + y);
+            std::uint8_t const* from = scaled.rgba.data() + (static_cast<std::size_t>(y) * columns + x) * 4;
+            std::uint8_t* to = out.rgba.data()
+                + (static_cast<std::size_t>(area.first_row + y) * width + area.first_column + x) * 4;
+            if (covered >= 1) {
+                std::copy_n(from, 4, to);
+                continue;
+            }
+            for (std::size_t c = 0; c < 3; ++c)
+                to[c] = static_cast<std::uint8_t>(std::lround(from[c] * covered + to[c] * (1 - covered)));
+            to[3] = 255;
+        }
+    }
     return out;
 }
 
@@ -145,10 +189,12 @@ Logo make_logo(vcl::PixelImage const& picture, MakeOptions const& options)
     // entries of the palette from the picture.
     std::vector<std::uint8_t> importance;
     if (options.framing == Framing::Fit && options.border == Border::Blurred) {
-        Area const area = fit_area(picture, logo_width, picture_rows);
+        ExactArea const area = fit_area(picture, logo_width, picture_rows);
         importance.assign(static_cast<std::size_t>(logo_width) * static_cast<std::size_t>(picture_rows), 16);
-        for (int y = area.top; y < area.top + area.height; ++y)
-            std::fill_n(importance.begin() + static_cast<std::ptrdiff_t>(y) * logo_width + area.left, area.width, 255);
+        for (int y = area.first_row; y < area.end_row; ++y)
+            for (int x = area.first_column; x < area.end_column; ++x)
+                importance[static_cast<std::size_t>(y) * logo_width + static_cast<std::size_t>(x)]
+                    = static_cast<std::uint8_t>(std::lround(16 + 239 * area.coverage(x, y)));
     }
     QuantizedPicture const quantized
         = quantize(laid_out, options.band ? band_first_entry : palette_entries, importance);

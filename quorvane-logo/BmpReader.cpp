@@ -113,15 +113,28 @@ void apply_alpha_mask(Rewritten const& bitmap, std::uint32_t mask, vcl::PixelIma
 }
 
 // The profile a 124-byte header embeds, counted from the header's start.
-Bytes embedded_profile(Bytes held)
+// One that lies past the end of the file is left out, with a warning.
+Bytes embedded_profile(Bytes held, PictureWarnings& warnings)
 {
     if (win32::read_le32(held, 0) != 124 || win32::read_le32(held, 56) != PROFILE_EMBEDDED)
         return {};
     std::uint64_t const at = win32::read_le32(held, 112);
     std::uint64_t const size = win32::read_le32(held, 116);
-    if (at + size > held.size())
+    if (at + size > held.size()) {
+        warnings.push_back(profile_left_out("it would lie past the end of the file"));
         return {};
+    }
     return held.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
+}
+
+// What a compression value that holds a whole picture of another kind is.
+char const* embedded_kind(std::uint32_t compression)
+{
+    if (compression == 4)
+        return "JPEG";
+    if (compression == 5)
+        return "PNG";
+    return nullptr;
 }
 
 [[noreturn]] void refuse_undecodable(Bytes held, std::uint32_t pixel_offset, std::string const& name)
@@ -134,16 +147,36 @@ Bytes embedded_profile(Bytes held)
         if (start + stride * height > held.size())
             refuse_picture(kind, name, "the file is cut short");
     }
+    if (!info && held.size() >= 4)
+        refuse_picture(kind, name, vcl::info_header_words(win32::read_le32(held, 0)) + ", of a kind not read");
     if (!info || !info->complete)
-        refuse_picture(kind, name, "the file is cut short or its header is of a kind not read");
+        refuse_picture(kind, name, "the file is cut short");
+    if (char const* inside = embedded_kind(info->compression))
+        refuse_picture(kind, name, std::string("it holds a ") + inside + " picture inside the bitmap (compression "
+                + std::to_string(info->compression) + "), which is not read");
     refuse_picture(kind, name,
         "the file is damaged or of a kind not read (" + std::to_string(info->bit_count) + " bits a pixel, compression "
             + std::to_string(info->compression) + ")");
 }
 
+
+// A run-length stream that the decoder would draw in part is refused, for
+// the fault it has.
+void refuse_damaged_runs(Bytes held, std::optional<std::uint32_t> pixel_offset, std::string const& name)
+{
+    if (auto const damage = vcl::run_length_damage(held, pixel_offset))
+        refuse_picture(kind, name, "its run-length pixel data is damaged: " + *damage);
+}
+
 }
 
 vcl::PixelImage read_bmp(std::span<std::uint8_t const> bytes, std::string const& name)
+{
+    PictureWarnings warnings;
+    return read_bmp(bytes, name, warnings);
+}
+
+vcl::PixelImage read_bmp(std::span<std::uint8_t const> bytes, std::string const& name, PictureWarnings& warnings)
 {
     if (bytes.size() < vcl::BITMAPFILEHEADER_SIZE + 4)
         refuse_picture(kind, name, "the file is cut short");
@@ -158,6 +191,9 @@ vcl::PixelImage read_bmp(std::span<std::uint8_t const> bytes, std::string const&
         // Signed: a negative height is a bitmap stored top row first.
         auto const width = static_cast<std::int32_t>(win32::read_le32(held, 4));
         auto const height = static_cast<std::int32_t>(win32::read_le32(held, 8));
+        // Only the height has a meaning below 0.
+        if (width < 0)
+            refuse_picture(kind, name, "it claims a width of " + std::to_string(width) + " pixels, which is no picture");
         check_declared_size(kind, name, static_cast<std::uint64_t>(std::llabs(width)),
             static_cast<std::uint64_t>(std::llabs(height)));
     }
@@ -166,6 +202,7 @@ vcl::PixelImage read_bmp(std::span<std::uint8_t const> bytes, std::string const&
         std::optional<vcl::PixelImage> decoded = vcl::decode_bitmap(held, pixel_offset);
         if (!decoded)
             refuse_undecodable(held, pixel_offset, name);
+        refuse_damaged_runs(held, pixel_offset, name);
         return std::move(*decoded);
     }
 
@@ -173,10 +210,11 @@ vcl::PixelImage read_bmp(std::span<std::uint8_t const> bytes, std::string const&
     std::optional<vcl::PixelImage> decoded = vcl::decode_bitmap(bitmap.held, bitmap.pixel_offset);
     if (!decoded)
         refuse_undecodable(bitmap.held, bitmap.pixel_offset.value_or(0), name);
+    refuse_damaged_runs(bitmap.held, bitmap.pixel_offset, name);
     std::uint32_t const compression = win32::read_le32(held, 16);
     if (header_size >= 56 && (compression == vcl::BI_BITFIELDS || compression == BI_ALPHABITFIELDS))
         apply_alpha_mask(bitmap, win32::read_le32(held, 52), *decoded);
-    convert_to_srgb(embedded_profile(held), ProfiledPixels::Rgba, *decoded);
+    convert_to_srgb(embedded_profile(held, warnings), ProfiledPixels::Rgba, *decoded, warnings);
     return std::move(*decoded);
 }
 

@@ -12,6 +12,8 @@
 // first; a file cut short is refused.
 #pragma once
 
+#include "quorvane-logo/PictureLimits.h"
+
 #include "platform/vcl/graphics/PixelImage.h"
 
 #include <cstdint>
@@ -24,5 +26,7 @@ namespace companion {
 // stream leaves unset are transparent. `name` is the file's name for the
 // messages. Throws PictureError.
 vcl::PixelImage read_bmp(std::span<std::uint8_t const> bytes, std::string const& name);
+// The same, adding to `warnings` what was passed over to give the picture.
+vcl::PixelImage read_bmp(std::span<std::uint8_t const> bytes, std::string const& name, PictureWarnings& warnings);
 
 }

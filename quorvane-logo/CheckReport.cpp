@@ -14,7 +14,7 @@ namespace {
 
 std::string animation_text(CheckResult const& result)
 {
-    if (result.cycle_unknown)
+    if (result.cycle_unknown || result.fields_unread)
         return "which palette entries cycle cannot be told";
     if (!result.cycle_first)
         return "no palette animation";

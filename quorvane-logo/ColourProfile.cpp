@@ -102,6 +102,20 @@ bool convert_to_srgb(std::span<std::uint8_t const> profile, ProfiledPixels pixel
     return true;
 }
 
+bool convert_to_srgb(std::span<std::uint8_t const> profile, ProfiledPixels pixels, vcl::PixelImage& image,
+    PictureWarnings& warnings)
+{
+    bool const converted = convert_to_srgb(profile, pixels, image);
+    if (!converted && !profile.empty())
+        warnings.push_back(profile_left_out("it cannot be read or does not fit the picture's colours"));
+    return converted;
+}
+
+std::string profile_left_out(std::string const& why)
+{
+    return "the picture's colour profile is left out (" + why + "): its colours are taken as sRGB";
+}
+
 void convert_cmyk_naively(ProfiledPixels pixels, vcl::PixelImage& image)
 {
     bool const inverted = pixels == ProfiledPixels::InvertedCmyk;

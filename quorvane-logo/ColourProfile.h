@@ -10,10 +10,13 @@
 // over: the pixels are taken as sRGB, as a viewer would show them.
 #pragma once
 
+#include "quorvane-logo/PictureLimits.h"
+
 #include "platform/vcl/graphics/PixelImage.h"
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace companion {
 
@@ -29,6 +32,14 @@ enum class ProfiledPixels {
 // tells whether it did. Alpha is kept; after CMYK it is 255. When it does
 // not, the pixels are as they were.
 bool convert_to_srgb(std::span<std::uint8_t const> profile, ProfiledPixels pixels, vcl::PixelImage& image);
+
+// The same, adding a warning to `warnings` when there is a profile and it
+// is not used, since the colours then are not what the picture meant.
+bool convert_to_srgb(std::span<std::uint8_t const> profile, ProfiledPixels pixels, vcl::PixelImage& image,
+    PictureWarnings& warnings);
+
+// The warning for a profile left out, `why` saying why.
+std::string profile_left_out(std::string const& why);
 
 // CMYK pixels without a profile, turned into RGB as screens show ink: each
 // ink takes away its share of light. Alpha becomes 255.

@@ -108,6 +108,19 @@ std::vector<std::uint8_t> read_logo_or_screen(std::string const& name)
     return bytes;
 }
 
+logo::CheckResult check_logo_or_screen(std::string const& name)
+{
+    std::uint64_t size = 0;
+    std::vector<std::uint8_t> head = read_named_file_start(name, logo::check_head_size(), size);
+    if (!is_bitmap(head))
+        return logo::check_logo(read_logo_or_screen(name));
+    if (head.size() < size && logo::check_needs_whole_file(head)) {
+        head = read_named_file(name);
+        size = head.size();
+    }
+    return logo::check_logo_head(head, size);
+}
+
 int run_preview_of_logo_or_screen(std::string const& name)
 {
     std::vector<std::uint8_t> bytes;

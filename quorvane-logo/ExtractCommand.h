@@ -4,6 +4,8 @@
 // preview take from an IO.SYS.
 #pragma once
 
+#include "logo/LogoCheck.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +24,11 @@ int run_extract(std::vector<std::string> const& arguments);
 // IO.SYS), that screen. The name may be a Windows path (NamedFile.h).
 // Throws FileError when the file cannot be read.
 std::vector<std::uint8_t> read_logo_or_screen(std::string const& name);
+
+// The check of what read_logo_or_screen gives, reading of a bitmap only
+// what the check looks at: its headers, its colour table and the pixels of
+// a logo's size, or a run-length stream whole. Throws FileError.
+logo::CheckResult check_logo_or_screen(std::string const& name);
 
 // The preview of what read_logo_or_screen gives; the exit status.
 int run_preview_of_logo_or_screen(std::string const& name);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quorvane-logo/FileBytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -39,6 +40,12 @@ private:
 
 std::vector<std::uint8_t> read_file_bytes(std::string const& path)
 {
+    std::uint64_t size = 0;
+    return read_file_start(path, static_cast<std::size_t>(max_file_size), size);
+}
+
+std::vector<std::uint8_t> read_file_start(std::string const& path, std::size_t most, std::uint64_t& size)
+{
     // Not blocking, so that opening a FIFO does not wait for a writer.
     Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
@@ -53,7 +60,8 @@ std::vector<std::uint8_t> read_file_bytes(std::string const& path)
     if (static_cast<std::uintmax_t>(status.st_size) > max_file_size)
         fail(path, "it is longer than " + std::to_string(max_file_size >> 20) + " MiB and " + std::to_string((max_file_size >> 10) & 1023) + " KiB, the most read");
 
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+    size = static_cast<std::uint64_t>(status.st_size);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, most)));
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t const got = read(fd.get(), bytes.data() + done, bytes.size() - done);

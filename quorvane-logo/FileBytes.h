@@ -26,4 +26,8 @@ public:
 // end) and a file over max_file_size, before reading it.
 std::vector<std::uint8_t> read_file_bytes(std::string const& path);
 
+// The first `most` bytes of the file (all of it when it is shorter), with
+// the same refusals; `size` is set to the whole file's length.
+std::vector<std::uint8_t> read_file_start(std::string const& path, std::size_t most, std::uint64_t& size);
+
 }

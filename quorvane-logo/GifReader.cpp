@@ -131,6 +131,11 @@ bool reaches_trailer(std::span<std::uint8_t const> bytes, std::size_t at)
 
 }
 
+vcl::PixelImage read_gif(std::span<std::uint8_t const> bytes, std::string const& name, PictureWarnings&)
+{
+    return read_gif(bytes, name);
+}
+
 vcl::PixelImage read_gif(std::span<std::uint8_t const> bytes, std::string const& name)
 {
     Source source { bytes };

@@ -10,6 +10,8 @@
 // refused.
 #pragma once
 
+#include "quorvane-logo/PictureLimits.h"
+
 #include "platform/vcl/graphics/PixelImage.h"
 
 #include <cstdint>
@@ -21,5 +23,7 @@ namespace companion {
 // The pixels with their alpha, not laid over anything. `name` is the file's
 // name for the messages. Throws PictureError.
 vcl::PixelImage read_gif(std::span<std::uint8_t const> bytes, std::string const& name);
+// The same, adding to `warnings` what was passed over to give the picture.
+vcl::PixelImage read_gif(std::span<std::uint8_t const> bytes, std::string const& name, PictureWarnings& warnings);
 
 }

@@ -5,9 +5,11 @@
 #include "quorvane-logo/PictureLimits.h"
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -22,12 +24,83 @@ namespace {
 constexpr char kind[] = "JPEG";
 
 // A progressive file of thousands of tiny scans makes libjpeg go over the
-// whole picture for each; real files have a dozen or so.
+// whole picture for each; real files have a dozen or so, in which each
+// colour component is in ten scans at most. The scans are counted in the
+// file's markers before anything is decoded, so a file of too many is
+// refused at once: the work of a decode is bounded by the picture's size
+// times max_scans_a_component.
 constexpr int max_scans = 500;
+constexpr int max_scans_a_component = 64;
 
 // libjpeg's own buffers: the coefficients of the largest picture, four
 // components of two bytes each a pixel, with room for its tables.
 constexpr long max_library_memory = static_cast<long>(max_picture_pixels * 4 * 2 + 64 * 1024 * 1024);
+
+// The scans a file's markers hold, counted without decoding: the most that
+// one colour component is in, and all of them. A segment that runs past the
+// end stops the count, with what was counted; libjpeg tells the damage.
+struct ScanCount {
+    int most_of_a_component = 0;
+    int all = 0;
+};
+
+ScanCount count_scans(std::span<std::uint8_t const> bytes)
+{
+    ScanCount count;
+    std::array<int, 256> of_component {};
+    std::size_t at = 2; // past the start of image
+    std::size_t const size = bytes.size();
+    while (at + 1 < size) {
+        if (bytes[at] != 0xFF) {
+            ++at; // a stray byte between segments
+            continue;
+        }
+        std::uint8_t const marker = bytes[at + 1];
+        if (marker == 0xFF) {
+            ++at; // a fill byte
+            continue;
+        }
+        at += 2;
+        if (marker == 0xD9)
+            break; // end of image
+        if (marker == 0x01 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // markers with no segment
+        if (at + 2 > size)
+            break;
+        std::size_t const length = std::size_t { bytes[at] } << 8 | bytes[at + 1];
+        if (length < 2 || at + length > size)
+            break;
+        if (marker == 0xDA && length >= 3) {
+            std::size_t const components = bytes[at + 2];
+            ++count.all;
+            for (std::size_t i = 0; i < components && 3 + 2 * i < length; ++i) {
+                int& scans = of_component[bytes[at + 3 + 2 * i]];
+                ++scans;
+                count.most_of_a_component = std::max(count.most_of_a_component, scans);
+            }
+            at += length;
+            // The entropy-coded data runs to the next marker that is not a
+            // stuffed byte or a restart.
+            while (at + 1 < size) {
+                auto const* found = static_cast<std::uint8_t const*>(std::memchr(bytes.data() + at, 0xFF, size - at - 1));
+                if (!found) {
+                    at = size;
+                    break;
+                }
+                at = static_cast<std::size_t>(found - bytes.data());
+                std::uint8_t const next = bytes[at + 1];
+                if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
+                    at += next == 0xFF ? 1 : 2;
+                    continue;
+                }
+                break;
+            }
+            continue;
+        }
+        at += length;
+    }
+    return count;
+}
 
 // libjpeg reports errors by calling back; the handler jumps out with
 // longjmp, past the library's frames. So everything the decode changes lives
@@ -41,6 +114,7 @@ struct Decode {
     bool created = false;
     bool cut_short = false;
     bool too_many_scans = false;
+    bool profile_damaged = false;
     std::string error;
     std::vector<std::uint8_t> profile;
     vcl::PixelImage image;
@@ -72,8 +146,12 @@ void on_message(j_common_ptr jpeg, int level)
     if (level >= 0)
         return; // trace messages
     int const code = jpeg->err->msg_code;
-    if (code == JWRN_EXTRANEOUS_DATA || code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC)
+    if (code == JWRN_EXTRANEOUS_DATA || code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM)
         return;
+    if (code == JWRN_BOGUS_ICC) {
+        decode_of(jpeg).profile_damaged = true;
+        return;
+    }
     if (code == JWRN_JPEG_EOF)
         decode_of(jpeg).cut_short = true;
     on_error(jpeg);
@@ -189,14 +267,32 @@ private:
 
 vcl::PixelImage read_jpeg(std::span<std::uint8_t const> bytes, std::string const& name)
 {
+    PictureWarnings warnings;
+    return read_jpeg(bytes, name, warnings);
+}
+
+vcl::PixelImage read_jpeg(std::span<std::uint8_t const> bytes, std::string const& name, PictureWarnings& warnings)
+{
     auto decode = std::make_unique<Decode>();
     Decompressor const decompressor(*decode);
     if (!read_header(*decode, bytes))
         refuse_broken(*decode, name);
     jpeg_decompress_struct& jpeg = decode->jpeg;
     check_declared_size(kind, name, jpeg.image_width, jpeg.image_height);
-    if (!read_profile(*decode))
-        refuse_broken(*decode, name);
+    ScanCount const scans = count_scans(bytes);
+    if (scans.most_of_a_component > max_scans_a_component)
+        refuse_picture(kind, name,
+            "one of its colours is in " + std::to_string(scans.most_of_a_component) + " scans, more than the "
+                + std::to_string(max_scans_a_component) + " read (each would go over the whole picture again)");
+    if (scans.all > max_scans)
+        refuse_picture(kind, name, "it has more than " + std::to_string(max_scans) + " scans");
+    // A damaged profile (chunks numbered wrong, one missing) loses only the
+    // colours' meaning: the picture is read without it, as viewers show it.
+    if (!read_profile(*decode) || decode->profile_damaged) {
+        decode->profile.clear();
+        decode->error.clear();
+        warnings.push_back(profile_left_out("its chunks in the file are damaged"));
+    }
 
     bool const cmyk = jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
     switch (jpeg.jpeg_color_space) {
@@ -231,11 +327,11 @@ vcl::PixelImage read_jpeg(std::span<std::uint8_t const> bytes, std::string const
 
     if (cmyk) {
         ProfiledPixels const inks = jpeg.saw_Adobe_marker ? ProfiledPixels::InvertedCmyk : ProfiledPixels::Cmyk;
-        if (!convert_to_srgb(decode->profile, inks, decode->image))
+        if (!convert_to_srgb(decode->profile, inks, decode->image, warnings))
             convert_cmyk_naively(inks, decode->image);
     } else {
         bool const grey = jpeg.jpeg_color_space == JCS_GRAYSCALE;
-        convert_to_srgb(decode->profile, grey ? ProfiledPixels::GreyInRed : ProfiledPixels::Rgba, decode->image);
+        convert_to_srgb(decode->profile, grey ? ProfiledPixels::GreyInRed : ProfiledPixels::Rgba, decode->image, warnings);
     }
     return std::move(decode->image);
 }

@@ -12,6 +12,8 @@
 // picture needs.
 #pragma once
 
+#include "quorvane-logo/PictureLimits.h"
+
 #include "platform/vcl/graphics/PixelImage.h"
 
 #include <cstdint>
@@ -23,5 +25,7 @@ namespace companion {
 // The pixels, opaque. `name` is the file's name for the messages. Throws
 // PictureError.
 vcl::PixelImage read_jpeg(std::span<std::uint8_t const> bytes, std::string const& name);
+// The same, adding to `warnings` what was passed over to give the picture.
+vcl::PixelImage read_jpeg(std::span<std::uint8_t const> bytes, std::string const& name, PictureWarnings& warnings);
 
 }

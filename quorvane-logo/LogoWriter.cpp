@@ -106,15 +106,18 @@ std::string file_to_write(std::string const& asked_path)
 void write_file_atomically(std::string const& asked_path, std::vector<std::uint8_t> const& bytes)
 {
     std::string const path = file_to_write(asked_path);
-    // A new file is readable as the umask says, as an ordinary file is.
+    // A file replaced keeps its mode and owner; a new file is readable as
+    // the umask says, as an ordinary file is.
     win32::PlaceStep failed = win32::PlaceStep::None;
-    errno = win32::write_into_place(
-        std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()), 0666, path, &failed);
+    errno = win32::replace_into_place(
+        std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()), path, &failed);
     switch (failed) {
     case win32::PlaceStep::None:
         return;
     case win32::PlaceStep::Create:
         fail("cannot create a file beside", path);
+    case win32::PlaceStep::Keep:
+        fail("cannot give the owner and permissions of the file replaced to", path);
     case win32::PlaceStep::Flush:
         fail("cannot flush", path);
     case win32::PlaceStep::Write:

@@ -33,9 +33,10 @@ private:
 // a symbolic link (to a regular file or to a new name) is followed, and the
 // file it points to is the one replaced, the link staying as it was. A
 // folder, a FIFO, a device or a socket is refused: replacing it would write
-// nothing where the user meant. A new file gets the permissions the user's
-// umask allows. A file that no one may write to is not replaced. Throws
-// WriteError when any step fails.
+// nothing where the user meant. A file replaced keeps its permissions, and
+// its owner and group where the system lets the user give them; a new file
+// gets the permissions the user's umask allows. A file that no one may
+// write to is not replaced. Throws WriteError when any step fails.
 void write_file_atomically(std::string const& path, std::vector<std::uint8_t> const& bytes);
 
 // The file that writing `path` would replace or make, after the checks

@@ -9,6 +9,7 @@
 #include "platform/win32/volumes/DriveNotice.h"
 #include "quorvane-logo/LogoWriter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <optional>
@@ -65,6 +66,24 @@ std::vector<std::uint8_t> read_on_drive_map(std::string const& name, std::uintma
     }
 }
 
+std::vector<std::uint8_t> read_start_on_drive_map(std::string const& name, std::size_t most, std::uint64_t& size)
+{
+    require_mapped_drive(name, "read");
+    try {
+        rtl::TFileStream stream(name, rtl::FileMode::OpenRead);
+        size = stream.Size();
+        if (size > max_file_size)
+            too_long(name, max_file_size);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, most)));
+        stream.ReadBuffer(bytes.data(), bytes.size());
+        return bytes;
+    } catch (rtl::EFOpenError const&) {
+        throw FileError("cannot read " + name + ": " + rtl::EInOutError::MessageFor(GetLastError()));
+    } catch (rtl::Exception const& error) {
+        throw FileError("cannot read " + name + ": " + error.Message());
+    }
+}
+
 }
 
 bool is_windows_path(std::string const& name)
@@ -81,6 +100,21 @@ std::vector<std::uint8_t> read_named_file(std::string const& name, std::uintmax_
     if (!error && size > max_size)
         too_long(name, max_size);
     return read_file_bytes(name);
+}
+
+std::vector<std::uint8_t> read_named_file_start(std::string const& name, std::size_t most, std::uint64_t& size)
+{
+    if (is_windows_path(name))
+        return read_start_on_drive_map(name, most, size);
+    return read_file_start(name, most, size);
+}
+
+void check_named_target(std::string const& name)
+{
+    if (is_windows_path(name))
+        require_mapped_drive(name, "write");
+    else
+        file_to_write(name);
 }
 
 void write_named_file(std::string const& name, std::vector<std::uint8_t> const& bytes)

@@ -24,6 +24,16 @@ bool is_windows_path(std::string const& name);
 // is longer than `max_size`, which is found before it is read.
 std::vector<std::uint8_t> read_named_file(std::string const& name, std::uintmax_t max_size = max_file_size);
 
+// The first `most` bytes of the file, or all of it when it is shorter;
+// `size` is set to the whole file's length. Throws FileError as
+// read_named_file does.
+std::vector<std::uint8_t> read_named_file_start(std::string const& name, std::size_t most, std::uint64_t& size);
+
+// Refuses, before any work, a file that write_named_file could not write:
+// on the drive map a drive that is not on it, on the host what
+// file_to_write refuses (LogoWriter.h). Throws an exception naming it.
+void check_named_target(std::string const& name);
+
 // Writes the file whole, or leaves what was there. Throws an exception
 // naming it when it cannot.
 void write_named_file(std::string const& name, std::vector<std::uint8_t> const& bytes);

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace companion {
 
@@ -26,6 +27,10 @@ class PictureError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// What a reader passed over to give the picture, in words for the user: a
+// colour profile that cannot be used, so the colours are taken as sRGB.
+using PictureWarnings = std::vector<std::string>;
 
 inline constexpr std::int64_t max_picture_side = vcl::max_bitmap_side;
 inline constexpr std::int64_t max_picture_pixels = vcl::max_bitmap_pixels;

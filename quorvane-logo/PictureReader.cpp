@@ -17,17 +17,17 @@ namespace companion {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::span<std::uint8_t const>;
 
-bool starts_with(Bytes const& bytes, std::string_view magic)
+bool starts_with(Bytes bytes, std::string_view magic)
 {
     return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin(),
                [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-using Reader = vcl::PixelImage (*)(std::span<std::uint8_t const>, std::string const&);
+using Reader = vcl::PixelImage (*)(std::span<std::uint8_t const>, std::string const&, PictureWarnings&);
 
-Reader reader_for(Bytes const& bytes)
+Reader reader_for(Bytes bytes)
 {
     if (starts_with(bytes, "BM"))
         return read_bmp;
@@ -54,18 +54,29 @@ void lay_over_black(vcl::PixelImage& image)
 
 vcl::PixelImage read_picture(std::string const& path)
 {
-    Bytes bytes;
+    std::vector<std::uint8_t> bytes;
     try {
         bytes = read_file_bytes(path);
     } catch (FileError const& error) {
         throw PictureError(error.what());
     }
+    PictureWarnings warnings;
+    return read_picture(bytes, path, warnings);
+}
+
+vcl::PixelImage read_picture(Bytes bytes, std::string const& name, PictureWarnings& warnings)
+{
     Reader const reader = reader_for(bytes);
     if (!reader)
-        throw PictureError(path + " is not a PNG, JPEG, GIF or BMP picture");
-    vcl::PixelImage image = reader(bytes, path);
+        throw PictureError(name + " is not a PNG, JPEG, GIF or BMP picture");
+    vcl::PixelImage image = reader(bytes, name, warnings);
     lay_over_black(image);
     return image;
+}
+
+bool is_picture_read(Bytes bytes)
+{
+    return reader_for(bytes) != nullptr;
 }
 
 }

@@ -15,6 +15,8 @@
 
 #include "platform/vcl/graphics/PixelImage.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace companion {
@@ -22,5 +24,12 @@ namespace companion {
 // Throws PictureError when the file cannot be read, is of a kind not read
 // here, or cannot be decoded.
 vcl::PixelImage read_picture(std::string const& path);
+
+// The same for a file already read, `name` naming it in the messages; what
+// was passed over is added to `warnings`.
+vcl::PixelImage read_picture(std::span<std::uint8_t const> bytes, std::string const& name, PictureWarnings& warnings);
+
+// Whether the bytes start as a picture of a kind read here.
+bool is_picture_read(std::span<std::uint8_t const> bytes);
 
 }

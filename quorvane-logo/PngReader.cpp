@@ -166,6 +166,12 @@ private:
 
 vcl::PixelImage read_png(std::span<std::uint8_t const> bytes, std::string const& name)
 {
+    PictureWarnings warnings;
+    return read_png(bytes, name, warnings);
+}
+
+vcl::PixelImage read_png(std::span<std::uint8_t const> bytes, std::string const& name, PictureWarnings& warnings)
+{
     // The header chunk comes first and has a fixed place; its size is
     // checked before libpng sees the file, as a damaged header would
     // otherwise hide a hostile size behind another message.
@@ -203,7 +209,7 @@ vcl::PixelImage read_png(std::span<std::uint8_t const> bytes, std::string const&
         refuse_broken(decode, name);
 
     bool const grey = (decode.colour_type & PNG_COLOR_MASK_COLOR) == 0;
-    convert_to_srgb(decode.profile, grey ? ProfiledPixels::GreyInRed : ProfiledPixels::Rgba, decode.image);
+    convert_to_srgb(decode.profile, grey ? ProfiledPixels::GreyInRed : ProfiledPixels::Rgba, decode.image, warnings);
     return std::move(decode.image);
 }
 

@@ -12,6 +12,7 @@
 #include "quorvane-logo/ExtractCommand.h"
 #include "quorvane-logo/FileBytes.h"
 #include "quorvane-logo/LogoWriter.h"
+#include "quorvane-logo/NamedFile.h"
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/PreviewWindow.h"
 #include "quorvane-logo/ThreadPolicy.h"
@@ -71,7 +72,10 @@ and dithered. Transparent parts of the picture become black.
 
 OUT is replaced whole or not at all. It must be a regular file or a new name
 in a folder that exists; a symbolic link is followed and the file it points
-to replaced. On success one line tells what was made.
+to replaced. A file replaced keeps its permissions (and its owner where
+allowed). PICTURE and OUT may be Windows paths on Quorvane's drive map
+(c:\logo.sys). On success one line tells what was made; a colour profile
+left out is told as a warning.
 )";
 
 char const check_help[] = R"(Usage: quorvane-logo check [--json] FILE...
@@ -179,11 +183,16 @@ int run_make(std::vector<std::string> const& arguments)
     std::string const& picture_path = split_arguments.operands[0];
     std::string const& out_path = split_arguments.operands[1];
     try {
-        // A target that cannot be written is told before the work.
-        companion::file_to_write(out_path);
-        vcl::PixelImage const picture = companion::read_picture(picture_path);
+        // A target that cannot be written is told before the work. Both
+        // files may be Windows paths on the drive map.
+        companion::check_named_target(out_path);
+        companion::PictureWarnings warnings;
+        vcl::PixelImage const picture
+            = companion::read_picture(companion::read_named_file(picture_path), picture_path, warnings);
+        for (std::string const& warning : warnings)
+            std::fprintf(stderr, "quorvane-logo: warning: %s: %s\n", picture_path.c_str(), warning.c_str());
         logo::Logo const made = logo::make_logo(picture, options);
-        companion::write_file_atomically(out_path, logo::encode_logo(made));
+        companion::write_named_file(out_path, logo::encode_logo(made));
         std::string const band = made.cycle_start != 0
             ? "with a band that moves in palette entries " + std::to_string(made.cycle_start) + " to 255"
             : "no band";
@@ -212,7 +221,7 @@ int run_check(std::vector<std::string> const& arguments)
     std::vector<companion::CheckedFile> files;
     for (std::string const& path : split_arguments.operands) {
         try {
-            files.push_back({ path, logo::check_logo(companion::read_logo_or_screen(path)) });
+            files.push_back({ path, companion::check_logo_or_screen(path) });
         } catch (companion::FileError const& error) {
             files.push_back({ path, logo::unreadable(error.what()) });
         }

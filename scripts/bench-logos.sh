@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Logos made from real pictures, side by side with what a careful user would
-# run instead: ImageMagick's Lanczos fit to the logo's 320 x 400 stored
-# pixels (the same picture area as quorvane-logo make --fit), then pngquant
-# at its slowest and best (--speed 1) to 256 colours, dithered, written as an
-# uncompressed 8-bit bitmap by ImageMagick (-compress None). Each result
-# is scored against the source fitted to the 4:3 screen, which the boot
-# screen fills: the source laid over black and resized with ImageMagick's
-# Lanczos to that picture area, kept at 16 bits a channel, so that rounding
-# to 8 bits counts against both, and with no colour reduction. PSNR (dB) and SSIM are taken inside the picture
-# area only; the border is not scored. Both outputs are checked as logos by
-# quorvane-logo check; time and peak memory are of the whole pipeline.
+# Logos made from real pictures, fit and fill, side by side with what a
+# careful user would run instead, two peers: ImageMagick alone (its
+# resampling, then its own 256 colours, Floyd-Steinberg dithered) and
+# pngquant (ImageMagick's resampling, then pngquant at its slowest and best,
+# --speed 1, dithered), each written as an uncompressed 8-bit bitmap by
+# ImageMagick (-compress None). The peers place the picture where the
+# screen puts it, to the fraction of a pixel (ImageMagick's Lanczos resize
+# at eight times the size, laid over black at its offset and resized down
+# to the 320 x 400 stored pixels, place() below), as make does. Each result is scored against the reference: the
+# source laid over black and placed so by ImageMagick, kept at 16 bits a
+# channel, so that rounding to 8 bits counts against all three, and with
+# no colour reduction. The reference follows the screen, not any of the
+# three. PSNR (dB) and SSIM are taken over the stored pixels the picture
+# covers whole (all of them for fill); the border is not scored. Every
+# output is checked as a logo by quorvane-logo check; time and peak memory
+# are of the whole pipeline.
 #
 # The pictures come from Debian packages (photos of scikit-image's test
 # data, wallpapers, logos and icons of desktop-base), fetched with
-# apt-get download and unpacked into the build folder, not installed.
+# apt-get download and unpacked into the build folder, not installed; the
+# 16:10 pictures and the panoramas are cut from them here.
 #
 # Run by scripts/bench.sh, or alone:
 #
 #     scripts/bench-logos.sh [RUNS] [BUILD_FOLDER]
 #
-# prints one row a picture and a row of means.
+# prints one row a picture and framing, and a row of means.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -64,6 +70,11 @@ set_of_pictures=(
     "spacefun logo (text, transparent)|$share/plymouth/themes/spacefun/logo.png"
     "Debian emblem, 256 px (transparent)|$share/icons/hicolor/256x256/emblems/emblem-debian.png"
     "Debian emblem, 32 px icon (transparent)|$share/icons/hicolor/32x32/emblems/emblem-debian.png"
+    "astronaut cut to 16:10|cut:512x320+0+96:$skimage/astronaut.png"
+    "coffee cut to 16:10|cut:600x375+0+12:$skimage/coffee.png"
+    "chelsea panorama (3:1)|cut:450x150+0+80:$skimage/chelsea.png"
+    "joy panorama (4:1)|cut:1600x400+0+400:$share/desktop-base/joy-theme/grub/grub-4x3.png"
+    "motorcycle portrait panorama (1:3)|cut:200x600+300+0:$skimage/motorcycle_left.png"
 )
 
 work=$(mktemp -d)
@@ -71,83 +82,138 @@ trap 'rm -rf "$work"' EXIT
 srgb=$work/sRGB.icc
 "$profile_tool" "$srgb"
 
+# A picture cut from another, "cut:GEOMETRY:FILE", written in the work
+# folder as a PNG; any other source is itself.
+source_file() {
+    case $1 in
+    cut:*)
+        local rest=${1#cut:}
+        local geometry=${rest%%:*} file=${rest#*:}
+        [ -f "$file" ] || { echo "missing $file" >&2; exit 1; }
+        local out=$work/cut-${geometry//[^0-9]/_}.png
+        "$im" "$file[0]" -crop "$geometry" +repage "PNG:$out"
+        echo "$out"
+        ;;
+    *) echo "$1" ;;
+    esac
+}
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# The picture area of a fit, as make lays it out: "WIDTH HEIGHT LEFT TOP".
-picture_area() {
-    identify -format '%w %h\n' "$1[0]" | head -n 1 | awk '{
-        shape = $1 / $2; aspect = 5 / 3
-        if (shape > 4 / 3) { w = 320; h = int(320 * aspect / shape + 0.5); if (h > 400) h = 400 }
-        else { h = 400; w = int(400 * shape / aspect + 0.5); if (w > 320) w = 320 }
-        if (w < 1) w = 1; if (h < 1) h = 1
-        printf "%d %d %d %d\n", w, h, int((320 - w) / 2), int((400 - h) / 2) }'
+# Where the screen puts the picture in the 320 x 400 stored pixels, whose
+# pixels show 5/3 as wide as tall: "SX SY TX TY X0 Y0 X1 Y1", the scale and
+# offset of source pixels to stored ones, and the stored pixels it covers
+# whole, from X0, Y0 up to X1, Y1. Fit shows all of it, fill covers the
+# screen.
+placement() {
+    identify -format '%w %h\n' "$1[0]" | head -n 1 | awk -v framing="$2" '
+    function up(v) { if (v <= 0) return 0; return v == int(v) ? v : int(v) + 1 }
+    {
+        w = $1; h = $2; aspect = 5 / 3
+        fit_y = 400 / h; fit_x = 320 * aspect / w
+        sy = (framing == "fit") ? (fit_x < fit_y ? fit_x : fit_y) : (fit_x > fit_y ? fit_x : fit_y)
+        sx = sy / aspect
+        tx = (320 - w * sx) / 2; ty = (400 - h * sy) / 2
+        x0 = up((tx > 0 ? tx : 0) - 1e-6); y0 = up((ty > 0 ? ty : 0) - 1e-6)
+        x1 = int((tx > 0 ? 320 - tx : 320) + 1e-6); y1 = int((ty > 0 ? 400 - ty : 400) + 1e-6)
+        printf "%.10f %.10f %.10f %.10f %d %d %d %d\n", sx, sy, tx, ty, x0, y0, x1, y1 }'
 }
 
-# A file's picture area as a PPM, to score.
+# The source placed so over black by ImageMagick's Lanczos resize, at the
+# depth given: DEPTH OUT. ImageMagick resizes to whole pixels only, so the
+# picture is resized to eight times its place, laid on a black screen
+# eight times the stored pixels at its offset, and that is resized down to
+# the stored pixels, by Lanczos again: the edges fall where the screen
+# puts them, to a sixteenth of a pixel, and the filter at the stored
+# pixels' scale stays ImageMagick's Lanczos.
+place() {
+    local size offset
+    read -r size offset < <(awk -v w="$source_w" -v h="$source_h" -v sx="$sx" -v sy="$sy" -v tx="$tx" -v ty="$ty" 'BEGIN {
+        printf "%dx%d! %+d%+d\n", w * sx * 8 + 0.5, h * sy * 8 + 0.5, -int(tx * 8 + (tx > 0 ? 0.5 : -0.5)),
+            -int(ty * 8 + (ty > 0 ? 0.5 : -0.5)) }')
+    "$im" "$source[0]" "${to_srgb[@]}" -background black -alpha remove -alpha off -depth 16 -filter Lanczos \
+        -resize "$size" -background black -extent "2560x3200$offset" -resize '320x400!' \
+        -depth "$1" -strip "$2"
+}
+
+# A file's scored pixels as a PPM.
 area_ppm() {
-    "$im" "$1" -alpha off -crop "${area_w}x${area_h}+${area_x}+${area_y}" +repage -depth 8 -strip "ppm:$2"
+    "$im" "$1" -alpha off -crop "$((x1 - x0))x$((y1 - y0))+${x0}+${y0}" +repage -depth 8 -strip "ppm:$2"
 }
 
-# The program and the peers, each: one run, printing "MS KB" (the peers'
-# time is the sum of their two commands, their memory the larger peak).
-run_make() { "$timer" -- "$logo" make "$1" "$2" | awk '{ printf "%.1f %d\n", $1 / 1e6, $2 }'; }
-run_peers() {
-    local first second
-    first=$("$timer" -- "$im" "$1[0]" "${to_srgb[@]}" -background black -alpha remove -alpha off -filter Lanczos \
-        -resize "${area_w}x${area_h}!" -background black -extent "320x400-${area_x}-${area_y}" "PNG24:$2.png")
-    second=$("$timer" -- pngquant --speed 1 --force --output "$2-256.png" 256 "$2.png")
-    first+=" $second"
-    second=$("$timer" -- "$im" "$2-256.png" -type Palette -compress None "BMP3:$2")
-    awk '{ printf "%.1f %d\n", ($1 + $3 + $5) / 1e6, ($2 > $4 ? ($2 > $6 ? $2 : $6) : ($4 > $6 ? $4 : $6)) }' <<<"$first $second"
+# The program and the peers, each: one run, printing "MS KB" (a peer's
+# time is the sum of its commands, its memory the largest peak).
+run_make() { "$timer" -- "$logo" make "--$framing" "$1" "$2" | awk '{ printf "%.1f %d\n", $1 / 1e6, $2 }'; }
+sum_runs() { awk '{ t = 0; m = 0; for (i = 1; i < NF; i += 2) { t += $i; if ($(i + 1) > m) m = $(i + 1) }
+    printf "%.1f %d\n", t / 1e6, m }'; }
+run_magick() {
+    local runs
+    runs=$("$timer" -- bash -c "$(declare -f place); $(declare -p im source to_srgb source_w source_h sx sy tx ty); place 8 PNG24:$2.png")
+    runs+=" $("$timer" -- "$im" "$2.png" -dither FloydSteinberg -colors 256 -type Palette -compress None "BMP3:$2")"
+    sum_runs <<<"$runs"
+}
+run_pngquant() {
+    local runs
+    runs=$("$timer" -- bash -c "$(declare -f place); $(declare -p im source to_srgb source_w source_h sx sy tx ty); place 8 PNG24:$2.png")
+    runs+=" $("$timer" -- pngquant --speed 1 --force --output "$2-256.png" 256 "$2.png")"
+    runs+=" $("$timer" -- "$im" "$2-256.png" -type Palette -compress None "BMP3:$2")"
+    sum_runs <<<"$runs"
 }
 
-printf '%-42s %15s %15s %9s %9s %13s %13s %7s\n' "Picture" "make PSNR/SSIM" "peers PSNR/SSIM" "make ms" "peers ms" "make KB" "peers KB" "logos"
-sum_make_psnr=0 sum_peer_psnr=0 sum_make_ssim=0 sum_peer_ssim=0 count=0 worst=99 worst_name=""
+printf '%-48s %15s %15s %15s %8s %8s %8s %7s\n' "Picture, framing" "make PSNR/SSIM" "magick PSNR/SSIM" \
+    "pngquant" "make ms" "magick" "pngquant" "logos"
+sums=(0 0 0 0 0 0) count=0 behind=0 behind_names=""
 for entry in "${set_of_pictures[@]}"; do
     name=${entry%%|*}
-    source=${entry#*|}
+    source=$(source_file "${entry#*|}")
     [ -f "$source" ] || { echo "missing $source" >&2; exit 1; }
-    read -r area_w area_h area_x area_y < <(picture_area "$source")
     to_srgb=()
     if "$im" "$source[0]" "icc:$work/own.icc" 2>/dev/null; then
         to_srgb=(-profile "$srgb")
     fi
+    for framing in fit fill; do
+        read -r sx sy tx ty x0 y0 x1 y1 < <(placement "$source" "$framing")
+        read -r source_w source_h < <(identify -format '%w %h\n' "$source[0]" | head -n 1)
+        # The reference: the source placed as the screen shows it, unreduced.
+        # A picture with a profile of its own (an Adobe RGB photo) is turned
+        # into sRGB first, as make does; ImageMagick does so only when asked.
+        place 16 "ppm:$work/reference-full.ppm"
+        "$im" "$work/reference-full.ppm" -crop "$((x1 - x0))x$((y1 - y0))+${x0}+${y0}" +repage -depth 16 \
+            "ppm:$work/reference.ppm"
 
-    # The reference: the source fitted to the picture area, unreduced.
-    # A picture with a profile of its own (an Adobe RGB photo) is turned
-    # into sRGB first, as make does; ImageMagick does so only when asked.
-    "$im" "$source[0]" "${to_srgb[@]}" -background black -alpha remove -alpha off -depth 16 -filter Lanczos \
-        -resize "${area_w}x${area_h}!" -depth 16 -strip "ppm:$work/reference.ppm"
-
-    make_ms="" make_kb="" peer_ms="" peer_kb=""
-    for _ in $(seq "$runs"); do
-        read -r ms kb < <(run_make "$source" "$work/made.bmp")
-        make_ms+="$ms"$'\n' make_kb+="$kb"$'\n'
-        read -r ms kb < <(run_peers "$source" "$work/peers.bmp")
-        peer_ms+="$ms"$'\n' peer_kb+="$kb"$'\n'
+        declare -A ms=() kb=()
+        for tool in make magick pngquant; do
+            ms[$tool]="" kb[$tool]=""
+        done
+        for _ in $(seq "$runs"); do
+            for tool in make magick pngquant; do
+                read -r t m < <("run_$tool" "$source" "$work/$tool.bmp")
+                ms[$tool]+="$t"$'\n' kb[$tool]+="$m"$'\n'
+            done
+        done
+        scores=() logos=""
+        for tool in make magick pngquant; do
+            area_ppm "$work/$tool.bmp" "$work/$tool.ppm"
+            read -r psnr ssim < <("$score" "$work/reference.ppm" "$work/$tool.ppm")
+            scores+=("$psnr" "$ssim")
+            if "$logo" check "$work/$tool.bmp" >/dev/null; then logos+="y"; else logos+="n"; fi
+        done
+        printf '%-48s %8.2f %.4f %8.2f %.4f %8.2f %.4f %8s %8s %8s  %s\n' "$name, $framing" "${scores[@]}" \
+            "$(median <<<"${ms[make]%$'\n'}")" "$(median <<<"${ms[magick]%$'\n'}")" \
+            "$(median <<<"${ms[pngquant]%$'\n'}")" "${logos:0:1}/${logos:1:1}/${logos:2:1}"
+        for i in 0 1 2 3 4 5; do
+            sums[i]=$(awk -v a="${sums[i]}" -v b="${scores[i]}" 'BEGIN { printf "%f", a + b }')
+        done
+        if awk -v mp="${scores[0]}" -v ms="${scores[1]}" -v ap="${scores[2]}" -v as="${scores[3]}" \
+            -v qp="${scores[4]}" -v qs="${scores[5]}" 'BEGIN { exit !(mp < ap || mp < qp || ms < as || ms < qs) }'; then
+            behind=$((behind + 1))
+            behind_names+="${behind_names:+; }$name, $framing"
+        fi
+        count=$((count + 1))
     done
-    area_ppm "$work/made.bmp" "$work/made.ppm"
-    area_ppm "$work/peers.bmp" "$work/peers.ppm"
-    read -r make_psnr make_ssim < <("$score" "$work/reference.ppm" "$work/made.ppm")
-    read -r peer_psnr peer_ssim < <("$score" "$work/reference.ppm" "$work/peers.ppm")
-    logos=""
-    for out in made peers; do
-        if "$logo" check "$work/$out.bmp" >/dev/null; then logos+="y"; else logos+="n"; fi
-    done
-    printf '%-42s %8.2f %.4f %8.2f %.4f %9s %9s %13s %13s %4s/%s\n' "$name" "$make_psnr" "$make_ssim" "$peer_psnr" "$peer_ssim" \
-        "$(median <<<"${make_ms%$'\n'}")" "$(median <<<"${peer_ms%$'\n'}")" \
-        "$(median <<<"${make_kb%$'\n'}")" "$(median <<<"${peer_kb%$'\n'}")" "${logos:0:1}" "${logos:1:1}"
-    read -r sum_make_psnr sum_peer_psnr sum_make_ssim sum_peer_ssim worst worst_name < <(awk -v a="$sum_make_psnr" \
-        -v b="$sum_peer_psnr" -v c="$sum_make_ssim" -v d="$sum_peer_ssim" -v mp="$make_psnr" -v pp="$peer_psnr" \
-        -v ms="$make_ssim" -v ps="$peer_ssim" -v w="$worst" -v wn="$worst_name" -v n="${name// /_}" 'BEGIN {
-            gap = mp - pp; if (gap < w) { w = gap; wn = n }
-            printf "%f %f %f %f %f %s\n", a + mp, b + pp, c + ms, d + ps, w, wn }')
-    count=$((count + 1))
 done
-awk -v a="$sum_make_psnr" -v b="$sum_peer_psnr" -v c="$sum_make_ssim" -v d="$sum_peer_ssim" -v n="$count" \
-    -v w="$worst" -v wn="$worst_name" 'BEGIN {
-    printf "%-42s %8.2f %.4f %8.2f %.4f\n", "Mean of " n " pictures", a / n, c / n, b / n, d / n
-    gsub("_", " ", wn)
-    printf "make against the peers: %+.2f dB PSNR, %+.4f SSIM on the mean; its worst picture: %s, at %+.2f dB (goal: no worse than -1 dB)\n",
-        (a - b) / n, (c - d) / n, wn, w }'
-echo "logos: whether quorvane-logo check calls each output (make / peers) a good logo"
+awk -v n="$count" -v mp="${sums[0]}" -v ms="${sums[1]}" -v ap="${sums[2]}" -v as="${sums[3]}" -v qp="${sums[4]}" \
+    -v qs="${sums[5]}" 'BEGIN {
+    printf "%-48s %8.2f %.4f %8.2f %.4f %8.2f %.4f\n", "Mean of " n " pictures and framings", mp / n, ms / n, ap / n, as / n, qp / n, qs / n }'
+echo "make at or above both peers on PSNR and SSIM on $((count - behind)) of $count (goal: all)${behind_names:+; behind on: $behind_names}"
+echo "logos: whether quorvane-logo check calls each output (make / magick / pngquant) a good logo"

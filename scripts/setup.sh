@@ -14,7 +14,7 @@ packages=(
     fonts-wine fonts-dejavu-core
     xvfb xdotool x11-apps x11-utils imagemagick pngquant
     libpng-dev dpkg-dev file lintian desktop-file-utils appstream debootstrap
-    mtools libblkid-dev dosfstools fdisk e2fsprogs ntfs-3g
+    mtools libblkid-dev dosfstools fdisk e2fsprogs ntfs-3g libxml2-dev
     qemu-system-common qemu-utils fuse3 qemu-system-x86
 )
 

@@ -5,10 +5,13 @@
 #include "logo/LogoEncoder.h"
 #include "logo/MakeLogo.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileStream.h"
 #include "platform/rtl/TextFile.h"
+#include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/win32/rules/Paths.h"
 #include "platform/win32/Types.h"
+#include "quorvane-logo/PictureReader.h"
 #include "store/Backup.h"
 #include "store/FileOperations.h"
 #include "store/LeftOvers.h"
@@ -18,12 +21,33 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <span>
+#include <string_view>
 
 namespace store {
 
 using win32::inside;
 
 namespace {
+
+// The picture object's message for a file that is no valid bitmap.
+char const invalid_bitmap[] = "Bitmap image is not valid";
+
+// "a PNG picture", as the file's first bytes say.
+std::string picture_kind(std::span<std::uint8_t const> bytes)
+{
+    auto starts = [&](std::string_view magic) {
+        return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin(),
+                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    };
+    if (starts("\x89PNG"))
+        return "a PNG picture";
+    if (starts("\xFF\xD8\xFF"))
+        return "a JPEG picture";
+    if (starts("GIF8"))
+        return "a GIF picture";
+    return "a bitmap of a form the companion reads";
+}
 
 // The previews are loaded in slot order.
 constexpr Slot PreviewLoadOrder[] = { Slot::StartUp, Slot::Shutting, Slot::Off };
@@ -194,8 +218,15 @@ bool LogoStore::write_chosen_file(std::array<bool, 3>& written)
         if (!chosen) {
             std::string const chosen_file = m_view.ChosenFileName();
             chosen.emplace();
-            chosen->LoadFromFile(chosen_file, vcl::LoadCheck::Drawable);
-            if (!settle_not_a_logo(*chosen, chosen_file))
+            bool drawable = true;
+            try {
+                chosen->LoadFromFile(chosen_file, vcl::LoadCheck::Drawable);
+            } catch (rtl::EInvalidGraphic const& error) {
+                if (error.Message() != invalid_bitmap)
+                    throw;
+                drawable = false;
+            }
+            if (drawable ? !settle_not_a_logo(*chosen, chosen_file) : !settle_not_a_bitmap(*chosen, chosen_file))
                 return false;
         }
         chosen->SaveToFile(logo.system_file);
@@ -226,6 +257,52 @@ bool LogoStore::settle_not_a_logo(vcl::TPicture& chosen, std::string const& file
         throw rtl::EOutOfMemory();
     } catch (std::runtime_error const&) {
         // The colour search fails only when it runs out of memory.
+        throw rtl::EOutOfMemory();
+    }
+    chosen.LoadBitmapFromMemory(logo::encode_logo(made));
+    return true;
+}
+
+bool LogoStore::settle_not_a_bitmap(vcl::TPicture& chosen, std::string const& file_name)
+{
+    // The file's start says why, in the check's words; the companion's
+    // readers say whether it is a picture all the same (a photo saved
+    // under a ".bmp" name, a bitmap of a later header). Only a file of a
+    // length the picture object reads is read whole for that.
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t size = 0;
+    {
+        rtl::TFileStream stream(file_name, rtl::FileMode::OpenRead);
+        size = stream.Size();
+        bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, logo::check_head_size())));
+        stream.ReadBuffer(bytes.data(), bytes.size());
+        bool const whole = logo::check_needs_whole_file(bytes) || companion::is_picture_read(bytes);
+        if (whole && size > bytes.size() && size <= vcl::max_bitmap_file_size) {
+            bytes.resize(static_cast<std::size_t>(size));
+            stream.ReadBuffer(bytes.data() + logo::check_head_size(), bytes.size() - logo::check_head_size());
+        }
+    }
+    std::string const why = why_not_drawable(logo::check_logo_head(bytes, size));
+    if (!companion::is_picture_read(bytes) || bytes.size() != size)
+        throw rtl::EInvalidGraphic(invalid_bitmap, why);
+    vcl::PixelImage picture;
+    try {
+        companion::PictureWarnings warnings;
+        picture = companion::read_picture(bytes, file_name, warnings);
+    } catch (companion::PictureError const&) {
+        throw rtl::EInvalidGraphic(invalid_bitmap, why);
+    } catch (std::bad_alloc const&) {
+        throw rtl::EOutOfMemory();
+    }
+    if (m_view.AskAboutPicture(picture_question(file_name, why, picture_kind(bytes), picture.width, picture.height))
+        != NotALogoAnswer::MakeLogo)
+        return false;
+    logo::Logo made;
+    try {
+        made = logo::make_logo(picture, logo::MakeOptions {});
+    } catch (std::bad_alloc const&) {
+        throw rtl::EOutOfMemory();
+    } catch (std::runtime_error const&) {
         throw rtl::EOutOfMemory();
     }
     chosen.LoadBitmapFromMemory(logo::encode_logo(made));

@@ -74,6 +74,11 @@ private:
     // when nothing is to be written; for a logo made of it, `chosen` then
     // holds that logo.
     bool settle_not_a_logo(vcl::TPicture& chosen, std::string const& file_name);
+    // A chosen file the picture object refused as no valid bitmap: a logo
+    // made of it when it is a picture that can be made into one and the
+    // user asks for that, false when the user cancels; otherwise raises
+    // "Bitmap image is not valid" with why beneath it.
+    bool settle_not_a_bitmap(vcl::TPicture& chosen, std::string const& file_name);
     void require_backup() const;
     // Raises the chosen file's first failure; `written` tells which logos
     // hold the chosen file, their previews showing it. False when the user

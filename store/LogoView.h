@@ -42,6 +42,11 @@ public:
     // show, in the paragraphs given (system code page), before anything is
     // written.
     virtual NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const& paragraphs) = 0;
+    // Asks whether to make a logo of a chosen file that is no bitmap the
+    // picture object reads but a picture that can be made into one: Make
+    // Logo or Cancel, since the file as it is would be no logo at all.
+    // Cancels unless a view asks.
+    virtual NotALogoAnswer AskAboutPicture(std::vector<std::string> const&) { return NotALogoAnswer::Cancel; }
 };
 
 }

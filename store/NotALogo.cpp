@@ -70,4 +70,35 @@ std::vector<std::string> not_a_logo_question(std::string const& file_name, logo:
     };
 }
 
+std::string why_not_drawable(logo::CheckResult const& result)
+{
+    using logo::Fault;
+    std::string why;
+    auto add = [&](logo::Problem const& problem) { why += (why.empty() ? "" : "\n") + problem.message; };
+    for (logo::Problem const& problem : result.problems)
+        if (problem.fault == Fault::NotBitmap || problem.fault == Fault::Truncated || problem.fault == Fault::Pixels
+            || problem.fault == Fault::Unreadable)
+            add(problem);
+    if (why.empty())
+        for (logo::Problem const& problem : result.problems)
+            add(problem);
+    return why;
+}
+
+std::vector<std::string> picture_question(std::string const& file_name, std::string const& why, std::string const& kind,
+    int width, int height)
+{
+    std::string reasons = why;
+    for (std::size_t at = reasons.find('\n'); at != std::string::npos; at = reasons.find('\n', at))
+        reasons.replace(at, 1, "; ");
+    return {
+        "\"" + file_name + "\" is not a bitmap that can be shown: " + reasons + ". It is " + kind + " of "
+            + std::to_string(width) + " x " + std::to_string(height) + " pixels, which can be made into a logo.",
+        "A logo must be a bitmap of exactly 320 x 400 pixels in 256 colours, uncompressed; the boot screen "
+        "stretches it over the whole screen.",
+        "Make a logo of the picture? All of it is fitted to the screen, keeping its shape, in 256 colours, and "
+        "written over the logos you marked. Or cancel, and nothing is written.",
+    };
+}
+
 }

@@ -8,6 +8,8 @@
 set -uo pipefail
 quorvane=$(realpath "$1")
 launcher=$(realpath "$2")
+machines=$(realpath "$3")
+sample_io_sys=$(realpath "$4")
 failures=0
 fail() {
     echo "FAILED: $*"
@@ -43,9 +45,10 @@ done
 mkdir -p "$scratch/bin" "$scratch/home/fresh"
 cp "$launcher" "$scratch/bin/quorvane-launch"
 ln -s "$quorvane" "$scratch/bin/quorvane"
+ln -s "$machines" "$scratch/bin/quorvane-machines"
 out=$(env -u DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$scratch/home/fresh" "$scratch/bin/quorvane-launch" --help) ||
     fail "quorvane-launch --help exited with $?"
-grep -q '^Usage: quorvane-launch \[--help | --version | ARGUMENT...\]$' <<<"$out" ||
+grep -q '^Usage: quorvane-launch \[--help | --version | --machines | --choose | PATH | ARGUMENT...\]$' <<<"$out" ||
     fail "quorvane-launch --help printed: $out"
 out=$(env -u DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$scratch/home/fresh" "$scratch/bin/quorvane-launch" --version) ||
     fail "quorvane-launch --version exited with $?"
@@ -146,6 +149,150 @@ if [ -n "${DISPLAY:-}" ]; then
         got=$(size_with $settings)
         [ "$got" = "$expected" ] || fail "with $settings the window is '$got', not $expected"
     done
+fi
+
+# The desktop entry is valid and offers the program for the disk images
+# shared-mime-info knows, handing the file to the launcher.
+entry=$(dirname "$launcher")/quorvane.desktop
+desktop-file-validate "$entry" || fail "desktop-file-validate refused the desktop entry"
+grep -qx 'Exec=quorvane-launch %f' "$entry" || fail "the desktop entry does not give the launcher the file: $(grep '^Exec=' "$entry")"
+for type in application/x-raw-disk-image application/x-raw-floppy-disk-image application/x-qemu-disk \
+    application/x-qed-disk application/x-vdi-disk application/x-vhd-disk application/x-vhdx-disk application/x-vmdk-disk; do
+    grep '^MimeType=' "$entry" | tr ';=' '\n\n' | grep -qx "$type" || fail "the desktop entry does not declare $type"
+done
+
+# Disk images of Windows 98 made here: FAT, IO.SYS with its start-up
+# screen, WINDOWS; the first has a start-up logo of one colour, red.
+red_bitmap() {
+    printf 'BM\x36\xf8\x01\x00\x00\x00\x00\x00\x36\x04\x00\x00'
+    printf '\x28\x00\x00\x00\x40\x01\x00\x00\x90\x01\x00\x00\x01\x00\x08\x00\x00\x00\x00\x00\x00\xf4\x01\x00'
+    printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00'
+    printf '\x00\x00\xff\x00'
+    head -c $((255 * 4 + 320 * 400)) /dev/zero
+}
+windows_image() {
+    mkfs.fat -C -F 12 -n "$2" "$1" 1440 >/dev/null &&
+        mcopy -i "$1" "$scratch/io.sys" ::IO.SYS && mmd -i "$1" ::WINDOWS
+}
+"$sample_io_sys" "$scratch/io.sys" "$scratch/screen.bmp" || fail "the sample IO.SYS was not made"
+red_bitmap >"$scratch/red.bmp"
+mkdir -p "$scratch/vms"
+windows_image "$scratch/vms/win98.img" WIN98 && mcopy -i "$scratch/vms/win98.img" "$scratch/red.bmp" ::LOGO.SYS ||
+    fail "the first image was not made"
+windows_image "$scratch/vms/games.img" GAMES || fail "the second image was not made"
+printf 'not a disk image\n' >"$scratch/notes.txt"
+
+# The main window of a run, and a pixel of it (RGB, as "#RRGGBB").
+main_window() {
+    local window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --name '^Quorvane \(v1\.0\)$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    echo "$window"
+}
+pixel_of() {
+    xwd -id "$1" -silent | convert xwd:- -crop "1x1+$2+$3" +repage txt:- | grep -o '#[0-9A-F]\{6\}' | head -n 1
+}
+
+if [ -n "${DISPLAY:-}" ]; then
+    # Open With on a fresh home: c: is linked to the image, the launcher
+    # says it was not linked before, and the window shows the image's logo.
+    fresh=$scratch/home/open
+    mkdir -p "$fresh"
+    (cd "$scratch" && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$fresh" QUORVANE_SCALE=1 \
+        "$scratch/bin/quorvane-launch" vms/win98.img 2>"$scratch/open.err") &
+    first=$!
+    window=$(main_window)
+    [ -n "$window" ] || fail "opening a disk image showed no window: $(cat "$scratch/open.err")"
+    link=$(readlink "$fresh/.config/quorvane/dosdevices/c:")
+    [ "$link" = "$scratch/vms/win98.img" ] || fail "opening a disk image linked c: to '$link'"
+    grep -q "c: now links to $scratch/vms/win98.img (before, c: was not linked)" "$scratch/open.err" ||
+        fail "opening a disk image said: $(cat "$scratch/open.err")"
+    # The start-up preview, at the middle of its box below the menu bar.
+    [ -n "$window" ] && sleep 0.5 && shown=$(pixel_of "$window" 92 291)
+    [ "${shown:-}" = "#FF0000" ] || fail "the start-up preview shows ${shown:-nothing}, not the image's red logo"
+    kill "$first" 2>/dev/null
+    wait "$first" 2>/dev/null
+    first=""
+    # The backup of that drive holds the image's own logo.
+    mcopy -n -i "$scratch/vms/win98.img" ::LOGO.SYS "$scratch/logo.out" 2>/dev/null
+    cmp -s "$scratch/logo.out" "$fresh/.local/share/quorvane/original/logo.sys" ||
+        fail "the backup does not hold the image's logo"
+
+    # Another image: the launcher says what c: was.
+    (cd "$scratch" && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$fresh" \
+        "$scratch/bin/quorvane-launch" "$scratch/vms/games.img" 2>"$scratch/open.err") &
+    first=$!
+    [ -n "$(main_window)" ] || fail "opening a second disk image showed no window"
+    grep -q "c: now links to $scratch/vms/games.img (before, c: linked to $scratch/vms/win98.img)" "$scratch/open.err" ||
+        fail "opening a second image said: $(cat "$scratch/open.err")"
+    kill "$first" 2>/dev/null
+    wait "$first" 2>/dev/null
+    first=""
+fi
+
+# A file that is no disk image is refused with the reason, nothing linked.
+refused=$scratch/home/refused
+mkdir -p "$refused"
+env -u DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$refused" "$scratch/bin/quorvane-launch" "$scratch/notes.txt" \
+    2>"$scratch/refused.err"
+status=$?
+[ $status -eq 1 ] || fail "a file that is no disk image exited with $status"
+grep -q "cannot link c: to $scratch/notes.txt: $scratch/notes.txt is too short to be a disk image" "$scratch/refused.err" ||
+    fail "a file that is no disk image said: $(cat "$scratch/refused.err")"
+[ ! -e "$refused/.config/quorvane/dosdevices/c:" ] || fail "a file that is no disk image was linked"
+
+# --machines lists the machines of the home's emulators, writing nothing.
+listing=$scratch/home/listing
+mkdir -p "$listing/.config/libvirt/qemu" "$listing/vms"
+printf '<domain><name>w98</name><title>Windows 98</title><devices><disk device="disk"><source file="%s"/></disk></devices></domain>\n' \
+    "$scratch/vms/win98.img" >"$listing/.config/libvirt/qemu/w98.xml"
+cp "$scratch/vms/games.img" "$listing/vms/games.img"
+before=$(cd "$listing" && find . -newer "$scratch/notes.txt" | sort)
+out=$(env -u DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$listing" "$scratch/bin/quorvane-launch" --machines 2>"$scratch/list.err")
+expected=$(printf 'libvirt\tWindows 98\tWIN98\tlogo.sys\t%s\nfolder\tgames\tGAMES\t-\t%s' "$scratch/vms/win98.img" "$listing/vms/games.img")
+[ "$out" = "$expected" ] || fail "--machines listed: $out"
+[ ! -s "$scratch/list.err" ] || fail "--machines said: $(cat "$scratch/list.err")"
+[ ! -e "$listing/.config/quorvane" ] || fail "--machines made the drive map"
+
+if [ -n "${DISPLAY:-}" ]; then
+    # Started with no c:, the picker shows the machines; Enter starts the
+    # program on the first.
+    (exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$listing" QUORVANE_SCALE=1 \
+        "$scratch/bin/quorvane-launch" 2>"$scratch/pick.err") &
+    first=$!
+    picker=""
+    for _ in $(seq 100); do
+        picker=$(xdotool search --onlyvisible --name '^Quorvane - Choose a Machine$' 2>/dev/null | head -n 1)
+        [ -n "$picker" ] && break
+        sleep 0.1
+    done
+    [ -n "$picker" ] || fail "the launcher with no c: showed no picker: $(cat "$scratch/pick.err")"
+    if [ -n "$picker" ]; then
+        xdotool mousemove --window "$picker" 100 100 key --window "$picker" Return 2>/dev/null
+        [ -n "$(main_window)" ] || fail "Enter in the picker started no window: $(cat "$scratch/pick.err")"
+        link=$(readlink "$listing/.config/quorvane/dosdevices/c:")
+        [ "$link" = "$scratch/vms/win98.img" ] || fail "Enter in the picker linked c: to '$link'"
+    fi
+    kill "$first" 2>/dev/null
+    wait "$first" 2>/dev/null
+    first=""
+
+    # A scale the screen has no room for is lowered, and said: 3 on the
+    # tests' 1280 x 1024 screen is 2.
+    (cd "$scratch/c/home" && exec env -u GDK_SCALE QUORVANE_SCALE=3 "$quorvane" 2>"$scratch/scale.err") &
+    first=$!
+    window=$(main_window)
+    geometry=""
+    [ -n "$window" ] && geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
+    [ "$geometry" = "1056x806" ] || fail "with QUORVANE_SCALE=3 the window is '$geometry', not 1056x806"
+    grep -qx "quorvane: QUORVANE_SCALE=3 would put the windows off the 1280 x 1024 screen; they are shown at scale 2" \
+        "$scratch/scale.err" || fail "with QUORVANE_SCALE=3 it said: $(cat "$scratch/scale.err")"
+    kill "$first" 2>/dev/null
+    wait "$first" 2>/dev/null
+    first=""
 fi
 
 [ $failures -eq 0 ] && echo "entry: all checks passed"

@@ -9,6 +9,8 @@
 #include "platform/vcl/controls/QuestionBox.h"
 #include "platform/win32/rules/CodePage.h"
 
+#include <FL/Fl.H>
+
 namespace ui {
 
 TFormMain* FormMain = nullptr;
@@ -149,6 +151,11 @@ std::string TFormMain::ChosenFileName()
 
 void TFormMain::ShowChooser()
 {
+    // The control that had the focus, usually the preview double-clicked,
+    // gets it back when the chooser closes: OK and Cancel, which may have
+    // it then, are hidden with the chooser.
+    Fl_Widget* const focus = Fl::focus();
+    m_focus_before_chooser = focus && focus != this && contains(focus) ? focus : nullptr;
     DriveComboBox1.show();
     DirectoryListBox1.show();
     FileListBox1.show();
@@ -169,6 +176,9 @@ void TFormMain::HideChooser()
     ButtonRestore.show();
     m_store.State().ClearChangeFlags();
     show_marks();
+    if (m_focus_before_chooser && m_focus_before_chooser->visible_r())
+        m_focus_before_chooser->take_focus();
+    m_focus_before_chooser = nullptr;
 }
 
 void TFormMain::show_marks()
@@ -196,6 +206,18 @@ store::NotALogoAnswer TFormMain::AskAboutNotALogo(std::vector<std::string> const
     default:
         return store::NotALogoAnswer::Cancel;
     }
+}
+
+// The question of a file that is no bitmap but a picture a logo can be made
+// of: the same box with Make Logo and Cancel only.
+store::NotALogoAnswer TFormMain::AskAboutPicture(std::vector<std::string> const& paragraphs)
+{
+    std::vector<std::string> text;
+    for (std::string const& paragraph : paragraphs)
+        text.push_back(win32::utf8_from_code_page(paragraph));
+    std::string const caption = vcl::Application ? win32::utf8_from_code_page(vcl::Application->Title) : label();
+    vcl::TQuestionBox box(text, caption, { "Make Logo", "Cancel" });
+    return box.Ask() == 0 ? store::NotALogoAnswer::MakeLogo : store::NotALogoAnswer::Cancel;
 }
 
 }

@@ -68,6 +68,7 @@ public:
     void ShowChooser() override;
     void HideChooser() override;
     store::NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const& paragraphs) override;
+    store::NotALogoAnswer AskAboutPicture(std::vector<std::string> const& paragraphs) override;
 
     store::LogoStore& Store() { return m_store; }
 
@@ -75,6 +76,8 @@ private:
     // Frames the previews of the logos that are marked, and only those.
     void show_marks();
 
+    // The control that had the focus when the chooser opened.
+    Fl_Widget* m_focus_before_chooser = nullptr;
     store::LogoStore m_store { *this };
 };
 

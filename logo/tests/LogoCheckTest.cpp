@@ -167,6 +167,100 @@ TEST(LogoCheck, GivesEveryFaultOfAFileWithSeveral)
     EXPECT_EQ(result.bit_count, 24);
 }
 
+// What a file is told, in the words the companion's make uses too: the
+// header of OS/2, a picture held in a bitmap (no depth of its own), a
+// damaged run-length stream, any bitmap whose rows run past its end, and a
+// file whose header fields cannot be read, of which the cycle cannot be
+// told.
+TEST(LogoCheck, NamesEachFaultInItsOwnWords)
+{
+    auto layout = logo_layout();
+    layout.encoding = vcl::testing::Encoding::RunLength;
+    Bytes const run_length = built(layout);
+    auto with_stream = [&](Bytes stream) {
+        Bytes file = run_length;
+        std::uint32_t const offset = std::uint32_t { file[10] } | std::uint32_t { file[11] } << 8 | std::uint32_t { file[12] } << 16;
+        file.resize(offset);
+        file.insert(file.end(), stream.begin(), stream.end());
+        return file;
+    };
+    auto wide = logo_layout();
+    wide.width = 640;
+    wide.bit_count = 24;
+    struct Words {
+        char const* name;
+        Bytes file;
+        Fault fault;
+        std::string message; // "" for no problem of that kind
+        bool fields_unread = false;
+    };
+    std::vector<Words> const cases = {
+        { "the 64-byte OS/2 header", changed(good_logo(0), [](Bytes& b) {
+             put_u32_at(b, 14, 64);
+             b.insert(b.begin() + 54, 24, 0);
+             put_u32_at(b, 10, 14 + 64 + 1024);
+         }),
+            Fault::Header, "an info header of 64 bytes (the OS/2 2.x header), not 40" },
+        { "a JPEG held in a bitmap", changed(good_logo(0), [](Bytes& b) {
+             b[28] = 0;
+             put_u32_at(b, 30, 4);
+         }),
+            Fault::Depth, "" },
+        { "a JPEG held in a bitmap, its compression", changed(good_logo(0), [](Bytes& b) {
+             b[28] = 0;
+             put_u32_at(b, 30, 4);
+         }),
+            Fault::Compression, "JPEG compression, not uncompressed" },
+        { "an RLE8 logo of one run and no end", with_stream({ 5, 1 }), Fault::Pixels,
+            "the run-length pixel data is damaged: the run-length data stops after 0 of its 400 rows, with no "
+            "end-of-bitmap mark" },
+        { "an RLE8 logo with a move past its top", with_stream({ 0, 2, 0, 200, 0, 2, 0, 200, 0, 1 }), Fault::Pixels,
+            "the run-length pixel data is damaged: a move of 0 right and 200 up from column 1 of row 201 goes past "
+            "the bitmap's edge at byte 4 of the run-length data" },
+        { "a sound RLE8 logo", run_length, Fault::Pixels, "" },
+        { "a 640 x 400 bitmap cut short", changed(built(wide), [](Bytes& b) { b.resize(b.size() - 1000); }),
+            Fault::Truncated, "the pixel data stops 1000 bytes short" },
+        { "a PNG file", Bytes { 0x89, 'P', 'N', 'G' }, Fault::NotBitmap,
+            "not a Windows bitmap file (it does not start with \"BM\")", true },
+    };
+    for (Words const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckResult const result = check_logo(c.file);
+        std::string found;
+        for (Problem const& problem : result.problems)
+            if (problem.fault == c.fault)
+                found = problem.message;
+        EXPECT_EQ(found, c.message);
+        EXPECT_EQ(result.fields_unread, c.fields_unread);
+    }
+}
+
+// The check of a file's start and length says what the check of the whole
+// file says, for a file longer than the start, one cut short, and a
+// run-length one, which it needs whole.
+TEST(LogoCheck, TheStartOfAFileAndItsLengthTellWhatTheWholeTells)
+{
+    auto big = logo_layout();
+    big.width = 2000;
+    big.height = 1500;
+    big.bit_count = 24;
+    auto run_length = logo_layout();
+    run_length.encoding = vcl::testing::Encoding::RunLength;
+    Bytes const cut_logo = changed(good_logo(236), [](Bytes& b) { b.resize(b.size() - 100); });
+    for (Bytes const& file : { good_logo(236), built(big), changed(built(big), [](Bytes& b) { b.resize(b.size() / 2); }),
+             cut_logo, built(run_length) }) {
+        Bytes head = file;
+        if (!check_needs_whole_file(head))
+            head.resize(std::min(head.size(), check_head_size()));
+        CheckResult const whole = check_logo(file);
+        CheckResult const from_head = check_logo_head(head, file.size());
+        EXPECT_EQ(from_head.problems, whole.problems);
+        EXPECT_EQ(from_head.cycle_first, whole.cycle_first);
+    }
+    EXPECT_TRUE(check_needs_whole_file(built(run_length)));
+    EXPECT_FALSE(check_needs_whole_file(built(big)));
+}
+
 // One of a thing is said in the singular.
 TEST(LogoCheck, SaysOneThingInTheSingular)
 {

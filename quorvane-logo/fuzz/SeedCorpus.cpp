@@ -7,6 +7,7 @@
 
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -77,7 +78,31 @@ std::vector<Bytes> jpeg_seeds(vcl::PixelImage const& picture)
     companion::testing::JpegOptions profiled;
     profiled.profile = companion::testing::make_rgb_profile(companion::testing::adobe_rgb_primaries, companion::testing::adobe_rgb_gamma);
     seeds.push_back(companion::testing::encode_jpeg(picture, profiled));
+    // Hostile ones: a grey JPEG of 127 scans, and a profile whose only
+    // chunk is numbered 0.
+    companion::testing::JpegOptions scans;
+    scans.colours = JpegColours::Grey;
+    scans.scan_a_coefficient = true;
+    seeds.push_back(companion::testing::encode_jpeg(picture, scans));
+    Bytes numbered_0 = seeds[seeds.size() - 2];
+    std::string const tag = "ICC_PROFILE";
+    auto const at = std::search(numbered_0.begin(), numbered_0.end(), tag.begin(), tag.end());
+    if (at != numbered_0.end()) {
+        at[12] = 0;
+        seeds.push_back(numbered_0);
+    }
     return seeds;
+}
+
+// An 8-bit run-length bitmap of 8 x 4 with the stream.
+Bytes run_length_bitmap(Bytes const& stream)
+{
+    Bytes bitmap = vcl::testing::build_bitmap(8, 4, [](int, int) { return 1; });
+    std::size_t const offset = std::size_t { bitmap[10] } | std::size_t { bitmap[11] } << 8;
+    bitmap.resize(offset);
+    bitmap.insert(bitmap.end(), stream.begin(), stream.end());
+    bitmap[30] = 1; // RLE8
+    return bitmap;
 }
 
 std::vector<Bytes> bmp_seeds(vcl::PixelImage const& picture)
@@ -104,7 +129,20 @@ std::vector<Bytes> bmp_seeds(vcl::PixelImage const& picture)
     Bytes const run_length = vcl::testing::build_indexed_bitmap(layout, vcl::testing::standard_palette(),
         [](int x, int y) { return static_cast<std::uint8_t>(x / 3 + y); });
     Bytes const profile = companion::testing::make_srgb_profile();
-    return { direct, run_length, companion::testing::with_later_info_header(direct, 124),
+    // Hostile ones: run-length streams with no end, a row overrun in
+    // absolute mode, a move past the end; a negative width; the OS/2
+    // header; a profile past the end of the file.
+    Bytes negative = direct;
+    negative[21] = 0xFF;
+    Bytes os2 = direct;
+    os2.insert(os2.begin() + 54, 24, 0);
+    os2[14] = 64;
+    os2[10] = static_cast<std::uint8_t>(os2[10] + 24);
+    Bytes outside = companion::testing::with_later_info_header(fields, 124, 0xFF000000, profile);
+    outside[14 + 112 + 3] = 0x7F;
+    return { run_length_bitmap({ 5, 1 }), run_length_bitmap({ 0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1 }),
+        run_length_bitmap({ 0, 2, 0, 9, 0, 1 }), negative, os2, outside,
+        direct, run_length, companion::testing::with_later_info_header(direct, 124),
         companion::testing::with_later_info_header(fields, 124, 0xFF000000, profile),
         companion::testing::with_later_info_header(run_length, 108), companion::testing::with_later_info_header(fields, 56, 0xFF000000) };
 }

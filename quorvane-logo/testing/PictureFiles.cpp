@@ -366,6 +366,16 @@ Bytes encode_jpeg(vcl::PixelImage const& image, JpegOptions const& options)
     jpeg_set_quality(&compress, options.quality, TRUE);
     if (options.progressive)
         jpeg_simple_progression(&compress);
+    std::vector<jpeg_scan_info> scans;
+    if (options.scan_a_coefficient && grey) {
+        scans.push_back({ 1, { 0 }, 0, 0, 0, 0 });
+        for (int k = 1; k < 64; ++k)
+            scans.push_back({ 1, { 0 }, k, k, 0, 1 });
+        for (int k = 1; k < 64; ++k)
+            scans.push_back({ 1, { 0 }, k, k, 1, 0 });
+        compress.scan_info = scans.data();
+        compress.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&compress, TRUE);
     if (!options.profile.empty())
         jpeg_write_icc_profile(&compress, options.profile.data(), static_cast<unsigned int>(options.profile.size()));

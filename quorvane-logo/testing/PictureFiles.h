@@ -77,6 +77,10 @@ struct JpegOptions {
     // programs store them, 255 for none; without it (CMYK only), as given.
     bool adobe_marker = true;
     Bytes profile; // an ICC profile for APP2 markers, or none
+    // Grey only: progressive in a scan for each of the 64 coefficients and
+    // a second scan refining each AC one, 127 scans in all, which is legal
+    // and far more than any encoder writes.
+    bool scan_a_coefficient = false;
 };
 
 // A JPEG of the picture, made by libjpeg-turbo; throws std::runtime_error.

@@ -50,7 +50,7 @@ TEST(CheckReport, TheTextReportHasALineAFileAndALineAProblem)
         "start.sys: good logo; palette entries 236 to 255 cycle\n"
         "wrong.bmp: not a logo; no palette animation\n"
         "  depth: 24 bits a pixel, not 8\n"
-        "gone.bmp: not a logo; no palette animation\n"
+        "gone.bmp: not a logo; which palette entries cycle cannot be told\n"
         "  unreadable: cannot read gone.bmp: No such file or directory\n");
 }
 

@@ -2,6 +2,8 @@
 // Files that lie: sizes no picture could have, a few bytes that claim
 // millions of pixels, stray bytes, and sound pictures cut short. Each is
 // refused, for the reason it has, before any work on its pixels.
+#include "quorvane-logo/BmpReader.h"
+#include "quorvane-logo/JpegReader.h"
 #include "quorvane-logo/PictureReader.h"
 #include "quorvane-logo/testing/PictureFiles.h"
 #include "quorvane-logo/tests/TestFiles.h"
@@ -121,6 +123,29 @@ Bytes bitmap_claiming(std::int32_t width, std::int32_t height, std::uint32_t hea
     return bitmap;
 }
 
+// An 8-bit run-length bitmap of the size with two colours and the stream.
+Bytes run_length_bitmap(std::int32_t width, std::int32_t height, Bytes const& stream)
+{
+    Bytes bitmap = vcl::testing::build_bitmap(width, height, [](int, int) { return 1; });
+    std::uint32_t const offset = companion::testing::u32_at(bitmap, 10);
+    bitmap.resize(offset);
+    bitmap.insert(bitmap.end(), stream.begin(), stream.end());
+    companion::testing::put_u32_at(bitmap, 2, static_cast<std::uint32_t>(bitmap.size()));
+    companion::testing::put_u32_at(bitmap, 30, 1);
+    companion::testing::put_u32_at(bitmap, 34, static_cast<std::uint32_t>(stream.size()));
+    return bitmap;
+}
+
+// A bitmap with its 40-byte header padded out to `header_size` bytes.
+Bytes with_header_of(Bytes bitmap, std::uint32_t header_size)
+{
+    bitmap.insert(bitmap.begin() + 54, header_size - 40, 0);
+    companion::testing::put_u32_at(bitmap, 14, header_size);
+    companion::testing::put_u32_at(bitmap, 10, companion::testing::u32_at(bitmap, 10) + header_size - 40);
+    companion::testing::put_u32_at(bitmap, 2, static_cast<std::uint32_t>(bitmap.size()));
+    return bitmap;
+}
+
 struct Hostile {
     std::string name;
     Bytes bytes;
@@ -157,6 +182,14 @@ TEST(HostilePicture, EachIsRefusedForItsReasonBeforeItsPixelsAreMade)
     std::size_t const scan = find(jpeg, { 0xFF, 0xDA });
     Bytes jpeg_stopped_early = cut(jpeg, scan + (jpeg.size() - scan) / 2);
     jpeg_stopped_early.insert(jpeg_stopped_early.end(), { 0xFF, 0xD9 });
+    companion::testing::JpegOptions scan_options;
+    scan_options.colours = companion::testing::JpegColours::Grey;
+    scan_options.scan_a_coefficient = true;
+    Bytes const scan_bomb = companion::testing::encode_jpeg(picture, scan_options);
+    auto changed_at = [](Bytes bytes, std::size_t at, Bytes const& with) {
+        std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return bytes;
+    };
     Bytes damaged_png = png;
     std::size_t const image_data = find(png, bytes_of("IDAT"));
     damaged_png[image_data + 20] ^= 0x5A;
@@ -195,6 +228,23 @@ TEST(HostilePicture, EachIsRefusedForItsReasonBeforeItsPixelsAreMade)
         { "bitmap of 40000 x 100, 40-byte header", bitmap_claiming(40000, 100, 40), "too large a picture" },
         { "bitmap of 100 x -40000 (top-down), 108-byte header", bitmap_claiming(100, -40000, 108), "too large a picture" },
         { "bitmap claiming 8192 x 8192", bitmap_claiming(8192, 8192, 40), "cut short" },
+        { "bitmap of -64 x 48", bitmap_claiming(-64, 48, 40), "a width of -64 pixels, which is no picture" },
+        { "bitmap with the 64-byte OS/2 header", with_header_of(bitmap, 64),
+            "an info header of 64 bytes (the OS/2 2.x header), of a kind not read" },
+        { "bitmap holding a JPEG", changed_at(bitmap, 28, { 0, 0, 4, 0, 0, 0 }),
+            "it holds a JPEG picture inside the bitmap (compression 4)" },
+        { "RLE8 bitmap of 64 x 64 with one run and no end", run_length_bitmap(64, 64, { 5, 1 }),
+            "stops after 0 of its 64 rows, with no end-of-bitmap mark" },
+        { "RLE8 bitmap of 4 x 2 whose stored pixels run past the row",
+            run_length_bitmap(4, 2, { 0, 5, 1, 1, 1, 1, 1, 0, 0, 1 }),
+            "a run of 5 pixels from column 1 of row 1 goes past the row's end (4 pixels)" },
+        { "RLE8 bitmap of 4 x 2 whose run goes past the row", run_length_bitmap(4, 2, { 3, 1, 2, 1, 0, 1 }),
+            "a run of 2 pixels from column 4 of row 1 goes past the row's end" },
+        { "RLE8 bitmap of 64 x 64 with a move past its last row", run_length_bitmap(64, 64, { 0, 2, 0, 70, 0, 1 }),
+            "a move of 0 right and 70 up from column 1 of row 1 goes past the bitmap's edge" },
+        { "RLE8 bitmap of 4 x 1 with pixels after its last row", run_length_bitmap(4, 1, { 4, 1, 0, 0, 2, 1, 0, 1 }),
+            "pixels after the last row" },
+        { "grey JPEG of 127 scans", scan_bomb, "one of its colours is in 127 scans, more than the 64 read" },
     };
 
     // Sound pictures cut short: in the header, in the pixels, and just
@@ -226,6 +276,28 @@ TEST(HostilePicture, EachIsRefusedForItsReasonBeforeItsPixelsAreMade)
             EXPECT_NE(message.find(path), std::string::npos) << "the message names the file: " << message;
         }
     }
+}
+
+// Sound run-length bitmaps are read: a stream that ends its last row with
+// an end of line before the end of bitmap, moves inside the bitmap, and
+// rows left short by an end of line.
+TEST(HostilePicture, SoundRunLengthBitmapsAreRead)
+{
+    for (Bytes const& stream : { Bytes { 4, 1, 0, 0, 4, 1, 0, 0, 0, 1 }, Bytes { 0, 2, 3, 1, 1, 1, 0, 1 },
+             Bytes { 2, 1, 0, 0, 0, 3, 1, 1, 1, 0, 0, 1 }, Bytes { 4, 1, 0, 0, 4, 1, 0, 1 } }) {
+        SCOPED_TRACE(::testing::PrintToString(stream));
+        EXPECT_EQ(read_bmp(run_length_bitmap(4, 2, stream), "sound").width, 4);
+    }
+}
+
+// Many scans of a small picture are as quick to read as they are to count;
+// only the number a pixel is held to. A picture within it is read.
+TEST(HostilePicture, AJpegOfTenScansAComponentIsRead)
+{
+    companion::testing::JpegOptions options;
+    options.progressive = true;
+    vcl::PixelImage const read = read_jpeg(companion::testing::encode_jpeg(grey_picture(64, 48), options), "ten scans");
+    EXPECT_EQ(read.width, 64);
 }
 
 // Bytes between segments lose nothing of the picture: such a JPEG is read.

@@ -76,6 +76,49 @@ TEST(LogoWriter, WritesARegularFileOrANewNameAndFollowsSymbolicLinks)
     }
 }
 
+// A file replaced keeps its permissions, whatever the umask, and its owner
+// and group when the user may give them (root may; others keep their own).
+TEST(LogoWriter, AReplacedFileKeepsItsModeAndOwner)
+{
+    struct Case {
+        mode_t mode;
+        bool through_link;
+    };
+    for (Case const c : { Case { 0600, false }, Case { 0640, true }, Case { 0755, false } }) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.through_link ? " through a link" : ""));
+        ScratchFolder folder;
+        std::string const real = folder.file("real.sys");
+        companion::testing::write_bytes(real, Bytes(7, 1));
+        ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+        bool const can_give = geteuid() == 0;
+        uid_t const owner = can_give ? 4242 : geteuid();
+        gid_t const group = can_give ? 4343 : getegid();
+        if (can_give) {
+            ASSERT_EQ(chown(real.c_str(), owner, group), 0);
+        }
+        if (c.through_link) {
+            ASSERT_EQ(symlink("real.sys", folder.file("logo.sys").c_str()), 0);
+        }
+        mode_t const mask = umask(0022);
+        write_file_atomically(folder.file(c.through_link ? "logo.sys" : "real.sys"), Bytes(100, 0x5C));
+        umask(mask);
+        struct stat status {};
+        ASSERT_EQ(stat(real.c_str(), &status), 0);
+        EXPECT_EQ(companion::testing::read_bytes(real), Bytes(100, 0x5C));
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+        EXPECT_EQ(status.st_uid, owner);
+        EXPECT_EQ(status.st_gid, group);
+    }
+    // A new file takes the umask's permissions.
+    ScratchFolder folder;
+    mode_t const mask = umask(0027);
+    write_file_atomically(folder.file("new.sys"), Bytes(3, 0));
+    umask(mask);
+    struct stat status {};
+    ASSERT_EQ(stat(folder.file("new.sys").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode_t { 0640 });
+}
+
 TEST(LogoWriter, RefusesWhatIsNotARegularFileAndTellsAMissingFolder)
 {
     Bytes const logo(100, 0x5C);

@@ -318,6 +318,37 @@ TEST(MakeLogo, KeepsThePicturesShapeOnTheBootScreen)
     }
 }
 
+// Fit puts the picture's edges where the screen puts them, to the fraction
+// of a pixel: a 16:10 picture spans stored rows 33.33 to 366.67, so rows 33
+// and 366 are two thirds picture and a third border; a picture of 1:7
+// spans columns 142.86 to 177.14. A white picture on black shows it.
+TEST(MakeLogo, FitPlacesThePictureToTheFractionOfAPixel)
+{
+    struct Placement {
+        int width, height;
+        bool across; // the edges are columns, not rows
+        int first, last; // the first and last stored pixels it touches
+        double first_cover, last_cover;
+    };
+    for (Placement const& c : { Placement { 1600, 1000, false, 33, 366, 2 / 3.0, 2 / 3.0 },
+             Placement { 100, 700, true, 142, 177, 1 / 7.0, 1 / 7.0 } }) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        vcl::PixelImage const white = paint(c.width, c.height, [](int, int) { return std::array<std::uint8_t, 4> { 255, 255, 255, 255 }; });
+        vcl::PixelImage const laid = lay_out_picture(white, Framing::Fit, logo_width, logo_height, Border::Black);
+        auto level = [&](int i) {
+            int const x = c.across ? i : logo_width / 2;
+            int const y = c.across ? logo_height / 2 : i;
+            return static_cast<int>(laid.rgba[(static_cast<std::size_t>(y) * logo_width + static_cast<std::size_t>(x)) * 4]);
+        };
+        EXPECT_EQ(level(c.first - 1), 0);
+        EXPECT_NEAR(level(c.first), 255 * c.first_cover, 1.5);
+        EXPECT_EQ(level(c.first + 1), 255);
+        EXPECT_EQ(level(c.last - 1), 255);
+        EXPECT_NEAR(level(c.last), 255 * c.last_cover, 1.5);
+        EXPECT_EQ(level(c.last + 1), 0);
+    }
+}
+
 // Fit shows all of a picture wider than the screen, centred, and fill cuts
 // its sides instead.
 TEST(MakeLogo, FitShowsAllOfThePictureAndFillCropsTheSides)

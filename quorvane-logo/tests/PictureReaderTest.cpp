@@ -456,6 +456,44 @@ TEST(PictureReader, TurnsTheColoursOfAnEmbeddedProfileIntoSrgb)
         expect_pixels(read_bmp(bmp(profile), "profiled"), 32, 16, profile_block, 0);
         expect_pixels(read_jpeg(jpeg(profile), "profiled"), 32, 16, profile_block, 4, block_insides);
     }
+
+    // A damaged profile loses only the colours' meaning: the picture is
+    // read as sRGB, with a warning that says so. In a JPEG the profile's
+    // chunks are numbered (a byte for the chunk, a byte for how many): a
+    // chunk numbered 0, one given twice, one missing; in a bitmap the
+    // profile may lie past the end of the file.
+    Bytes const sound_jpeg = jpeg(adobe_profile);
+    std::string const icc_tag = "ICC_PROFILE";
+    auto const tag = std::search(sound_jpeg.begin(), sound_jpeg.end(), icc_tag.begin(), icc_tag.end());
+    ASSERT_NE(tag, sound_jpeg.end());
+    std::size_t const chunk = static_cast<std::size_t>(tag - sound_jpeg.begin()) + 12;
+    std::size_t const segment = chunk - 12 - 4;
+    std::size_t const segment_length = 2 + (std::size_t { sound_jpeg[segment + 2] } << 8 | sound_jpeg[segment + 3]);
+    Bytes numbered_0 = sound_jpeg;
+    numbered_0[chunk] = 0;
+    Bytes missing = sound_jpeg;
+    missing[chunk + 1] = 2;
+    Bytes twice = sound_jpeg;
+    twice.insert(twice.begin() + static_cast<std::ptrdiff_t>(segment), sound_jpeg.begin() + static_cast<std::ptrdiff_t>(segment),
+        sound_jpeg.begin() + static_cast<std::ptrdiff_t>(segment + segment_length));
+    Bytes outside = bmp(adobe_profile);
+    companion::testing::put_u32_at(outside, 14 + 112, 0x7FFFFF00u);
+    struct Damaged {
+        char const* name;
+        Reader reader;
+        Bytes file;
+    };
+    for (Damaged const& d : { Damaged { "JPEG, a chunk numbered 0", read_jpeg, numbered_0 },
+             Damaged { "JPEG, a chunk missing", read_jpeg, missing }, Damaged { "JPEG, a chunk twice", read_jpeg, twice },
+             Damaged { "BMP, the profile past the end", read_bmp, outside } }) {
+        SCOPED_TRACE(d.name);
+        companion::PictureWarnings warnings;
+        vcl::PixelImage const read = d.reader == Reader(read_jpeg) ? read_jpeg(d.file, "damaged", warnings)
+                                                                 : read_bmp(d.file, "damaged", warnings);
+        expect_pixels(read, 32, 16, profile_block, 4, block_insides);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("colour profile is left out"), std::string::npos) << warnings[0];
+    }
 }
 
 // The companion reads every file the main window's picture object opens:

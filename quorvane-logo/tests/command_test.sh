@@ -66,9 +66,10 @@ contains "$scratch/start.sys: good logo; palette entries 236 to 255 cycle"
 contains "$scratch/still.bmp: good logo; no palette animation"
 
 expect 1 "$logo" check "$scratch/start.sys" "$scratch/photo.png" "$scratch/missing.bmp"
-contains "$scratch/photo.png: not a logo; no palette animation"
+# Of a file whose header cannot be read, the cycle cannot be told either.
+contains "$scratch/photo.png: not a logo; which palette entries cycle cannot be told"
 contains "  not-bitmap: "
-contains "$scratch/missing.bmp: not a logo; no palette animation"
+contains "$scratch/missing.bmp: not a logo; which palette entries cycle cannot be told"
 contains "  unreadable: "
 
 expect 1 "$logo" check --json "$scratch/photo.png" "$scratch/start.sys"
@@ -95,6 +96,13 @@ expect 1 "$logo" make "$scratch/photo.png" "$scratch/no-such-folder/logo.sys"
 grep -qF "the folder $scratch/no-such-folder does not exist" "$scratch/err" ||
     { echo "FAIL: a missing folder is not named as such"; cat "$scratch/err"; failures=$((failures + 1)); }
 
+# A logo replaced keeps its mode.
+cp "$scratch/still.bmp" "$scratch/private.bmp"
+chmod 600 "$scratch/private.bmp"
+expect 0 "$logo" make "$scratch/photo.png" "$scratch/private.bmp"
+[ "$(stat -c %a "$scratch/private.bmp")" = 600 ] ||
+    { echo "FAIL: make changed a mode of 600 to $(stat -c %a "$scratch/private.bmp")"; failures=$((failures + 1)); }
+
 # OUT must be a regular file or a new name: a FIFO stays a FIFO, and a link
 # to a logo has the logo it points to replaced.
 mkfifo "$scratch/pipe"
@@ -119,6 +127,23 @@ expect 0 env OMP_DISPLAY_ENV=verbose taskset -c 0,1 "$logo" make "$scratch/photo
 expect 0 env OMP_DISPLAY_ENV=verbose OMP_WAIT_POLICY=active "$logo" make "$scratch/photo.png" "$scratch/threads.sys"
 [ "$(last_setting OMP_WAIT_POLICY)" = "OMP_WAIT_POLICY='ACTIVE'" ] ||
     { echo "FAIL: the user's wait policy was not kept"; failures=$((failures + 1)); }
+
+# check reads of a bitmap its headers only: a sparse 8192 x 8192 bitmap of
+# 256 MiB is told its size and depth in less memory than a tenth of it
+# (the sanitizers' shadow memory needs more room than a limit allows).
+python3 -c '
+import struct, sys
+w = h = 8192; stride = w * 4; size = 54 + stride * h
+with open(sys.argv[1], "wb") as f:
+    f.write(b"BM" + struct.pack("<IHHI", size, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, w, h, 1, 32, 0, stride * h, 0, 0, 0, 0))
+    f.truncate(size)' "$scratch/huge.bmp"
+if ldd "$logo" | grep -q libasan; then
+    expect 1 "$logo" check "$scratch/huge.bmp"
+else
+    expect 1 bash -c 'ulimit -v 160000 && exec "$@"' _ "$logo" check "$scratch/huge.bmp"
+fi
+contains "  size: 8192 x 8192 pixels, not 320 x 400"
+contains "  depth: 32 bits a pixel, not 8"
 
 # A six-byte GIF is refused at once, in one line.
 printf 'GIF89a' >"$scratch/six.gif"
@@ -201,6 +226,24 @@ contains 'd:\io.sys: good logo; palette entries 236 to 255 cycle'
 expect 1 "$logo" extract 'c:\winboot.sys' "$scratch/kept.bmp"
 grep -qF 'cannot read c:\winboot.sys: File not found' "$scratch/err" ||
     { echo "FAIL: no message for a missing Windows path"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
+# make reads and writes through the drive map too: from a folder drive to a
+# disk image and back, and nothing named "c:..." appears where it runs.
+cp "$scratch/photo.png" "$scratch/drive_c/PHOTO.PNG"
+mkdir -p "$scratch/here"
+expect 0 bash -c 'cd "$1" && "$2" make "c:\photo.png" "d:\logo.sys" --band' _ "$scratch/here" "$logo"
+contains 'made d:\logo.sys from c:\photo.png (400 x 300 pixels): fit, with a band'
+mcopy -o -i "$scratch/disk.img" ::/LOGO.SYS "$scratch/made-on-d.bmp"
+same "$scratch/made-on-d.bmp" "$scratch/start.sys"
+expect 0 bash -c 'cd "$1" && "$2" make "$3" "c:\logo.sys" --band' _ "$scratch/here" "$logo" "$scratch/photo.png"
+same "$scratch/drive_c/logo.sys" "$scratch/start.sys"
+[ -z "$(ls -A "$scratch/here")" ] || { echo "FAIL: make wrote into the folder it ran in: $(ls -A "$scratch/here")"; failures=$((failures + 1)); }
+expect 1 "$logo" make 'c:\nothing.png' "$scratch/kept.bmp"
+grep -qF 'cannot read c:\nothing.png: File not found' "$scratch/err" ||
+    { echo "FAIL: no message for a missing picture on the drive map"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
+expect 1 "$logo" make "$scratch/photo.png" 'q:\logo.sys'
+grep -qF "cannot write q:\logo.sys: drive q: is not on the drive map $map" "$scratch/err" ||
+    { echo "FAIL: make to an unmapped drive is not refused"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
+
 expect 1 "$logo" extract 'q:\io.sys' "$scratch/kept.bmp"
 grep -qF "cannot read q:\io.sys: drive q: is not on the drive map $map" "$scratch/err" ||
     { echo "FAIL: no message for an unmapped drive"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }

@@ -32,6 +32,11 @@ public:
         questions.push_back(paragraphs);
         return answer;
     }
+    NotALogoAnswer AskAboutPicture(std::vector<std::string> const& paragraphs) override
+    {
+        picture_questions.push_back(paragraphs);
+        return answer;
+    }
 
     std::array<vcl::TPicture, 3> previews;
     std::string chosen_file;
@@ -39,6 +44,7 @@ public:
     // The questions asked, and the answer each gets: most of the store's
     // tests write what they choose as it is.
     std::vector<std::vector<std::string>> questions;
+    std::vector<std::vector<std::string>> picture_questions;
     NotALogoAnswer answer = NotALogoAnswer::WriteAsItIs;
 
 private:

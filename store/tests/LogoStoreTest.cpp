@@ -3,6 +3,7 @@
 // logos and the program's home folder "c:\home" with its "logo.dat".
 
 #include "store/LogoStore.h"
+#include "quorvane-logo/testing/PictureFiles.h"
 #include "store/tests/ErrorOf.h"
 #include "store/tests/FakeView.h"
 
@@ -836,6 +837,82 @@ TEST_F(LogoStoreTest, ABitmapTheBootScreenCannotShowIsAskedAboutBeforeAnythingIs
             }
             }
         }
+    }
+}
+
+// A chosen file that is no bitmap that can be drawn is "Bitmap image is not
+// valid", with why beneath it in the check's words; when it is a picture
+// all the same (a photo saved under a ".bmp" name), Make Logo is offered,
+// and made, every marked logo gets a good logo of it.
+TEST_F(LogoStoreTest, AFileThatIsNoBitmapSaysWhyAndAPictureIsOfferedMakeLogo)
+{
+    vcl::PixelImage photo;
+    photo.width = 64;
+    photo.height = 40;
+    photo.rgba.assign(64 * 40 * 4, 255);
+    for (std::size_t i = 0; i < photo.rgba.size(); i += 4)
+        photo.rgba[i + 1] = 90;
+    companion::testing::PngOptions options;
+    options.colours = companion::testing::PngColours::Rgb;
+    write(host("bitmaps/photo.bmp"), companion::testing::encode_png(photo, options));
+    Bytes cut = vcl::testing::build_bitmap(320, 400, [](int, int) { return 3; });
+    cut.resize(cut.size() - 700);
+    write(host("bitmaps/cut.bmp"), cut);
+    std::string const text = "not a picture, only a note of some length\n";
+    write(host("bitmaps/text.bmp"), Bytes(text.begin(), text.end()));
+
+    using store::NotALogoAnswer;
+    struct Case {
+        char const* file;
+        NotALogoAnswer answer;
+        char const* why; // beneath "Bitmap image is not valid", or "" when a logo is offered
+        bool made;
+    };
+    Case const cases[] = {
+        { "c:\\bitmaps\\cut.bmp", NotALogoAnswer::MakeLogo, "the pixel data stops 700 bytes short", false },
+        { "c:\\bitmaps\\text.bmp", NotALogoAnswer::MakeLogo, "not a Windows bitmap file (it does not start with \"BM\")",
+            false },
+        { "c:\\bitmaps\\photo.bmp", NotALogoAnswer::Cancel, "", false },
+        { "c:\\bitmaps\\photo.bmp", NotALogoAnswer::MakeLogo, "", true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (Slot slot : AllSlots)
+            write(host(system_file(slot)), original(slot));
+        FreshRun run;
+        run.logo_store.StartUpRefresh();
+        run.logo_store.MarkLogo(Slot::StartUp);
+        run.logo_store.MarkLogo(Slot::Off);
+        run.view.chosen_file = c.file;
+        run.view.answer = c.answer;
+        std::string message;
+        std::string detail;
+        try {
+            run.logo_store.Confirm();
+        } catch (rtl::Exception const& error) {
+            message = error.Message();
+            detail = error.Detail();
+        }
+        if (*c.why) {
+            EXPECT_EQ(message, "Bitmap image is not valid");
+            EXPECT_EQ(detail, c.why);
+            EXPECT_TRUE(run.view.picture_questions.empty());
+        } else {
+            EXPECT_EQ(message, "");
+            ASSERT_EQ(run.view.picture_questions.size(), 1u);
+            std::string const& what = run.view.picture_questions[0].at(0);
+            EXPECT_NE(what.find("not a Windows bitmap file"), std::string::npos) << what;
+            EXPECT_NE(what.find("It is a PNG picture of 64 x 40 pixels"), std::string::npos) << what;
+        }
+        EXPECT_TRUE(run.view.questions.empty());
+        EXPECT_EQ(system_logo(Slot::Shutting), original(Slot::Shutting));
+        for (Slot slot : { Slot::StartUp, Slot::Off }) {
+            if (c.made)
+                EXPECT_TRUE(logo::check_logo(system_logo(slot)).good());
+            else
+                EXPECT_EQ(system_logo(slot), original(slot));
+        }
+        EXPECT_EQ(run.view.choosing, !c.made);
     }
 }
 

@@ -279,21 +279,35 @@ TEST_F(MainWindow, TabGoesThroughThePreviewsThenTheControlsOfTheMode)
     EXPECT_EQ(Fl::focus(), &main->BitBtnCancel);
 }
 
-TEST_F(MainWindow, FocusLeavesAHiddenButtonForTheFormItself)
+TEST_F(MainWindow, WhenTheChooserClosesTheFocusGoesBackWhereItWasBefore)
 {
+    // Cancel by Enter on the focused Cancel button, which is hidden then.
     double_click(main->ImageShutting);
     for (int tab = 0; tab < 6; ++tab)
         press_key(*main, FL_Tab);
     ASSERT_EQ(Fl::focus(), &main->BitBtnCancel);
     press_key(*main, FL_Enter);
     EXPECT_EQ(visible_controls(), IdleControls);
-    // The window comes to the front again (as when the user returns from
-    // another program): the control that had the focus is hidden, so the
-    // form keeps it until Tab gives it to the first control.
+    EXPECT_EQ(Fl::focus(), &main->ImageShutting);
+    // And it stays there when the window comes to the front again (as when
+    // the user returns from another program).
     main->take_focus();
-    EXPECT_EQ(Fl::focus(), main);
+    EXPECT_EQ(Fl::focus(), &main->ImageShutting);
+
+    // A confirm by Enter, the chooser opened from the keyboard: Space on the
+    // focused preview opens it again afterwards.
     press_key(*main, FL_Tab);
-    EXPECT_EQ(Fl::focus(), &main->ImageStartUp);
+    ASSERT_EQ(Fl::focus(), &main->ImageOff);
+    press_key(*main, ' ');
+    choose_in_pictures("new.bmp");
+    main->FileListBox1.take_focus();
+    press_key(*main, FL_Enter);
+    ASSERT_EQ(drives.c("windows/logos.sys"), drives.chosen) << "Enter did not confirm";
+    EXPECT_EQ(visible_controls(), IdleControls);
+    EXPECT_EQ(Fl::focus(), &main->ImageOff);
+    press_key(*main, ' ');
+    EXPECT_EQ(marks(), "O");
+    press_key(*main, FL_Escape);
 }
 
 TEST_F(MainWindow, SpaceOnAFocusedPreviewMarksItAndEnterKeepsItsMeaning)

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vcl {
@@ -61,12 +63,28 @@ ScaleSources scale_sources(Display* display)
     return sources;
 }
 
-int choose_scale(ScaleSources const& sources)
+int choose_scale(ScaleSources const& sources, std::string* capped)
 {
-    if (auto const scale = whole_scale(sources.quorvane_scale))
-        return *scale;
-    if (auto const scale = whole_scale(sources.gdk_scale))
-        return *scale;
+    // The largest scale at which the windows fit the screen, when its size
+    // is known.
+    int fitting = MaximumScale;
+    if (sources.screen_width > 0 && sources.screen_height > 0)
+        fitting = std::max(1, std::min(sources.screen_width / FittingWidth, sources.screen_height / FittingHeight));
+    char const* name = "QUORVANE_SCALE";
+    std::optional<int> asked = whole_scale(sources.quorvane_scale);
+    if (!asked) {
+        name = "GDK_SCALE";
+        asked = whole_scale(sources.gdk_scale);
+    }
+    if (asked) {
+        if (*asked <= fitting)
+            return *asked;
+        if (capped)
+            *capped = std::string(name) + "=" + std::to_string(*asked) + " would put the windows off the "
+                + std::to_string(sources.screen_width) + " x " + std::to_string(sources.screen_height)
+                + " screen; they are shown at scale " + std::to_string(fitting);
+        return fitting;
+    }
     double dpi = LayoutDpi;
     if (sources.xft_dpi && *sources.xft_dpi > 0)
         dpi = *sources.xft_dpi;
@@ -104,10 +122,14 @@ int Scale()
 {
     if (g_scale > 0)
         return g_scale;
-    int const scale = choose_scale(scale_sources(fl_display));
+    std::string capped;
+    int const scale = choose_scale(scale_sources(fl_display), &capped);
     // Without a display only the variables count; ask again once it is open.
-    if (fl_display)
+    if (fl_display) {
         g_scale = scale;
+        if (!capped.empty())
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, capped.c_str());
+    }
     return scale;
 }
 

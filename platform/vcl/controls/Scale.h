@@ -32,8 +32,10 @@ struct ScaleSources {
 };
 
 // The scale for these sources. A variable that is not a whole number from 1
-// to MaximumScale is passed over.
-int choose_scale(ScaleSources const& sources);
+// to MaximumScale is passed over. A variable's scale at which a window of
+// 640 by 480 would not fit the screen is lowered as the screen's own is,
+// with a sentence that says so in `capped` when given.
+int choose_scale(ScaleSources const& sources, std::string* capped = nullptr);
 
 // What a display tells of the scale: the Xft.dpi of its resources (as they
 // stood when the connection was opened) and its first screen's size, with
@@ -45,7 +47,8 @@ ScaleSources scale_sources(_XDisplay* display);
 std::optional<double> xft_dpi_of_resources(char const* resources);
 
 // The scale of this run: chosen once, from the environment and the display
-// that is open, the first time it is asked for with a display open.
+// that is open, the first time it is asked for with a display open; a
+// variable's scale lowered to fit the screen is said on standard error.
 int Scale();
 
 // Sets the scale of this run, for the windows created from now on.

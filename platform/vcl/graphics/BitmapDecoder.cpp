@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -313,6 +314,59 @@ void decode_run_length(Bytes stream, bool four_bit, Palette const& palette, std:
     }
 }
 
+// The first fault of a run-length stream, walked as decode_run_length walks
+// it but holding every step to the bitmap.
+std::optional<std::string> first_run_length_fault(Bytes stream, bool four_bit, std::int64_t width, std::int64_t height)
+{
+    auto row_words = [](std::int64_t row) { return "row " + std::to_string(row + 1); };
+    std::size_t at = 0;
+    std::int64_t x = 0;
+    std::int64_t row = 0;
+    while (stream.size() - at >= 2) {
+        std::uint8_t const count = stream[at];
+        std::uint8_t const value = stream[at + 1];
+        std::size_t const pair_at = at;
+        at += 2;
+        auto where = [&] { return " at byte " + std::to_string(pair_at) + " of the run-length data"; };
+        if (count > 0 || value >= 3) {
+            std::int64_t const pixels = count > 0 ? count : value;
+            if (row >= height)
+                return "pixels after the last row" + where();
+            if (x + pixels > width)
+                return "a run of " + std::to_string(pixels) + " pixels from column " + std::to_string(x + 1) + " of "
+                    + row_words(row) + " goes past the row's end (" + std::to_string(width) + " pixels)" + where();
+            x += pixels;
+            if (count == 0) {
+                std::size_t const bytes = four_bit ? (std::size_t { value } + 1) / 2 : value;
+                std::size_t const padded = bytes + bytes % 2;
+                if (stream.size() - at < padded)
+                    return "the run-length data stops inside stored pixels, with no end-of-bitmap mark";
+                at += padded;
+            }
+            continue;
+        }
+        if (value == 0) {
+            x = 0;
+            ++row;
+        } else if (value == 1) {
+            return std::nullopt;
+        } else {
+            if (stream.size() - at < 2)
+                return "the run-length data stops inside a move, with no end-of-bitmap mark";
+            std::int64_t const right = stream[at];
+            std::int64_t const up = stream[at + 1];
+            at += 2;
+            if (x + right > width || row + up >= height)
+                return "a move of " + std::to_string(right) + " right and " + std::to_string(up) + " up from column "
+                    + std::to_string(x + 1) + " of " + row_words(row) + " goes past the bitmap's edge" + where();
+            x += right;
+            row += up;
+        }
+    }
+    return "the run-length data stops after " + std::to_string(row < height ? row : height) + " of its "
+        + std::to_string(height) + " rows, with no end-of-bitmap mark";
+}
+
 // A run-length bitmap decoded whole: every row is wanted.
 struct WholeCanvas {
     Canvas& canvas;
@@ -527,6 +581,14 @@ std::optional<PixelImage> decode_bitmap(Bytes held_image, std::optional<std::uin
 bool bitmap_decodes(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset)
 {
     return layout_of(held_image, held_image.size(), file_pixel_offset).has_value();
+}
+
+std::optional<std::string> run_length_damage(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset)
+{
+    auto const plan = plan_of(held_image, file_pixel_offset);
+    if (!plan || !plan->run_length)
+        return std::nullopt;
+    return first_run_length_fault(plan->pixels, plan->four_bit, plan->width, plan->height);
 }
 
 bool bitmap_head_decodes(Bytes head, std::uint64_t held_size, std::optional<std::uint32_t> file_pixel_offset)

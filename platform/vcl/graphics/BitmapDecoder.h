@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vcl {
@@ -60,6 +61,17 @@ std::optional<PixelImage> decode_bitmap(std::span<std::uint8_t const> held_image
 // look: whatever it holds, it draws, a stream that stops short as far as it
 // goes.)
 bool bitmap_decodes(std::span<std::uint8_t const> held_image,
+    std::optional<std::uint32_t> file_pixel_offset = std::nullopt);
+
+// What is wrong with the run-length stream of an RLE8 or RLE4 bitmap whose
+// headers decode_bitmap takes, in words for the user, or nothing when the
+// stream is sound (or the bitmap is not run-length). decode_bitmap draws a
+// damaged stream as far as it goes, as the boot screen's own reader does;
+// this is for the programs that refuse one instead. A sound stream ends
+// with its end-of-bitmap mark, has no run or stored pixels past the end of
+// a row, no move past the last column or row, and no pixels after the last
+// row.
+std::optional<std::string> run_length_damage(std::span<std::uint8_t const> held_image,
     std::optional<std::uint32_t> file_pixel_offset = std::nullopt);
 
 // The most of a held image's start that bitmap_head_decodes looks at: the

@@ -65,4 +65,25 @@ std::uint64_t pixel_data_offset(BitmapInfo const& info)
     return std::uint64_t { info.header_size } + colour_table_size(info);
 }
 
+std::string info_header_words(std::uint32_t header_size)
+{
+    std::string words = "an info header of " + std::to_string(header_size) + (header_size == 1 ? " byte" : " bytes");
+    switch (header_size) {
+    case BITMAPCOREHEADER_SIZE:
+        return words + " (the older format's)";
+    case 52:
+    case 56:
+        return words + " (a 40-byte header with colour masks)";
+    case 108:
+        return words + " (the version 4 header)";
+    case 124:
+        return words + " (the version 5 header)";
+    default:
+        // OS/2 2.x writes 16 to 64 bytes of its own header.
+        if (header_size >= 16 && header_size <= 64 && header_size != BITMAPINFOHEADER_SIZE)
+            return words + " (the OS/2 2.x header)";
+        return words;
+    }
+}
+
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace vcl {
 
@@ -52,5 +53,9 @@ std::uint64_t colour_table_size(BitmapInfo const& info);
 
 // Where the pixel data starts, counted from the start of the held image.
 std::uint64_t pixel_data_offset(BitmapInfo const& info);
+
+// An info header by its size, in words for the user, the same in every
+// message: "an info header of 64 bytes (the OS/2 2.x header)".
+std::string info_header_words(std::uint32_t header_size);
 
 }

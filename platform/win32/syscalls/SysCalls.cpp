@@ -34,6 +34,8 @@ SysCalls real_sys_calls()
     calls.mkdir = [](char const* path, mode_t mode) { return ::mkdir(path, mode); };
     calls.rmdir = [](char const* path) { return ::rmdir(path); };
     calls.chmod = [](char const* path, mode_t mode) { return ::chmod(path, mode); };
+    calls.fchmod = [](int fd, mode_t mode) { return ::fchmod(fd, mode); };
+    calls.fchown = [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); };
     calls.opendir = [](char const* path) { return ::opendir(path); };
     calls.readdir = [](DIR* dir) { return ::readdir(dir); };
     calls.closedir = [](DIR* dir) { return ::closedir(dir); };

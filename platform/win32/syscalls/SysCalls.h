@@ -35,6 +35,8 @@ struct SysCalls {
     std::function<int(char const* path, mode_t mode)> mkdir;
     std::function<int(char const* path)> rmdir;
     std::function<int(char const* path, mode_t mode)> chmod;
+    std::function<int(int fd, mode_t mode)> fchmod;
+    std::function<int(int fd, uid_t owner, gid_t group)> fchown;
     std::function<DIR*(char const* path)> opendir;
     std::function<struct dirent*(DIR* dir)> readdir;
     std::function<int(DIR* dir)> closedir;

@@ -38,8 +38,12 @@ TEST(Scale, ChosenFromTheVariablesThenTheResolutionThenTheScreensSize)
         { "Xft.dpi 288 on a screen too small for 3", { {}, {}, 288.0, 1920, 1200, 0 }, 2 },
         { "GDK_SCALE", with(laptop, [](auto& s) { s.gdk_scale = "3"; }), 3 },
         { "GDK_SCALE over Xft.dpi", { {}, std::string("1"), 192.0, 2560, 1600, 286 }, 1 },
-        { "QUORVANE_SCALE over GDK_SCALE", { std::string("2"), std::string("1"), {}, 1024, 768, 270 }, 2 },
-        { "QUORVANE_SCALE on a small screen", { std::string("3"), {}, {}, 1024, 768, 270 }, 3 },
+        { "QUORVANE_SCALE over GDK_SCALE", { std::string("2"), std::string("1"), {}, 2560, 1600, 286 }, 2 },
+        { "QUORVANE_SCALE on a small screen", { std::string("3"), {}, {}, 1024, 768, 270 }, 1 },
+        { "QUORVANE_SCALE 3 on 1280 x 1024", { std::string("3"), {}, {}, 1280, 1024, 338 }, 2 },
+        { "QUORVANE_SCALE 2 on 1280 x 1024", { std::string("2"), {}, {}, 1280, 1024, 338 }, 2 },
+        { "GDK_SCALE 2 on 1366 x 768", { {}, std::string("2"), {}, 1366, 768, 344 }, 1 },
+        { "QUORVANE_SCALE 4 with the screen's size unknown", { std::string("4"), {}, {}, 0, 0, 0 }, 4 },
         { "QUORVANE_SCALE not a number", with(laptop, [](auto& s) { s.quorvane_scale = "big"; }), 2 },
         { "QUORVANE_SCALE 1.5", with(laptop, [](auto& s) { s.quorvane_scale = "1.5"; }), 2 },
         { "QUORVANE_SCALE 0", with(laptop, [](auto& s) { s.quorvane_scale = "0"; }), 2 },
@@ -52,6 +56,16 @@ TEST(Scale, ChosenFromTheVariablesThenTheResolutionThenTheScreensSize)
     };
     for (Case const& c : cases)
         EXPECT_EQ(choose_scale(c.sources), c.scale) << c.what;
+}
+
+TEST(Scale, AVariablesScaleLoweredToFitTheScreenIsSaid)
+{
+    std::string capped;
+    EXPECT_EQ(choose_scale({ {}, std::string("3"), {}, 1280, 1024, 338 }, &capped), 2);
+    EXPECT_EQ(capped, "GDK_SCALE=3 would put the windows off the 1280 x 1024 screen; they are shown at scale 2");
+    capped.clear();
+    EXPECT_EQ(choose_scale({ std::string("2"), {}, {}, 1280, 1024, 338 }, &capped), 2);
+    EXPECT_EQ(capped, "");
 }
 
 TEST(Scale, XftDpiIsReadFromTheResourceText)

@@ -60,12 +60,28 @@ int open_source(std::string const& source)
     return file.release();
 }
 
+// What a replacement takes over from the file it replaces.
+enum class Keep { Nothing, ModeAndOwner };
+
+// Gives the temporary file `fd` the owner, group and permission bits of
+// `replaced`. The owner goes first, since a change of owner clears the
+// set-user-ID bits. A user who may not give the file to its owner gives it
+// the group alone, and one who may give neither (EPERM) keeps their own:
+// that refusal is the system's answer, not a failure of the write.
+int take_over(int fd, struct stat const& replaced)
+{
+    if (sys_calls().fchown(fd, replaced.st_uid, replaced.st_gid) != 0
+        && sys_calls().fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0 && errno != EPERM)
+        return errno;
+    return sys_calls().fchmod(fd, replaced.st_mode & 07777) == 0 ? 0 : errno;
+}
+
 // Fills the temporary file by `fill`, flushes it to the disk and renames it
 // over the target (through a link, over the file it leads to); on any
 // failure removes it, leaves the target alone and tells the step in
 // `failed`.
 template<typename Fill>
-int put_into_place(mode_t mode, std::string const& given_target, Fill fill, PlaceStep* failed)
+int put_into_place(mode_t mode, std::string const& given_target, Fill fill, PlaceStep* failed, Keep keep = Keep::Nothing)
 {
     auto failing = [failed](PlaceStep step, int error_number) {
         if (failed && error_number != 0)
@@ -75,12 +91,24 @@ int put_into_place(mode_t mode, std::string const& given_target, Fill fill, Plac
     if (failed)
         *failed = PlaceStep::None;
     std::string const target = file_behind_link(given_target);
+    // The file replaced is looked at right before its replacement is made;
+    // a target that cannot be looked at is not taken for a new name.
+    struct stat replaced {};
+    bool replacing = false;
+    if (keep == Keep::ModeAndOwner) {
+        if (sys_calls().stat(target.c_str(), &replaced) == 0)
+            replacing = S_ISREG(replaced.st_mode);
+        else if (errno != ENOENT)
+            return failing(PlaceStep::Keep, errno);
+    }
     std::string temporary;
     FileDescriptor out(make_temporary(folder_of(target), mode & 0777, temporary));
     if (out.get() < 0)
         return failing(PlaceStep::Create, errno);
 
-    int error_number = failing(PlaceStep::Write, fill(out.get()));
+    int error_number = replacing ? failing(PlaceStep::Keep, take_over(out.get(), replaced)) : 0;
+    if (error_number == 0)
+        error_number = failing(PlaceStep::Write, fill(out.get()));
     if (error_number == 0 && sys_calls().fsync(out.get()) != 0)
         error_number = failing(PlaceStep::Flush, errno);
     int const close_error = out.close();
@@ -106,6 +134,11 @@ int copy_into_place(std::string const& source, mode_t source_mode, std::string c
 int write_into_place(std::string_view bytes, mode_t mode, std::string const& target, PlaceStep* failed)
 {
     return put_into_place(mode, target, [&](int out) { return write_all(out, bytes); }, failed);
+}
+
+int replace_into_place(std::string_view bytes, std::string const& target, PlaceStep* failed)
+{
+    return put_into_place(0666, target, [&](int out) { return write_all(out, bytes); }, failed, Keep::ModeAndOwner);
 }
 
 std::string file_behind_link(std::string const& path)

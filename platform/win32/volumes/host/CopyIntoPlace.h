@@ -12,6 +12,7 @@ namespace win32 {
 enum class PlaceStep {
     None,
     Create, // the temporary file beside the target (or, for a copy, opening the source)
+    Keep,   // giving it the owner and permissions of the file it replaces
     Write,  // filling it
     Flush,  // waiting for the disk, or the close
     Rename, // putting it in the target's place
@@ -30,6 +31,12 @@ int copy_into_place(std::string const& source, mode_t source_mode, std::string c
 // through a temporary file in its folder, with the permission bits `mode`
 // as the umask allows them. A failure's step is put in `failed`.
 int write_into_place(std::string_view bytes, mode_t mode, std::string const& target, PlaceStep* failed = nullptr);
+
+// The same, keeping what the file replaced had: its permission bits, and
+// its owner and group where the system lets the user give them (a user may
+// give a file only to a group of their own; root may give it to anyone). A
+// new file gets 0666 as the umask allows it.
+int replace_into_place(std::string_view bytes, std::string const& target, PlaceStep* failed = nullptr);
 
 // The file a replacement of `path` is written to: `path` itself, or, when
 // it is a symbolic link to a regular file, the file the link leads to, so
