@@ -457,9 +457,11 @@ SweepCase const sweeps[] = {
     { "ConfirmWithAnyCallFailing", Image, Operation::Confirm, EIO, Entries::Files, Calls::Every, LogosOnAFloppy },
     { "RestoreWithAnyCallFailing", Image, Operation::Restore, EIO, Entries::Files, Calls::Every, LogosOnAFloppy },
     // Two drives and one home: the second drive's start, on folders every
-    // call of every entry, on floppy images a sample of them (of the later
-    // start only: an image whose open failed once in the first stays
-    // unreadable to the next start of the same process).
+    // call of every entry, on floppy images a sample of them. (On an image
+    // the first start is left out: a probe of the image whose open or read
+    // fails once is kept as the image's verdict, "cannot be read" or "too
+    // short", for the rest of the process, so the sweep's next start, run in
+    // the same process, cannot read the drive.)
     { "SecondDriveFirstStartOnAFailingDisk", Folder, Operation::StartUp, EIO, Entries::All, Calls::Every, {}, false, Home::SecondDriveFirstStart },
     { "SecondDriveLaterStartOnAFailingDisk", Folder, Operation::StartUp, EIO, Entries::All, Calls::Every, {}, false, Home::SecondDriveLaterStart },
     { "SecondDriveLaterStartRefused", Folder, Operation::StartUp, EACCES, Entries::All, Calls::Every, {}, false, Home::SecondDriveLaterStart },
