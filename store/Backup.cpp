@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/win32/rules/Paths.h"
+#include "platform/win32/Windows.h"
 #include "store/FileOperations.h"
 #include "store/LogoSlots.h"
 
@@ -19,41 +20,49 @@ std::string absent_record_of_drive()
 {
     std::string record;
     for (auto const& logo : LogoSlots) {
-        if (file_missing(logo.system_file))
+        if (!is_there(logo.system_file).checked())
             record += std::string(logo.backup_name) + "\r\n";
     }
     return record;
 }
 
 // A name for a new backup folder beside the others: "original" for the
-// first drive, else the drive's name after it, numbered when taken.
+// first drive, else the drive's name after it, numbered when taken: " (2)",
+// " (3)" and so on, as many as TriesForAFreeName. A name that cannot be
+// looked at is no answer: the lookup's failure is raised.
 std::string new_backup_name(DriveIdentity const& drive)
 {
     // A plain file of that name keeps the first backup from being made, and
     // the report says so.
-    if (!directory_exists(BackupFolderName))
+    if (!is_directory(BackupFolderName).checked())
         return BackupFolderName;
     std::string const base = std::string(BackupFolderName) + " " + drive.name;
     std::string name = base;
-    for (int number = 2; !file_missing(name); ++number)
+    for (int number = 2; number <= TriesForAFreeName + 1; ++number) {
+        if (!is_there(name).checked())
+            return name;
         name = base + " (" + std::to_string(number) + ")";
-    return name;
+    }
+    raise(win32::Failure { ERROR_ALREADY_EXISTS,
+        "The names \"" + base + "\" to \"" + base + " (" + std::to_string(TriesForAFreeName) + ")\" for the back-up of drive "
+            + drive.name + " are all taken in the home folder." });
 }
 
 // Makes the backup folder `name` of `drive` in the current directory.
 void make_backup(std::string const& name, DriveIdentity const& drive)
 {
-    std::string const scratch = make_temporary_folder("");
+    std::string const scratch = make_temporary_folder("").checked();
     try {
         for (auto const& logo : LogoSlots) {
-            if (!file_missing(logo.system_file))
-                copy_file_checked(logo.system_file, inside(scratch, logo.backup_name));
+            if (is_there(logo.system_file).checked())
+                copy_file(logo.system_file, inside(scratch, logo.backup_name)).checked();
         }
-        write_file_checked(inside(scratch, AbsentRecordName), absent_record_of_drive());
-        write_file_checked(inside(scratch, DriveRecordName), drive.record);
-        rename_checked(scratch, name);
+        write_file(inside(scratch, AbsentRecordName), absent_record_of_drive()).checked();
+        write_file(inside(scratch, DriveRecordName), drive.record).checked();
+        rename_file(scratch, name).checked();
     } catch (...) {
-        remove_folder_and_files(scratch);
+        // What cannot be removed now is a left-over the next start removes.
+        remove_folder_and_files(scratch).ignored();
         throw;
     }
 }
@@ -65,15 +74,15 @@ void make_backup(std::string const& name, DriveIdentity const& drive)
 // a restore to report.
 void take_over_backup(std::string const& name, DriveIdentity const& drive)
 {
-    if (!read_file_if_there(inside(name, AbsentRecordName))) {
+    if (!read_file_if_there(inside(name, AbsentRecordName)).checked()) {
         std::string record;
         for (auto const& logo : LogoSlots) {
-            if (file_missing(inside(name, logo.backup_name)) && file_missing(logo.system_file))
+            if (!is_there(inside(name, logo.backup_name)).checked() && !is_there(logo.system_file).checked())
                 record += std::string(logo.backup_name) + "\r\n";
         }
-        write_new_file_checked(name, AbsentRecordName, record);
+        write_new_file(name, AbsentRecordName, record).checked();
     }
-    write_new_file_checked(name, DriveRecordName, drive.record);
+    write_new_file(name, DriveRecordName, drive.record).checked();
 }
 
 }
@@ -88,13 +97,17 @@ std::string backup_of_drive(DriveIdentity const& drive)
 {
     // Most homes know one drive: its backup is "original", found without
     // reading the home folder, which may hold many files.
-    if (auto const record = read_file_if_there(inside(BackupFolderName, DriveRecordName)); record && *record == drive.record)
+    if (auto const record = read_file_if_there(inside(BackupFolderName, DriveRecordName)).checked();
+        record && *record == drive.record)
         return BackupFolderName;
+    // A home folder that cannot be listed says nothing of the backups in
+    // it: its failure is raised, and no new backup is made beside one that
+    // may be there.
     bool first_without_record = false;
-    for (FolderEntry const& entry : folder_entries("", std::string(BackupFolderName) + "*")) {
+    for (FolderEntry const& entry : folder_entries("", std::string(BackupFolderName) + "*").checked()) {
         if (!entry.is_folder || !is_backup_folder_name(entry.name))
             continue;
-        auto const record = read_file_if_there(inside(entry.name, DriveRecordName));
+        auto const record = read_file_if_there(inside(entry.name, DriveRecordName)).checked();
         if (record && *record == drive.record)
             return entry.name;
         if (!record && entry.name == BackupFolderName)
@@ -111,7 +124,7 @@ std::string backup_of_drive(DriveIdentity const& drive)
 
 std::optional<std::vector<std::string>> absent_logos(std::string const& folder)
 {
-    auto const record = read_file_if_there(inside(folder, AbsentRecordName));
+    auto const record = read_file_if_there(inside(folder, AbsentRecordName)).checked();
     if (!record)
         return std::nullopt;
     std::vector<std::string> names;
@@ -129,10 +142,10 @@ std::optional<std::vector<std::string>> absent_logos(std::string const& folder)
 
 std::vector<std::string> missing_from_backup(std::string const& folder, DriveIdentity const& drive)
 {
-    if (!directory_exists(folder))
+    if (!is_directory(folder).checked())
         throw rtl::Exception("The back-up folder " + folder + " is not there, so nothing is restored");
     std::vector<std::string> missing;
-    auto const record = read_file_if_there(inside(folder, DriveRecordName));
+    auto const record = read_file_if_there(inside(folder, DriveRecordName)).checked();
     if (!record)
         missing.push_back(DriveRecordName);
     else if (*record != drive.record)
@@ -140,7 +153,7 @@ std::vector<std::string> missing_from_backup(std::string const& folder, DriveIde
     auto const absent = absent_logos(folder);
     for (auto const& logo : LogoSlots) {
         bool const was_absent = absent && std::find(absent->begin(), absent->end(), logo.backup_name) != absent->end();
-        if (!was_absent && file_missing(inside(folder, logo.backup_name)))
+        if (!was_absent && !is_there(inside(folder, logo.backup_name)).checked())
             missing.push_back(logo.backup_name);
     }
     if (!absent)

@@ -15,13 +15,32 @@ namespace store {
 
 using win32::inside;
 
+void raise(win32::Failure const& failure)
+{
+    throw rtl::EInOutError(failure.code, failure.sentence);
+}
+
+win32::Failure failure_of_last_call()
+{
+    win32::Failure failure = win32::last_failure();
+    // A call that failed without setting a code still failed.
+    if (!failure.failed())
+        failure.code = ERROR_GEN_FAILURE;
+    return failure;
+}
+
 namespace {
 
-constexpr int tries_for_a_free_name = 64;
-
-[[noreturn]] void raise_last_error()
+Outcome done_if(BOOL succeeded)
 {
-    throw rtl::EInOutError(GetLastError());
+    if (!succeeded)
+        return failure_of_last_call();
+    return Done {};
+}
+
+bool not_found(DWORD code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
 // A file handle closed on every way out.
@@ -39,14 +58,12 @@ public:
     Handle(Handle const&) = delete;
     Handle& operator=(Handle const&) = delete;
     HANDLE get() const { return m_handle; }
-    // Closes now, raising when the close fails: it can be where a delayed
-    // write fails.
-    void close_checked()
+    // Closes now: a close can be where a delayed write fails.
+    Outcome close()
     {
         HANDLE const handle = m_handle;
         m_handle = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(handle))
-            raise_last_error();
+        return done_if(CloseHandle(handle));
     }
 
 private:
@@ -55,21 +72,28 @@ private:
 
 }
 
-bool directory_exists(std::string const& name)
+Result<bool> is_directory(std::string const& name)
 {
-    DWORD attributes = GetFileAttributesA(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    DWORD const attributes = GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    win32::Failure failure = failure_of_last_call();
+    if (not_found(failure.code))
+        return false;
+    return failure;
 }
 
-bool file_missing(std::string const& name)
+Result<bool> is_there(std::string const& name)
 {
     if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    win32::Failure failure = failure_of_last_call();
+    if (not_found(failure.code))
         return false;
-    DWORD const error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return failure;
 }
 
-std::string current_directory()
+Result<std::string> current_directory()
 {
     // A buffer of MAX_PATH holds any current directory of the program's
     // time; a deeper one on the host is read again into a buffer that fits.
@@ -79,128 +103,153 @@ std::string current_directory()
         buffer.assign(length, '\0');
         length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
     }
+    if (length == 0)
+        return failure_of_last_call();
     buffer.resize(length);
     return buffer;
 }
 
-void copy_file_checked(std::string const& from, std::string const& to)
+Outcome copy_file(std::string const& from, std::string const& to)
 {
-    if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
-        raise_last_error();
+    return done_if(CopyFileA(from.c_str(), to.c_str(), FALSE));
 }
 
-void rename_checked(std::string const& from, std::string const& to)
+Outcome rename_file(std::string const& from, std::string const& to)
 {
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
-        raise_last_error();
+    return done_if(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH));
 }
 
-void write_file_checked(std::string const& name, std::string const& text)
+Outcome replace_file(std::string const& from, std::string const& to)
+{
+    return done_if(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+Outcome write_file(std::string const& name, std::string const& text)
 {
     Handle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE)
-        raise_last_error();
+        return failure_of_last_call();
     DWORD written = 0;
     if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-        raise_last_error();
+        return failure_of_last_call();
+    if (written != text.size())
+        return win32::Failure { ERROR_HANDLE_DISK_FULL, {} };
     if (!FlushFileBuffers(file.get()))
-        raise_last_error();
-    file.close_checked();
+        return failure_of_last_call();
+    return file.close();
 }
 
-void write_new_file_checked(std::string const& folder, std::string const& name, std::string const& text)
+Outcome write_new_file(std::string const& folder, std::string const& name, std::string const& text)
 {
     std::span<std::uint8_t const> const bytes(reinterpret_cast<std::uint8_t const*>(text.data()), text.size());
-    if (!win32::write_whole_file(inside(folder, name), { bytes }, MOVEFILE_WRITE_THROUGH))
-        raise_last_error();
+    return done_if(win32::write_whole_file(inside(folder, name), { bytes }, MOVEFILE_WRITE_THROUGH));
 }
 
-std::optional<std::string> read_file_if_there(std::string const& name)
+Result<std::optional<std::string>> read_file_if_there(std::string const& name)
 {
     Handle file(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
-            return std::nullopt;
-        raise_last_error();
+        win32::Failure failure = failure_of_last_call();
+        if (not_found(failure.code))
+            return std::optional<std::string>();
+        return failure;
     }
     std::string text;
     char buffer[4096];
     DWORD got = 0;
     do {
         if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
-            raise_last_error();
+            return failure_of_last_call();
         text.append(buffer, got);
     } while (got > 0);
-    return text;
+    return std::optional<std::string>(std::move(text));
 }
 
-DWORD copy_file_result(std::string const& from, std::string const& to)
+Outcome delete_file(std::string const& name)
 {
-    return CopyFileA(from.c_str(), to.c_str(), FALSE) ? ERROR_SUCCESS : GetLastError();
+    return done_if(DeleteFileA(name.c_str()));
 }
 
-DWORD delete_file_result(std::string const& name)
+Outcome delete_file_even_read_only(std::string const& name)
 {
-    return DeleteFileA(name.c_str()) ? ERROR_SUCCESS : GetLastError();
-}
-
-void delete_file_even_read_only(std::string const& name)
-{
+    // A failure to clear the mark shows in the delete that then fails.
     SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(name.c_str());
+    return delete_file(name);
 }
 
-void replace_file(std::string const& from, std::string const& to)
+Outcome remove_directory(std::string const& name)
 {
-    MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    return done_if(RemoveDirectoryA(name.c_str()));
 }
 
-void remove_directory(std::string const& name)
+Outcome set_current_directory(std::string const& name)
 {
-    RemoveDirectoryA(name.c_str());
+    return done_if(SetCurrentDirectoryA(name.c_str()));
 }
 
-bool set_current_directory(std::string const& name)
+Result<std::string> make_temporary_folder(std::string const& folder)
 {
-    return SetCurrentDirectoryA(name.c_str()) != FALSE;
-}
-
-std::string make_temporary_folder(std::string const& folder)
-{
-    for (int attempt = 0; attempt < tries_for_a_free_name; ++attempt) {
+    for (int attempt = 0; attempt < TriesForAFreeName; ++attempt) {
         std::string const name = inside(folder, win32::temporary_name());
         if (CreateDirectoryA(name.c_str(), nullptr))
             return name;
-        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
-            raise_last_error();
+        win32::Failure failure = failure_of_last_call();
+        if (failure.code != ERROR_ALREADY_EXISTS && failure.code != ERROR_FILE_EXISTS)
+            return failure;
     }
-    throw rtl::EInOutError(ERROR_ALREADY_EXISTS);
+    return win32::Failure { ERROR_ALREADY_EXISTS,
+        "No free name for a temporary folder was found in " + (folder.empty() ? std::string(".") : folder) + " after "
+            + std::to_string(TriesForAFreeName) + " tries." };
 }
 
-void remove_folder_and_files(std::string const& name)
+Outcome remove_folder_and_files(std::string const& name)
 {
-    for (FolderEntry const& entry : folder_entries(name)) {
+    Result<std::vector<FolderEntry>> const entries = folder_entries(name);
+    if (!entries.ok())
+        return entries.failure();
+    Outcome first_failure = Done {};
+    auto keep_first = [&first_failure](Outcome const& outcome) {
+        if (first_failure.ok() && !outcome.ok())
+            first_failure = outcome;
+    };
+    for (FolderEntry const& entry : entries.checked()) {
         if (entry.is_folder)
             continue;
         // A copy of a read-only logo is read-only.
-        delete_file_even_read_only(inside(name, entry.name));
+        keep_first(delete_file_even_read_only(inside(name, entry.name)));
     }
-    RemoveDirectoryA(name.c_str());
+    keep_first(remove_directory(name));
+    return first_failure;
 }
 
-std::vector<FolderEntry> folder_entries(std::string const& folder, std::string const& pattern)
+Result<std::vector<FolderEntry>> folder_entries(std::string const& folder, std::string const& pattern)
 {
     std::vector<FolderEntry> entries;
     WIN32_FIND_DATAA data {};
     HANDLE const find = FindFirstFileA(inside(folder.empty() ? "." : folder, pattern).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return entries;
+    if (find == INVALID_HANDLE_VALUE) {
+        // Of a folder that is there, a search that matches nothing.
+        win32::Failure failure = failure_of_last_call();
+        if (failure.code == ERROR_FILE_NOT_FOUND || failure.code == ERROR_NO_MORE_FILES)
+            return entries;
+        return failure;
+    }
+    std::optional<win32::Failure> stopped;
     do {
         if (std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0)
             entries.push_back({ data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 });
-    } while (FindNextFileA(find, &data));
+        if (!FindNextFileA(find, &data)) {
+            win32::Failure failure = failure_of_last_call();
+            if (failure.code != ERROR_NO_MORE_FILES)
+                stopped = std::move(failure);
+            break;
+        }
+    } while (true);
+    // Closing a search frees what it held; it cannot change what was listed.
     FindClose(find);
+    if (stopped)
+        return *stopped;
     return entries;
 }
 

@@ -31,16 +31,20 @@ std::string folder_of(std::string const& path)
 void remove_temporaries_in(std::string const& folder, bool with_folders)
 {
     // Only names of the pattern's length and ends are listed, so that a
-    // folder of many other files is not looked at file by file.
-    for (FolderEntry const& entry : folder_entries(folder, win32::temporary_names_listed)) {
+    // folder of many other files is not looked at file by file. A folder
+    // that cannot be listed keeps what it holds until a start that can.
+    auto const entries = folder_entries(folder, win32::temporary_names_listed);
+    if (!entries.ok())
+        return;
+    for (FolderEntry const& entry : entries.checked()) {
         if (!win32::is_temporary_name(entry.name))
             continue;
         std::string const name = inside(folder, entry.name);
         // A copy of a read-only file is made read-only from the start.
         if (!entry.is_folder)
-            delete_file_even_read_only(name);
+            delete_file_even_read_only(name).ignored();
         else if (with_folders)
-            remove_folder_and_files(name);
+            remove_folder_and_files(name).ignored();
     }
 }
 
@@ -52,9 +56,13 @@ void remove_left_overs()
     for (auto const& logo : LogoSlots)
         folders.push_back(folder_of(logo.system_file));
     folders.push_back(StagingFolder);
-    for (FolderEntry const& entry : folder_entries("", std::string(BackupFolderName) + "*")) {
-        if (entry.is_folder && is_backup_folder_name(entry.name))
-            folders.push_back(entry.name);
+    // A home folder that cannot be listed: its backups' left-overs stay
+    // until a start that can list it.
+    if (auto const backups = folder_entries("", std::string(BackupFolderName) + "*"); backups.ok()) {
+        for (FolderEntry const& entry : backups.checked()) {
+            if (entry.is_folder && is_backup_folder_name(entry.name))
+                folders.push_back(entry.name);
+        }
     }
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
@@ -68,7 +76,7 @@ void remove_left_overs_unless_ended_cleanly()
     // A marker that cannot be taken away would tell the next start the same
     // whatever this run leaves, so then this start sweeps too, and so will
     // the next.
-    if (delete_file_result(ExitMarkerName) != ERROR_SUCCESS)
+    if (!delete_file(ExitMarkerName).ok())
         remove_left_overs();
 }
 
@@ -101,9 +109,14 @@ std::string name_of(std::string const& path)
 
 void remove_old_staging_folder(std::string const& backup_folder)
 {
-    if (!directory_exists(StagingFolder))
+    // Whatever cannot be looked at, listed or read leaves the folder as it
+    // is: only a folder known to hold nothing but the copies goes.
+    if (auto const there = is_directory(StagingFolder); !there.ok() || !there.checked())
         return;
-    std::vector<FolderEntry> const entries = folder_entries(StagingFolder);
+    auto const listed = folder_entries(StagingFolder);
+    if (!listed.ok())
+        return;
+    std::vector<FolderEntry> const& entries = listed.checked();
     if (entries.empty() || entries.size() > LogoSlots.size())
         return;
     std::vector<std::string> copies;
@@ -112,21 +125,21 @@ void remove_old_staging_folder(std::string const& backup_folder)
             [&entry](LogoSlot const& slot) { return same_name(entry.name, name_of(slot.preview_copy)); });
         if (entry.is_folder || logo == LogoSlots.end())
             return;
-        try {
-            auto const copy = read_file_if_there(inside(StagingFolder, entry.name));
-            if (!copy)
-                return;
-            if (*copy != read_file_if_there(logo->system_file)
-                && *copy != read_file_if_there(inside(backup_folder, logo->backup_name)))
-                return;
-        } catch (...) {
+        auto const copy = read_file_if_there(inside(StagingFolder, entry.name));
+        if (!copy.ok() || !copy.checked())
             return;
-        }
+        auto const logo_now = read_file_if_there(logo->system_file);
+        auto const backed_up = read_file_if_there(inside(backup_folder, logo->backup_name));
+        bool const same_as_logo = logo_now.ok() && logo_now.checked() == copy.checked();
+        bool const same_as_backup = backed_up.ok() && backed_up.checked() == copy.checked();
+        if (!same_as_logo && !same_as_backup)
+            return;
         copies.push_back(inside(StagingFolder, entry.name));
     }
+    // Unchecked: a copy that stays keeps the folder, as the user's files do.
     for (std::string const& copy : copies)
-        delete_file_even_read_only(copy);
-    remove_directory(StagingFolder);
+        delete_file_even_read_only(copy).ignored();
+    remove_directory(StagingFolder).ignored();
 }
 
 }

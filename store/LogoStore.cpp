@@ -16,10 +16,10 @@
 #include "store/FileOperations.h"
 #include "store/LeftOvers.h"
 #include "store/NotALogo.h"
+#include "store/Report.h"
 #include "store/StartUpScreen.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -64,78 +64,49 @@ std::string listed(std::vector<std::string> const& names)
     return text;
 }
 
-// Raises what a handler met: the failure of its own step, the failure of a
-// preview load after it, or both in one report, so that an empty preview
-// is never left unexplained.
-void raise_failures(std::exception_ptr const& step_failure, std::exception_ptr const& load_failure)
-{
-    if (step_failure && load_failure) {
-        std::string load_message;
-        try {
-            std::rethrow_exception(load_failure);
-        } catch (rtl::Exception const& error) {
-            load_message = error.Message();
-        }
-        try {
-            std::rethrow_exception(step_failure);
-        } catch (rtl::Exception const& error) {
-            throw rtl::Exception(error.Message() + ". " + load_message);
-        }
-    }
-    if (step_failure)
-        std::rethrow_exception(step_failure);
-    if (load_failure)
-        std::rethrow_exception(load_failure);
 }
 
-// Notes in `failed` when the operation it lives in ends by an error: a
-// step that failed may have left a temporary file behind, which the next
-// start must then look for.
-class FailureNote {
-public:
-    explicit FailureNote(bool& failed)
-        : m_failed(failed)
-        , m_errors(std::uncaught_exceptions())
-    {
+void LogoStore::operate(std::function<void(Report&)> const& body)
+{
+    // The body's own failure and those it kept while it went on end in
+    // one report, and the run then counts as one that met an error.
+    Report report;
+    try {
+        report.attempt([&] { body(report); });
+    } catch (...) {
+        // Not a failure of the program's (a fault of its own): it ends the
+        // operation all the same.
+        m_failed = true;
+        throw;
     }
-    ~FailureNote()
-    {
-        if (std::uncaught_exceptions() > m_errors)
-            m_failed = true;
-    }
-    FailureNote(FailureNote const&) = delete;
-    FailureNote& operator=(FailureNote const&) = delete;
-
-private:
-    bool& m_failed;
-    int m_errors;
-};
-
+    if (report.failed())
+        m_failed = true;
+    report.raise();
 }
 
 void LogoStore::StartUpRefresh()
 {
-    FailureNote const note(m_failed);
-    remove_left_overs_unless_ended_cleanly();
+    operate([this](Report& report) {
+        remove_left_overs_unless_ended_cleanly();
 
-    // Until the drive's backup exists no logo may be written: what the
-    // start-up stopped at is kept for the report.
-    m_backup_ready = false;
-    try {
-        refresh_home_record();
-        // The one-time backup of this drive: made by the first run that
-        // finds none of it, never refreshed after.
-        m_drive = logo_drive_identity();
-        m_backup_folder = backup_of_drive(m_drive);
-    } catch (rtl::Exception const& error) {
-        m_backup_failure = error.Message();
-        throw;
-    }
-    m_backup_ready = true;
+        // Until the drive's backup exists no logo may be written: what the
+        // start-up stopped at is kept for the report.
+        m_backup_ready = false;
+        m_backup_ready = report.attempt([this] {
+            refresh_home_record();
+            // The one-time backup of this drive: made by the first run that
+            // finds none of it, never refreshed after.
+            m_drive = logo_drive_identity();
+            m_backup_folder = backup_of_drive(m_drive);
+        });
+        if (!m_backup_ready) {
+            m_backup_failure = report.message();
+            return;
+        }
 
-    remove_old_staging_folder(m_backup_folder);
-    if (std::exception_ptr const failure = load_previews())
-        std::rethrow_exception(failure);
+        remove_old_staging_folder(m_backup_folder);
+        load_previews(report);
+    });
 }
 
 void LogoStore::refresh_home_record()
@@ -150,13 +121,14 @@ void LogoStore::refresh_home_record()
         home_record.ReadLn(m_state.HomeDir);
         home_record.Close();
     }
-    if (current_directory() != m_state.HomeDir) {
+    if (current_directory().checked() != m_state.HomeDir) {
         rtl::TextFile scratch(HomeRecordScratchName);
         scratch.Rewrite();
-        m_state.HomeDir = current_directory();
+        m_state.HomeDir = current_directory().checked();
         scratch.WriteLn(m_state.HomeDir);
         scratch.Close();
-        replace_file(HomeRecordScratchName, HomeRecordName);
+        // Unchecked: a record not replaced is rewritten by the next start.
+        replace_file(HomeRecordScratchName, HomeRecordName).ignored();
     }
 }
 
@@ -164,8 +136,10 @@ void LogoStore::CloseDown()
 {
     // Nothing of the program's is on c: while it runs: the previews are read
     // straight from the logos.
-    if (m_backup_ready && !m_failed)
-        mark_ended_cleanly(m_state.HomeDir);
+    operate([this](Report&) {
+        if (m_backup_ready && !m_failed)
+            mark_ended_cleanly(m_state.HomeDir);
+    });
 }
 
 void LogoStore::MarkLogo(Slot slot)
@@ -176,30 +150,25 @@ void LogoStore::MarkLogo(Slot slot)
 
 void LogoStore::Confirm()
 {
-    FailureNote const note(m_failed);
-    require_backup();
-    // The backup made or found at the start must still be there: a logo
-    // replaced with it moved away could never be put back.
-    std::string const backup_folder = inside(m_state.HomeDir, m_backup_folder);
-    if (!directory_exists(backup_folder))
-        throw rtl::Exception("The back-up folder " + backup_folder + " is not there, so no logo is changed");
-    // The first failure ends the confirm with the panel open and the marks
-    // kept, so that a second confirm retries them all; failed or not, every
-    // preview then shows what its logo holds.
-    std::array<bool, 3> written {};
-    std::exception_ptr failure;
-    bool went_on = true;
-    try {
-        went_on = write_chosen_file(written);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::exception_ptr const load_failure = load_previews(written);
-    // Cancelled at the question of a bitmap that is not a logo: nothing
-    // was written, and the chooser stays with its marks.
-    if (!failure && went_on)
-        m_view.HideChooser();
-    raise_failures(failure, load_failure);
+    operate([this](Report& report) {
+        require_backup();
+        // The backup made or found at the start must still be there: a logo
+        // replaced with it moved away could never be put back.
+        std::string const backup_folder = inside(m_state.HomeDir, m_backup_folder);
+        if (!is_directory(backup_folder).checked())
+            throw rtl::Exception("The back-up folder " + backup_folder + " is not there, so no logo is changed");
+        // The first failure ends the writes with the panel open and the
+        // marks kept, so that a second confirm retries them all; failed or
+        // not, every preview then shows what its logo holds.
+        std::array<bool, 3> written {};
+        bool went_on = true;
+        bool const wrote = report.attempt([&] { went_on = write_chosen_file(written); });
+        load_previews(report, written);
+        // Cancelled at the question of a bitmap that is not a logo: nothing
+        // was written, and the chooser stays with its marks.
+        if (wrote && went_on)
+            m_view.HideChooser();
+    });
 }
 
 bool LogoStore::write_chosen_file(std::array<bool, 3>& written)
@@ -253,11 +222,14 @@ bool LogoStore::settle_not_a_logo(vcl::TPicture& chosen, std::string const& file
     logo::Logo made;
     try {
         made = logo::make_logo(*chosen.Pixels(), logo::MakeOptions {});
+    } catch (rtl::Exception const&) {
+        throw;
     } catch (std::bad_alloc const&) {
         throw rtl::EOutOfMemory();
-    } catch (std::runtime_error const&) {
-        // The colour search fails only when it runs out of memory.
-        throw rtl::EOutOfMemory();
+    } catch (std::runtime_error const& error) {
+        // The maker says why: the colour search refused the picture, or
+        // ran out of memory of its own.
+        throw rtl::EInvalidGraphic("No logo could be made of " + file_name, error.what());
     }
     chosen.LoadBitmapFromMemory(logo::encode_logo(made));
     return true;
@@ -316,16 +288,13 @@ void LogoStore::Cancel()
 
 void LogoStore::RestoreBackups()
 {
-    FailureNote const note(m_failed);
-    require_backup();
-    std::exception_ptr failure;
-    try {
-        restore_backup();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    set_current_directory(m_state.HomeDir);
-    raise_failures(failure, load_previews());
+    operate([this](Report& report) {
+        require_backup();
+        report.attempt([this] { restore_backup(); });
+        // Unchecked: the current directory is only where the chooser starts.
+        set_current_directory(m_state.HomeDir).ignored();
+        load_previews(report);
+    });
 }
 
 void LogoStore::restore_backup()
@@ -344,19 +313,20 @@ void LogoStore::restore_backup()
     // any failure is reported once all are done. Nothing is copied when the
     // backup folder cannot be entered, since the names would then resolve
     // elsewhere.
-    if (!set_current_directory(backup_folder))
-        throw rtl::Exception("The back-up folder " + backup_folder + " cannot be entered, so nothing is restored");
-    DWORD failure = ERROR_SUCCESS;
+    if (Outcome const entered = set_current_directory(backup_folder); !entered.ok()) {
+        throw rtl::Exception("The back-up folder " + backup_folder + " cannot be entered, so nothing is restored",
+            entered.failure().sentence);
+    }
+    Outcome first_failure = Done {};
     auto const absent = absent_logos("");
     for (auto const& logo : LogoSlots) {
         bool const was_absent = absent && std::find(absent->begin(), absent->end(), logo.backup_name) != absent->end();
-        DWORD const error
-            = was_absent ? delete_file_result(logo.system_file) : copy_file_result(logo.backup_name, logo.system_file);
-        if (error != ERROR_SUCCESS && !(was_absent && error == ERROR_FILE_NOT_FOUND) && failure == ERROR_SUCCESS)
-            failure = error;
+        Outcome const step = was_absent ? delete_file(logo.system_file) : copy_file(logo.backup_name, logo.system_file);
+        bool const already_gone = was_absent && !step.ok() && step.failure().code == ERROR_FILE_NOT_FOUND;
+        if (first_failure.ok() && !step.ok() && !already_gone)
+            first_failure = step;
     }
-    if (failure != ERROR_SUCCESS)
-        throw rtl::EInOutError(failure);
+    first_failure.checked();
 }
 
 void LogoStore::require_backup() const
@@ -367,20 +337,12 @@ void LogoStore::require_backup() const
     throw rtl::Exception("The logos have no back-up yet, so they are not changed: " + reason);
 }
 
-std::exception_ptr LogoStore::load_previews(std::array<bool, 3> const& loaded)
+void LogoStore::load_previews(Report& report, std::array<bool, 3> const& loaded)
 {
-    std::exception_ptr first_failure;
     for (Slot slot : PreviewLoadOrder) {
-        if (loaded[static_cast<std::size_t>(slot)])
-            continue;
-        try {
-            load_preview(slot);
-        } catch (rtl::Exception const&) {
-            if (!first_failure)
-                first_failure = std::current_exception();
-        }
+        if (!loaded[static_cast<std::size_t>(slot)])
+            report.attempt([this, slot] { load_preview(slot); });
     }
-    return first_failure;
 }
 
 void LogoStore::load_preview(Slot slot)
@@ -391,7 +353,12 @@ void LogoStore::load_preview(Slot slot)
     // system files, and so does the preview. A logo that cannot be read
     // shows nothing either, and says why.
     vcl::TPicture& preview = m_view.Preview(slot);
-    if (file_missing(slot_of(slot).system_file)) {
+    Result<bool> const there = is_there(slot_of(slot).system_file);
+    if (!there.ok()) {
+        preview.Assign(vcl::TPicture());
+        raise(there.failure());
+    }
+    if (!there.checked()) {
         preview.Assign(slot == Slot::StartUp ? built_in_start_up_screen() : vcl::TPicture());
         return;
     }

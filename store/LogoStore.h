@@ -5,10 +5,11 @@
 // operations is the body of one of the window's handlers. An operation runs
 // a fixed sequence of steps on fixed paths: the checked steps raise the
 // run-time library's errors (platform/rtl/Exceptions.h) and end the
-// operation there, the steps before stay done, and nothing here swallows
-// them; the unchecked steps ignore their results. Where the slots are
-// independent (the preview loads, the restore's copies) every slot is done
-// and the first failure is raised at the end. Relative names resolve
+// operation there, the steps before stay done; the unchecked steps ignore
+// their results, and say so where they do (FileOperations.h). Where the
+// steps are independent (the preview loads, the restore's copies, the
+// previews after a confirm's writes) every one is done, and each operation
+// ends with one report of what failed (Report.h). Relative names resolve
 // against the process's current directory.
 #pragma once
 
@@ -17,7 +18,7 @@
 #include "store/RunState.h"
 
 #include <array>
-#include <exception>
+#include <functional>
 #include <string>
 
 namespace vcl {
@@ -25,6 +26,8 @@ class TPicture;
 }
 
 namespace store {
+
+class Report;
 
 class LogoStore {
 public:
@@ -69,6 +72,9 @@ public:
     RunState const& State() const { return m_state; }
 
 private:
+    // The edge of each operation: runs `body`, then raises what it met as
+    // one report, noting that the run met an error.
+    void operate(std::function<void(Report&)> const& body);
     void refresh_home_record();
     // For a chosen bitmap that is not a good logo, the user's choice: false
     // when nothing is to be written; for a logo made of it, `chosen` then
@@ -86,8 +92,8 @@ private:
     bool write_chosen_file(std::array<bool, 3>& written);
     void restore_backup();
     // Loads each preview, but those `loaded` names, from its system logo;
-    // gives the first failure, kept while the other previews load.
-    std::exception_ptr load_previews(std::array<bool, 3> const& loaded = {});
+    // each failure is kept in `report` while the other previews load.
+    void load_previews(Report& report, std::array<bool, 3> const& loaded = {});
     // One preview from its system logo: empty for a logo that does not
     // exist, and empty when it cannot be read, raising why.
     void load_preview(Slot slot);

@@ -17,11 +17,18 @@
 // the image's file system sound), a run that reported nothing must have done
 // all its work, and the next start must report nothing and leave no
 // temporary file behind.
+//
+// With two drives and one home (a user whose c: is one virtual machine's
+// disk, later another's), the second drive's start is the operation swept:
+// its first start, which makes its backup, and a later one, after its logos
+// were replaced. Whichever call fails, the drive never gets a second backup,
+// and a restore afterwards puts back the logos of its first.
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/syscalls/SysCalls.h"
 #include "store/tests/ErrorOf.h"
 #include "store/tests/FakeView.h"
 #include "store/tests/LogoDrive.h"
+#include "store/tests/TwoDrives.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -47,6 +55,7 @@ using store::tests::error_of;
 using store::tests::FreshRun;
 using store::tests::LogoDrive;
 using store::tests::NoError;
+using win32::TempDrives;
 using win32::testing::ImageKind;
 
 enum class Operation {
@@ -81,6 +90,19 @@ struct Disk {
     bool users_temp = true;
 };
 
+// The home and its drives.
+enum class Home {
+    // c: holds the logos and, on a folder, the home too.
+    OneDrive,
+    // The home on a drive of its own, h:, used with two drives for c: in
+    // turn, the first backed up and its logos replaced; the second drive's
+    // start is swept.
+    SecondDriveFirstStart,
+    // As above, the second drive backed up and its logos replaced too
+    // before the start swept.
+    SecondDriveLaterStart,
+};
+
 struct SweepCase {
     char const* name;
     DriveKind drive;
@@ -92,6 +114,7 @@ struct SweepCase {
     // The run then ends by Exit, which leaves the exit marker only when it
     // left nothing behind, so that the next start need not look.
     bool ends_by_exit = false;
+    Home home = Home::OneDrive;
 };
 
 std::string name_of(SweepCase const& sweep)
@@ -226,6 +249,129 @@ Bytes logo(int variant)
         16, 20, [variant](int x, int y) { return static_cast<std::uint8_t>((x * 5 + y * 11 + variant * 37) % 256); });
 }
 
+// The operation, with the calls of the sweep's entries counted by `fault`
+// and the one it names failing; what it reported.
+std::string with_fault(SweepCase const& sweep, std::shared_ptr<Fault> const& fault, std::function<void()> const& operation)
+{
+    win32::ScopedSysCalls calls;
+    install(*calls, sweep.entries, fault);
+    return error_of(operation);
+}
+
+// One run on one drive, the sweep's call failing.
+void run_on_one_drive(SweepCase const& sweep, std::shared_ptr<Fault> const& fault)
+{
+    LogoDrive drive(sweep.drive, { logo(1), logo(2), logo(3) }, logo(42), sweep.image.kind, sweep.image.users_temp);
+    FreshRun run;
+    if (sweep.operation != Operation::StartUp) {
+        ASSERT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), NoError);
+    }
+    if (sweep.operation == Operation::Restore) {
+        for (Slot slot : { Slot::StartUp, Slot::Shutting, Slot::Off })
+            run.logo_store.MarkLogo(slot);
+        run.view.chosen_file = drive.chosen_path();
+        ASSERT_EQ(error_of([&] { run.logo_store.Confirm(); }), NoError);
+    }
+    for (Slot slot : { Slot::StartUp, Slot::Shutting, Slot::Off })
+        run.logo_store.MarkLogo(slot);
+    run.view.chosen_file = drive.chosen_path();
+
+    std::string const reported = with_fault(sweep, fault, [&] {
+        switch (sweep.operation) {
+        case Operation::StartUp: run.logo_store.StartUpRefresh(); break;
+        case Operation::Confirm: run.logo_store.Confirm(); break;
+        case Operation::Restore: run.logo_store.RestoreBackups(); break;
+        }
+    });
+    SCOPED_TRACE("reported: \"" + reported + "\"");
+    std::vector<std::string> const broken = drive.broken_promises();
+    for (std::string const& promise : broken)
+        ADD_FAILURE() << promise;
+    // A run that reported nothing did all its work.
+    if (reported == NoError && sweep.operation == Operation::StartUp) {
+        EXPECT_TRUE(std::filesystem::is_directory(drive.home_host("original")) && broken.empty())
+            << "the start-up reported nothing and made no whole backup";
+    }
+    if (reported == NoError && sweep.operation == Operation::Confirm) {
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(drive.read_logo(i), drive.chosen) << "slot " << i << " was not replaced, and nothing was reported";
+    }
+
+    if (sweep.ends_by_exit) {
+        run.logo_store.CloseDown();
+        if (std::filesystem::exists(drive.home_host("logoexit.dat"))) {
+            EXPECT_EQ(drive.temporaries(), std::vector<std::string> {})
+                << "the run left the exit marker and a temporary file";
+        }
+    }
+
+    // The next run starts afresh in the home folder.
+    ASSERT_TRUE(SetCurrentDirectoryA(drive.home_dir().c_str()));
+    FreshRun next;
+    EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), NoError) << "the next start";
+    EXPECT_EQ(drive.temporaries(), std::vector<std::string> {});
+    EXPECT_TRUE(drive.backup_is_whole());
+}
+
+// One run with two drives and one home, the sweep's call failing in the
+// second drive's start; then the user goes on with the second drive as a
+// user would: a confirm, a new start, and a restore at the end.
+void run_on_two_drives(SweepCase const& sweep, std::shared_ptr<Fault> const& fault)
+{
+    using namespace store::tests;
+    TwoDrives two(sweep.drive == DriveKind::FatImage ? std::optional(sweep.image.kind) : std::nullopt);
+    Logos const first_originals = { bitmap(1), bitmap(2), bitmap(3) };
+    Logos const second_originals = { std::nullopt, bitmap(5), bitmap(6) };
+    Logos const chosen = { bitmap(42), bitmap(42), bitmap(42) };
+    two.first->put_logos(first_originals);
+    two.second->put_logos(second_originals);
+    auto start = [&] { return error_of([&] { two.run->logo_store.StartUpRefresh(); }); };
+    auto confirm = [&] { return error_of([&] { two.confirm_all(); }); };
+    // The home's backups of the second drive: those beside "original".
+    auto backups_of_second = [&] {
+        std::vector<std::string> names;
+        for (std::string const& name : two.home())
+            if (name.starts_with("original "))
+                names.push_back(name);
+        return names;
+    };
+
+    two.link_c_to(*two.first);
+    ASSERT_EQ(start(), NoError);
+    ASSERT_EQ(confirm(), NoError);
+    two.link_c_to(*two.second);
+    if (sweep.home == Home::SecondDriveLaterStart) {
+        ASSERT_EQ(start(), NoError);
+        ASSERT_EQ(confirm(), NoError);
+        ASSERT_EQ(two.second->logos(), chosen);
+        two.link_c_to(*two.second);
+    }
+
+    std::string const reported = with_fault(sweep, fault, [&] { two.run->logo_store.StartUpRefresh(); });
+    SCOPED_TRACE("reported: \"" + reported + "\"");
+    EXPECT_LE(backups_of_second().size(), 1u)
+        << "the second drive has a second backup: " << testing::PrintToString(backups_of_second());
+
+    // Refused when the start stopped before the backup; either way the
+    // logos are then the chosen file or the drive's own.
+    std::string const confirmed = confirm();
+    SCOPED_TRACE("the confirm after it reported: \"" + confirmed + "\"");
+    two.link_c_to(*two.second);
+    EXPECT_EQ(start(), NoError) << "the next start";
+    EXPECT_EQ(confirm(), NoError) << "the next confirm";
+    two.link_c_to(*two.second);
+    EXPECT_EQ(start(), NoError);
+    EXPECT_EQ(error_of([&] { two.run->logo_store.RestoreBackups(); }), NoError);
+    EXPECT_EQ(two.second->logos(), second_originals) << "the restore did not put back the drive's first backup";
+    EXPECT_EQ(backups_of_second().size(), 1u) << testing::PrintToString(two.home());
+    EXPECT_EQ(two.first->logos(), chosen) << "the first drive was touched";
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(TempDrives::read_file(two.drives.host_path('h', std::string("home/original/") + store::LogoSlots[i].backup_name)),
+            *first_originals[i])
+            << "the first drive's backup changed";
+    }
+}
+
 class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
@@ -243,63 +389,12 @@ TEST_P(FaultSweep, EveryPromiseHoldsWhicheverCallFails)
     for (long fail_at = every_call ? 1 : 0;;) {
         SCOPED_TRACE(testing::Message() << "call " << fail_at << " fails with " << std::strerror(sweep.error));
         ASSERT_LT(fail_at, 20000) << "the operation never runs through";
-        LogoDrive drive(sweep.drive, { logo(1), logo(2), logo(3) }, logo(42), sweep.image.kind, sweep.image.users_temp);
-        FreshRun run;
-        if (sweep.operation != Operation::StartUp) {
-            ASSERT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), NoError);
-        }
-        if (sweep.operation == Operation::Restore) {
-            for (Slot slot : { Slot::StartUp, Slot::Shutting, Slot::Off })
-                run.logo_store.MarkLogo(slot);
-            run.view.chosen_file = drive.chosen_path();
-            ASSERT_EQ(error_of([&] { run.logo_store.Confirm(); }), NoError);
-        }
-        for (Slot slot : { Slot::StartUp, Slot::Shutting, Slot::Off })
-            run.logo_store.MarkLogo(slot);
-        run.view.chosen_file = drive.chosen_path();
-
         auto const fault = std::make_shared<Fault>(Fault { fail_at, sweep.error });
-        std::string reported;
-        {
-            win32::ScopedSysCalls calls;
-            install(*calls, sweep.entries, fault);
-            reported = error_of([&] {
-                switch (sweep.operation) {
-                case Operation::StartUp: run.logo_store.StartUpRefresh(); break;
-                case Operation::Confirm: run.logo_store.Confirm(); break;
-                case Operation::Restore: run.logo_store.RestoreBackups(); break;
-                }
-            });
-        }
+        if (sweep.home == Home::OneDrive)
+            run_on_one_drive(sweep, fault);
+        else
+            run_on_two_drives(sweep, fault);
         ++runs;
-        SCOPED_TRACE("reported: \"" + reported + "\"");
-        std::vector<std::string> const broken = drive.broken_promises();
-        for (std::string const& promise : broken)
-            ADD_FAILURE() << promise;
-        // A run that reported nothing did all its work.
-        if (reported == NoError && sweep.operation == Operation::StartUp) {
-            EXPECT_TRUE(std::filesystem::is_directory(drive.home_host("original")) && broken.empty())
-                << "the start-up reported nothing and made no whole backup";
-        }
-        if (reported == NoError && sweep.operation == Operation::Confirm) {
-            for (std::size_t i = 0; i < 3; ++i)
-                EXPECT_EQ(drive.read_logo(i), drive.chosen) << "slot " << i << " was not replaced, and nothing was reported";
-        }
-
-        if (sweep.ends_by_exit) {
-            run.logo_store.CloseDown();
-            if (std::filesystem::exists(drive.home_host("logoexit.dat"))) {
-                EXPECT_EQ(drive.temporaries(), std::vector<std::string> {})
-                    << "the run left the exit marker and a temporary file";
-            }
-        }
-
-        // The next run starts afresh in the home folder.
-        ASSERT_TRUE(SetCurrentDirectoryA(drive.home_dir().c_str()));
-        FreshRun next;
-        EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), NoError) << "the next start";
-        EXPECT_EQ(drive.temporaries(), std::vector<std::string> {});
-        EXPECT_TRUE(drive.backup_is_whole());
         if (HasFailure())
             break;
         if (every_call) {
@@ -361,6 +456,16 @@ SweepCase const sweeps[] = {
     { "StartUpWithAnyCallFailing", Image, Operation::StartUp, EIO, Entries::Files, Calls::Every, LogosOnAFloppy },
     { "ConfirmWithAnyCallFailing", Image, Operation::Confirm, EIO, Entries::Files, Calls::Every, LogosOnAFloppy },
     { "RestoreWithAnyCallFailing", Image, Operation::Restore, EIO, Entries::Files, Calls::Every, LogosOnAFloppy },
+    // Two drives and one home: the second drive's start, on folders every
+    // call of every entry, on floppy images a sample of them. (On an image
+    // the first start is left out: a probe of the image whose open or read
+    // fails once is kept as the image's verdict, "cannot be read" or "too
+    // short", for the rest of the process, so the sweep's next start, run in
+    // the same process, cannot read the drive.)
+    { "SecondDriveFirstStartOnAFailingDisk", Folder, Operation::StartUp, EIO, Entries::All, Calls::Every, {}, false, Home::SecondDriveFirstStart },
+    { "SecondDriveLaterStartOnAFailingDisk", Folder, Operation::StartUp, EIO, Entries::All, Calls::Every, {}, false, Home::SecondDriveLaterStart },
+    { "SecondDriveLaterStartRefused", Folder, Operation::StartUp, EACCES, Entries::All, Calls::Every, {}, false, Home::SecondDriveLaterStart },
+    { "SecondDriveLaterStartOnAFailingDisk", Image, Operation::StartUp, EIO, Entries::All, Calls::Sampled, LogosOnAFloppy, false, Home::SecondDriveLaterStart },
 };
 
 INSTANTIATE_TEST_SUITE_P(Store, FaultSweep, ::testing::ValuesIn(sweeps),

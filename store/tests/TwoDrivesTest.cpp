@@ -8,99 +8,34 @@
 #include "store/LogoStore.h"
 #include "store/tests/ErrorOf.h"
 #include "store/tests/FakeView.h"
+#include "store/tests/TwoDrives.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/Windows.h"
-#include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <cerrno>
 #include <filesystem>
-#include <memory>
 #include <optional>
+#include <stdexcept>
 
 using store::Slot;
+using store::tests::AllSlots;
+using store::tests::bitmap;
 using store::tests::error_of;
 using store::tests::FreshRun;
+using store::tests::ImageDrive;
+using store::tests::Logos;
+using store::tests::system_files;
 using win32::TempDrives;
-using win32::testing::DiskImage;
 using win32::testing::ImageKind;
 
 namespace {
-
-std::string bitmap(int variant)
-{
-    auto const bytes = vcl::testing::build_bitmap(
-        8, 10, [variant](int x, int y) { return static_cast<std::uint8_t>((x * 5 + y * 11 + variant * 37) % 256); });
-    return std::string(bytes.begin(), bytes.end());
-}
-
-char const* const system_files[] = { "logo.sys", "windows/logow.sys", "windows/logos.sys" };
-constexpr Slot AllSlots[] = { Slot::StartUp, Slot::Shutting, Slot::Off };
-
-// A drive for c:, a host folder or a disk image, with its files read and
-// written from outside the program.
-class Drive {
-public:
-    virtual ~Drive() = default;
-    // What the drive map links c: to.
-    virtual std::string target() const = 0;
-    virtual void put(std::string const& inside, std::string const& bytes) = 0;
-    virtual std::optional<std::string> get(std::string const& inside) const = 0;
-
-    // The logos as the drive holds them, nothing for a missing one.
-    std::array<std::optional<std::string>, 3> logos() const
-    {
-        return { get(system_files[0]), get(system_files[1]), get(system_files[2]) };
-    }
-};
-
-class FolderDrive : public Drive {
-public:
-    explicit FolderDrive(std::string root)
-        : m_root(std::move(root))
-    {
-    }
-    std::string target() const override { return m_root; }
-    void put(std::string const& inside, std::string const& bytes) override
-    {
-        TempDrives::write_file(m_root + "/" + inside, bytes);
-    }
-    std::optional<std::string> get(std::string const& inside) const override
-    {
-        if (!TempDrives::exists(m_root + "/" + inside))
-            return std::nullopt;
-        return TempDrives::read_file(m_root + "/" + inside);
-    }
-
-private:
-    std::string m_root;
-};
-
-class ImageDrive : public Drive {
-public:
-    ImageDrive(std::string const& path, ImageKind kind)
-        : m_image(path, kind, "WIN98")
-    {
-    }
-    std::string target() const override { return m_image.path(); }
-    void put(std::string const& inside, std::string const& bytes) override { m_image.write_file(inside, bytes); }
-    std::optional<std::string> get(std::string const& inside) const override
-    {
-        if (!m_image.exists(inside))
-            return std::nullopt;
-        return m_image.read_file(inside);
-    }
-    std::string check() const { return m_image.check(); }
-
-private:
-    DiskImage m_image;
-};
 
 // Empty for a folder drive.
 struct Kind {
@@ -113,48 +48,14 @@ void PrintTo(Kind const& kind, std::ostream* out)
     *out << kind.name;
 }
 
-class TwoDrivesOneHome : public ::testing::TestWithParam<Kind> {
+class TwoDrivesOneHome : public ::testing::TestWithParam<Kind>, public store::tests::TwoDrives {
 public:
     TwoDrivesOneHome()
+        : TwoDrives(GetParam().image)
     {
-        if (GetParam().image) {
-            // Both images have the same label, as two machines set up alike
-            // do: their serial numbers tell them apart.
-            first = std::make_unique<ImageDrive>(drives.base() + "/first.img", *GetParam().image);
-            second = std::make_unique<ImageDrive>(drives.base() + "/second.img", *GetParam().image);
-        } else {
-            first = std::make_unique<FolderDrive>(drives.root('a'));
-            second = std::make_unique<FolderDrive>(drives.root('b'));
-        }
-        TempDrives::write_file(drives.host_path('h', "home/logo.dat"), "");
-        TempDrives::write_file(drives.host_path('h', "bitmaps/new.bmp"), bitmap(42));
     }
-
-    // Links c: to `drive` and starts a new run from the home folder, as the
-    // program does when started after the link changed.
-    void link_c_to(Drive const& drive)
-    {
-        win32::use_drive_map({ { 'c', drive.target() }, { 'h', drives.root('h') } });
-        win32::reset_current_directories();
-        ASSERT_TRUE(SetCurrentDirectoryA("H:\\home"));
-        run = std::make_unique<FreshRun>();
-    }
-
-    void confirm_all()
-    {
-        for (Slot slot : AllSlots)
-            run->logo_store.MarkLogo(slot);
-        run->view.chosen_file = "H:\\bitmaps\\new.bmp";
-        run->logo_store.Confirm();
-    }
-
-    TempDrives drives { 'h', 'a', 'b' };
-    std::unique_ptr<Drive> first;
-    std::unique_ptr<Drive> second;
-    std::unique_ptr<FreshRun> run;
 };
 
-using Logos = std::array<std::optional<std::string>, 3>;
 
 TEST_P(TwoDrivesOneHome, EachDriveEndsWithItsOwnOriginals)
 {
@@ -270,6 +171,48 @@ TEST(UnreadableDrive, GetsNoBackupAndNoWrite)
         EXPECT_EQ(error_of([&] { run.logo_store.Confirm(); }),
             "The logos have no back-up yet, so they are not changed: " + reason);
     }
+}
+
+// A home folder that can be searched but not listed (mode 0300, which root
+// does not heed, so the listing is refused through the seam): the start on
+// a second drive ends with a report, makes no backup and writes nothing.
+// A lookup of a name the folder does not hold needs a listing there too
+// (the names are found without regard to case), so it fails as well: it
+// is no answer, "there" or "missing", of which backup name is free.
+TEST(HomeNotListable, TheStartOnASecondDriveEndsWithAReportAndWritesNothing)
+{
+    store::tests::TwoDrives two(std::nullopt);
+    two.first->put_logos({ bitmap(1), bitmap(2), bitmap(3) });
+    Logos const second_originals = { bitmap(4), bitmap(5), bitmap(6) };
+    two.second->put_logos(second_originals);
+    two.link_c_to(*two.first);
+    ASSERT_EQ(error_of([&] { two.run->logo_store.StartUpRefresh(); }), "<none>");
+
+    two.link_c_to(*two.second);
+    std::string const home = two.drives.host_path('h', "home");
+    long listings = 0;
+    win32::ScopedSysCalls calls;
+    calls->opendir = [&, real = calls->opendir](char const* path) -> DIR* {
+        if (std::filesystem::path(path).lexically_normal() != std::filesystem::path(home).lexically_normal())
+            return real(path);
+        // A start that keeps asking has stopped judging what it is told.
+        if (++listings > 10000)
+            throw std::runtime_error("the start-up lists the home folder without end");
+        errno = EACCES;
+        return nullptr;
+    };
+    std::string reported;
+    try {
+        reported = error_of([&] { two.run->logo_store.StartUpRefresh(); });
+    } catch (std::runtime_error const& error) {
+        FAIL() << error.what();
+    }
+    EXPECT_EQ(reported, rtl::EInOutError::MessageFor(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(two.home(), (std::vector<std::string> { "logo.dat", "original" }));
+    two.run->logo_store.MarkLogo(Slot::Off);
+    two.run->view.chosen_file = "H:\\bitmaps\\new.bmp";
+    EXPECT_EQ(error_of([&] { two.run->logo_store.Confirm(); }).rfind("The logos have no back-up yet", 0), 0u);
+    EXPECT_EQ(two.second->logos(), second_originals);
 }
 
 Kind const kinds[] = {

@@ -50,13 +50,19 @@ DWORD kept_attributes(DWORD replaced, bool read_only)
 
 }
 
-std::string FatVolume::temporary_name(std::string const& folder, std::string const& like)
+int FatVolume::temporary_name(std::string const& folder, std::string const& like, std::string& name)
 {
-    for (;;) {
-        std::string name = win32::temporary_name(like);
-        if (find(folder, name).error_number != 0)
-            return name;
+    // Only a name found missing is free: a lookup that fails says nothing,
+    // and a folder whose every name is taken gives up after a few tries.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        name = win32::temporary_name(like);
+        int const error_number = find(folder, name).error_number;
+        if (error_number == ENOENT)
+            return 0;
+        if (error_number != 0)
+            return error_number;
     }
+    return EEXIST;
 }
 
 int FatVolume::put_file(std::string const& path, std::string const& source, int content_fd, std::uint64_t size,
@@ -85,7 +91,10 @@ int FatVolume::put_file(std::string const& path, std::string const& source, int 
         note_file(path, size, read_only, bytes, short_name_case(fat_last_name_of(path)));
         return 0;
     }
-    std::string const temporary = join(folder, temporary_name(folder, fat_last_name_of(path)));
+    std::string temporary;
+    if (int const error_number = temporary_name(folder, fat_last_name_of(path), temporary))
+        return fail_with(error_number);
+    temporary = join(folder, temporary);
     // The temporary name never shows in a listing kept; the folder's is told
     // of the file once it is in place.
     if (int const error_number = change(m_image.programs().copy_in(source, temporary, content_fd))) {
@@ -147,7 +156,10 @@ int FatVolume::respell(std::string const& from, std::string const& to, VolumeEnt
         return error_number;
     bool const read_only = (source.attributes & FILE_ATTRIBUTE_READONLY) != 0;
     std::string const folder = parent_of(from);
-    std::string const staged = join(folder, temporary_name(folder, fat_last_name_of(to)));
+    std::string staged;
+    if (int const error_number = temporary_name(folder, fat_last_name_of(to), staged))
+        return fail_with(error_number);
+    staged = join(folder, staged);
     FileDescriptor const content(memory_file());
     if (!content.valid())
         return errno;

@@ -115,10 +115,11 @@ private:
     std::vector<VolumeEntry> const* listing(std::string const& folder);
     // How a file is written whole (FatFileWrites.cpp).
     //
-    // A free short name in `folder` whose base and extension are in the case
-    // of those of `like`, since a rename keeps the case a short name was
-    // made with.
-    std::string temporary_name(std::string const& folder, std::string const& like);
+    // A free temporary short name in `folder`, in `name`, whose base and
+    // extension are in the case of those of `like`, since a rename keeps the
+    // case a short name was made with; gives 0, or the errno of a lookup
+    // that failed, or EEXIST when no free one was found in a few tries.
+    int temporary_name(std::string const& folder, std::string const& like, std::string& name);
     // Puts a file of `size` bytes at `path` through a temporary name beside
     // it, or `in_place` for a name that is in no folder of the image yet:
     // the bytes of `content_fd`, or of the file `source` in the image.

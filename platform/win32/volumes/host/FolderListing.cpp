@@ -33,7 +33,8 @@ Kept& kept()
 
 // What an entry is by its listing, looking at it only when the listing does
 // not tell: FILE_ATTRIBUTE_DIRECTORY for a folder, 0 for anything else, -1
-// for an entry gone since it was listed.
+// for an entry gone since it was listed, -2 (errno set) for one that cannot
+// be looked at.
 int kind_of(int dir_fd, dirent const& listed)
 {
     switch (listed.d_type) {
@@ -51,7 +52,7 @@ int kind_of(int dir_fd, dirent const& listed)
     // A link that leads nowhere is listed as the file it is.
     if (sys_calls().fstatat(dir_fd, listed.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
         return 0;
-    return -1;
+    return errno == ENOENT ? -1 : -2;
 }
 
 int read_names(std::string const& folder, FolderNames& names)
@@ -59,13 +60,30 @@ int read_names(std::string const& folder, FolderNames& names)
     DIR* dir = sys_calls().opendir(folder.c_str());
     if (dir == nullptr)
         return errno;
+    // A listing that stops short, or an entry that is there but cannot be
+    // looked at, fails the listing: what it lacks would read as not there.
     int const dir_fd = sys_calls().dirfd(dir);
+    if (dir_fd < 0) {
+        int const error_number = errno;
+        sys_calls().closedir(dir);
+        return error_number;
+    }
     int error_number = 0;
-    while (dirent const* listed = sys_calls().readdir(dir)) {
+    while (true) {
+        errno = 0;
+        dirent const* listed = sys_calls().readdir(dir);
+        if (listed == nullptr) {
+            error_number = errno;
+            break;
+        }
         char const* const name = listed->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         int const kind = kind_of(dir_fd, *listed);
+        if (kind == -2) {
+            error_number = errno;
+            break;
+        }
         if (kind < 0)
             continue;
         DWORD const attributes = static_cast<DWORD>(kind) | (name[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : 0);

@@ -128,9 +128,23 @@ int HostVolume::list(std::string const& folder, std::function<bool(std::string_v
     if (dir == nullptr)
         return errno;
     // Each entry is looked at relative to the open folder, which spares
-    // walking the folder's path again for every one.
+    // walking the folder's path again for every one. A listing that stops
+    // short, or an entry that cannot be looked at but is there, fails the
+    // listing: what it lacks would read as not there.
     int const dir_fd = sys_calls().dirfd(dir);
-    while (dirent const* listed = sys_calls().readdir(dir)) {
+    if (dir_fd < 0) {
+        int const error_number = errno;
+        sys_calls().closedir(dir);
+        return error_number;
+    }
+    int error_number = 0;
+    while (true) {
+        errno = 0;
+        dirent const* listed = sys_calls().readdir(dir);
+        if (listed == nullptr) {
+            error_number = errno;
+            break;
+        }
         char const* const name = listed->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
@@ -144,13 +158,17 @@ int HostVolume::list(std::string const& folder, std::function<bool(std::string_v
         entry.name = name;
         // An entry that went away while the folder was read is left out.
         if (sys_calls().fstatat(dir_fd, name, &entry.info, 0) != 0
-            && sys_calls().fstatat(dir_fd, name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
+            && sys_calls().fstatat(dir_fd, name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            error_number = errno;
+            break;
+        }
         entry.attributes = attributes_of(entry.info, entry.name);
         entries.push_back(std::move(entry));
     }
     sys_calls().closedir(dir);
-    return 0;
+    return error_number;
 }
 
 int HostVolume::list_names(std::string const& folder, std::shared_ptr<FolderNames const>& names)

@@ -116,7 +116,17 @@ int read_name_index(std::string const& folder, std::string const& key, IndexAnsw
     DIR* dir = sys_calls().opendir(folder.c_str());
     if (dir == nullptr)
         return errno;
-    while (dirent const* listed = sys_calls().readdir(dir)) {
+    // A listing that stops short would read what it lacks as not there.
+    while (true) {
+        errno = 0;
+        dirent const* listed = sys_calls().readdir(dir);
+        if (listed == nullptr) {
+            if (int const error_number = errno) {
+                sys_calls().closedir(dir);
+                return error_number;
+            }
+            break;
+        }
         if (std::strcmp(listed->d_name, ".") == 0 || std::strcmp(listed->d_name, "..") == 0)
             continue;
         auto [entry, made] = names.names.try_emplace(name_key(listed->d_name));
