@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileStream.h"
 #include "platform/vcl/graphics/SafeFileWrite.h"
+#include "platform/win32/rules/CodePage.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/Windows.h"
 #include "quorvane-logo/LogoWriter.h"
@@ -36,6 +37,15 @@ void require_mapped_drive(std::string const& name, char const* doing)
             + " is not on the drive map " + win32::default_drive_map_folder());
 }
 
+// A failure of the file layer in words: its message, and beneath it the
+// sentence the layer made for that very failure (UTF-8), when it made one.
+std::string in_words(std::string const& message, rtl::Exception const& error)
+{
+    if (error.Detail().empty())
+        return message;
+    return message + "\n" + win32::utf8_from_code_page(error.Detail());
+}
+
 std::vector<std::uint8_t> read_on_drive_map(std::string const& name, std::uintmax_t max_size)
 {
     require_mapped_drive(name, "read");
@@ -47,10 +57,10 @@ std::vector<std::uint8_t> read_on_drive_map(std::string const& name, std::uintma
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
         stream.ReadBuffer(bytes.data(), bytes.size());
         return bytes;
-    } catch (rtl::EFOpenError const&) {
-        throw FileError("cannot read " + name + ": " + rtl::EInOutError::MessageFor(GetLastError()));
+    } catch (rtl::EFOpenError const& error) {
+        throw FileError(in_words("cannot read " + name + ": " + rtl::EInOutError::MessageFor(GetLastError()), error));
     } catch (rtl::Exception const& error) {
-        throw FileError("cannot read " + name + ": " + error.Message());
+        throw FileError(in_words("cannot read " + name + ": " + error.Message(), error));
     }
 }
 
@@ -82,7 +92,7 @@ void write_named_file(std::string const& name, std::vector<std::uint8_t> const& 
     try {
         vcl::write_file_safely(name, {}, bytes);
     } catch (rtl::Exception const& error) {
-        throw std::runtime_error(error.Message());
+        throw std::runtime_error(in_words(error.Message(), error));
     }
 }
 

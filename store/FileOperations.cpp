@@ -2,6 +2,7 @@
 #include "store/FileOperations.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/functions/WholeFile.h"
 #include "platform/win32/rules/Paths.h"
 #include "platform/win32/rules/TemporaryNames.h"
@@ -21,7 +22,7 @@ constexpr int tries_for_a_free_name = 64;
 
 [[noreturn]] void raise_last_error()
 {
-    throw rtl::EInOutError(GetLastError());
+    throw rtl::EInOutError(GetLastError(), win32::last_failure().sentence);
 }
 
 // A file handle closed on every way out.

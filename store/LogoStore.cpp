@@ -7,6 +7,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/TextFile.h"
 #include "platform/vcl/graphics/Picture.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/rules/Paths.h"
 #include "platform/win32/Types.h"
 #include "store/Backup.h"
@@ -269,17 +270,17 @@ void LogoStore::restore_backup()
     // elsewhere.
     if (!set_current_directory(backup_folder))
         throw rtl::Exception("The back-up folder " + backup_folder + " cannot be entered, so nothing is restored");
-    DWORD failure = ERROR_SUCCESS;
+    win32::Failure failure;
     auto const absent = absent_logos("");
     for (auto const& logo : LogoSlots) {
         bool const was_absent = absent && std::find(absent->begin(), absent->end(), logo.backup_name) != absent->end();
         DWORD const error
             = was_absent ? delete_file_result(logo.system_file) : copy_file_result(logo.backup_name, logo.system_file);
-        if (error != ERROR_SUCCESS && !(was_absent && error == ERROR_FILE_NOT_FOUND) && failure == ERROR_SUCCESS)
-            failure = error;
+        if (error != ERROR_SUCCESS && !(was_absent && error == ERROR_FILE_NOT_FOUND) && !failure.failed())
+            failure = { error, win32::last_failure().sentence };
     }
-    if (failure != ERROR_SUCCESS)
-        throw rtl::EInOutError(failure);
+    if (failure.failed())
+        throw rtl::EInOutError(failure.code, failure.sentence);
 }
 
 void LogoStore::require_backup() const

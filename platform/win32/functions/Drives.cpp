@@ -40,6 +40,7 @@ void copy_cut_to(LPSTR buffer, DWORD size, std::string const& text)
 
 DWORD GetLogicalDrives()
 {
+    win32::begin_call();
     DWORD drives = 0;
     for (char letter : win32::mapped_drives())
         drives |= DWORD { 1 } << (letter - 'a');
@@ -48,6 +49,7 @@ DWORD GetLogicalDrives()
 
 UINT GetDriveTypeA(LPCSTR root)
 {
+    win32::begin_call();
     auto const letter = letter_of_root(root);
     if (!letter)
         return DRIVE_NO_ROOT_DIR;
@@ -65,6 +67,7 @@ UINT GetDriveTypeA(LPCSTR root)
 BOOL GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LPDWORD serial_number,
     LPDWORD max_component_length, LPDWORD file_system_flags, LPSTR file_system_name, DWORD file_system_name_size)
 {
+    win32::begin_call();
     auto const letter = letter_of_root(root);
     if (!letter)
         return fail(ERROR_DIR_NOT_ROOT);

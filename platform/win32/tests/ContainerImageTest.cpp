@@ -10,7 +10,7 @@
 #include "platform/win32/testing/ReadThroughLayer.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
-#include "platform/win32/volumes/DriveNotice.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/volumes/qemu/RuntimeFolder.h"
 
 #include <gtest/gtest.h>
@@ -97,14 +97,13 @@ TEST(ContainerImage, StreamOptimisedVmdkIsShownAndWrittenToNothing)
         { "MoveFileA", [] { return MoveFileA("c:\\logo.sys", "c:\\logo.old"); } },
     };
     for (auto const& [name, call] : writes) {
-        win32::take_drive_notice();
         SetLastError(Untouched);
         EXPECT_EQ(outcome(static_cast<DWORD>(call())), (Outcome { FALSE, ERROR_WRITE_PROTECT })) << name;
-        auto const notice = win32::take_drive_notice();
-        ASSERT_TRUE(notice.has_value()) << name;
-        EXPECT_NE(notice->find(made.container), std::string::npos) << *notice;
-        EXPECT_NE(notice->find("stream-optimised VMware VMDK image"), std::string::npos) << *notice;
-        EXPECT_NE(notice->find("written once"), std::string::npos) << *notice;
+        std::string const notice = win32::last_failure().sentence;
+        ASSERT_FALSE(notice.empty()) << name;
+        EXPECT_NE(notice.find(made.container), std::string::npos) << notice;
+        EXPECT_NE(notice.find("stream-optimised VMware VMDK image"), std::string::npos) << notice;
+        EXPECT_NE(notice.find("written once"), std::string::npos) << notice;
     }
     EXPECT_EQ(read_through_layer("c:\\logo.sys"), "START");
     EXPECT_TRUE(win32::testing::read_host_file(made.container) == before) << "the image changed";
@@ -163,15 +162,14 @@ TEST(ContainerImage, Qcow2ThatQemuRunsOnIsReadAndNotWritten)
         for (auto const& call : std::vector<std::function<BOOL()>> {
                  [] { return CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE); },
                  [] { return DeleteFileA("c:\\windows\\logow.sys"); } }) {
-            win32::take_drive_notice();
             SetLastError(Untouched);
             EXPECT_EQ(outcome(static_cast<DWORD>(call())), (Outcome { FALSE, ERROR_SHARING_VIOLATION }));
-            auto const notice = win32::take_drive_notice();
-            ASSERT_TRUE(notice.has_value());
-            EXPECT_NE(notice->find(made.container), std::string::npos) << *notice;
-            EXPECT_NE(notice->find("qemu-system-x86, process " + std::to_string(machine.pid())), std::string::npos)
-                << *notice;
-            EXPECT_NE(notice->find("Shut the virtual machine down first"), std::string::npos) << *notice;
+            std::string const notice = win32::last_failure().sentence;
+            ASSERT_FALSE(notice.empty());
+            EXPECT_NE(notice.find(made.container), std::string::npos) << notice;
+            EXPECT_NE(notice.find("qemu-system-x86, process " + std::to_string(machine.pid())), std::string::npos)
+                << notice;
+            EXPECT_NE(notice.find("Shut the virtual machine down first"), std::string::npos) << notice;
         }
         EXPECT_EQ(read_through_layer("c:\\windows\\logow.sys"), "SHUTTING");
         EXPECT_TRUE(win32::testing::read_host_file(made.container) == before) << "the image changed under the machine";

@@ -11,7 +11,7 @@
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 #include "platform/win32/syscalls/SysCalls.h"
-#include "platform/win32/volumes/DriveNotice.h"
+#include "platform/win32/Failure.h"
 
 #include <gtest/gtest.h>
 
@@ -437,23 +437,22 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
         TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
         drives.map_image(path);
         std::string const before = win32::testing::read_host_file(path);
-        win32::take_drive_notice();
 
         EXPECT_EQ(GetDriveTypeA("c:\\"), DRIVE_REMOVABLE) << c.name;
         // Asking after the drive, as the drive box does, tells the user
         // nothing yet.
-        EXPECT_FALSE(win32::take_drive_notice().has_value()) << c.name;
+        EXPECT_EQ(win32::last_failure().sentence, "") << c.name;
         SetLastError(Untouched);
         EXPECT_EQ(outcome(GetFileAttributesA("c:\\logo.sys")), (Outcome { INVALID_FILE_ATTRIBUTES, ERROR_NOT_READY })) << c.name;
         SetLastError(Untouched);
         EXPECT_EQ(outcome(CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE)), (Outcome { FALSE, ERROR_NOT_READY })) << c.name;
         SetLastError(Untouched);
         EXPECT_EQ(outcome(CreateDirectoryA("c:\\temp", nullptr)), (Outcome { FALSE, ERROR_NOT_READY })) << c.name;
-        auto const notice = win32::take_drive_notice();
-        ASSERT_TRUE(notice.has_value()) << c.name;
-        EXPECT_NE(notice->find(path), std::string::npos) << c.name << ": " << *notice;
+        std::string const notice = win32::last_failure().sentence;
+        ASSERT_FALSE(notice.empty()) << c.name;
+        EXPECT_NE(notice.find(path), std::string::npos) << c.name << ": " << notice;
         for (char const* words : c.told)
-            EXPECT_NE(notice->find(words), std::string::npos) << c.name << ": " << *notice;
+            EXPECT_NE(notice.find(words), std::string::npos) << c.name << ": " << notice;
         EXPECT_TRUE(win32::testing::read_host_file(path) == before) << c.name << ": the file changed";
         std::filesystem::remove(path);
     }
@@ -576,16 +575,15 @@ TEST_P(HeldImageTest, RefusesEveryWriteAndChangesNothing)
         HeldImage const held(image.path(), GetParam());
         ASSERT_TRUE(held.held());
         for (Write const& write : writes) {
-            win32::take_drive_notice();
             SetLastError(Untouched);
             EXPECT_EQ(outcome(static_cast<DWORD>(write.call())), (Outcome { FALSE, ERROR_SHARING_VIOLATION })) << write.name;
-            auto const notice = win32::take_drive_notice();
-            ASSERT_TRUE(notice.has_value()) << write.name;
-            EXPECT_NE(notice->find(image.path()), std::string::npos) << *notice;
-            EXPECT_NE(notice->find("Shut the virtual machine down first"), std::string::npos) << *notice;
+            std::string const notice = win32::last_failure().sentence;
+            ASSERT_FALSE(notice.empty()) << write.name;
+            EXPECT_NE(notice.find(image.path()), std::string::npos) << notice;
+            EXPECT_NE(notice.find("Shut the virtual machine down first"), std::string::npos) << notice;
             // A lock names no process; the holder is found by its open
             // descriptor.
-            EXPECT_NE(notice->find("process " + std::to_string(held.pid())), std::string::npos) << *notice;
+            EXPECT_NE(notice.find("process " + std::to_string(held.pid())), std::string::npos) << notice;
         }
         EXPECT_EQ(read_through_layer("c:\\windows\\logow.sys"), "SHUTTING");
         EXPECT_TRUE(image.bytes() == before) << "the image changed while it was held";
@@ -664,15 +662,14 @@ TEST(ImageInUse, ACheckThatCannotTellRefusesTheWrite)
             return answer;
         };
 
-        win32::take_drive_notice();
         SetLastError(Untouched);
         BOOL const copied = CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE);
-        auto const notice = win32::take_drive_notice();
+        std::string const notice = win32::last_failure().sentence;
         if (c.refused) {
             EXPECT_EQ(outcome(static_cast<DWORD>(copied)), (Outcome { FALSE, ERROR_SHARING_VIOLATION })) << c.name;
-            ASSERT_TRUE(notice.has_value()) << c.name;
-            EXPECT_NE(notice->find("cannot tell"), std::string::npos) << *notice;
-            EXPECT_NE(notice->find("Run Quorvane as the image's owner"), std::string::npos) << *notice;
+            ASSERT_FALSE(notice.empty()) << c.name;
+            EXPECT_NE(notice.find("cannot tell"), std::string::npos) << notice;
+            EXPECT_NE(notice.find("Run Quorvane as the image's owner"), std::string::npos) << notice;
             EXPECT_TRUE(image.bytes() == before) << c.name << ": the image changed";
         } else {
             EXPECT_TRUE(copied) << c.name << ": error " << GetLastError();
