@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fcntl.h>
@@ -675,6 +676,112 @@ TEST(ImageInUse, ACheckThatCannotTellRefusesTheWrite)
             EXPECT_TRUE(copied) << c.name << ": error " << GetLastError();
             EXPECT_EQ(image.read_file("logo.sys"), "NEW") << c.name;
         }
+    }
+}
+
+// An mtools program whose end cannot be waited for is neither left running
+// nor left as a dead process's entry: it is stopped and reaped, and the
+// call that ran it fails.
+TEST(ImageMtools, AProgramWhoseEndCannotBeWaitedForIsStoppedAndReaped)
+{
+    for (int const error_number : { ECHILD, EINVAL }) {
+        SCOPED_TRACE(std::strerror(error_number));
+        TempDrives drives({ 'd' });
+        DiskImage const image(drives.base() + "/win98.img", ImageKind::PartitionedFat16);
+        image.write_file("logo.sys", "START");
+        drives.map_image(image.path());
+        std::vector<pid_t> children;
+        {
+            win32::ScopedSysCalls calls;
+            calls->waitpid = [&children, error_number, waitpid = calls->waitpid](pid_t pid, int* status, int options) {
+                if (std::find(children.begin(), children.end(), pid) == children.end()) {
+                    children.push_back(pid);
+                    errno = error_number;
+                    return pid_t { -1 };
+                }
+                return waitpid(pid, status, options);
+            };
+            SetLastError(ERROR_SUCCESS);
+            EXPECT_EQ(GetFileAttributesA("c:\\logo.sys"), INVALID_FILE_ATTRIBUTES);
+            EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+        }
+        ASSERT_FALSE(children.empty());
+        for (pid_t const child : children) {
+            int status = 0;
+            errno = 0;
+            EXPECT_EQ(::waitpid(child, &status, WNOHANG), -1) << "process " << child << " is still there";
+            EXPECT_EQ(errno, ECHILD);
+        }
+    }
+}
+
+// A probe of the in-use check that fails is no answer: the image may be
+// held, so the write is refused, and the sentence says that the image's
+// use could not be checked and why.
+TEST(ImageInUse, AProbeThatFailsRefusesTheWrite)
+{
+    struct Case {
+        char const* name;
+        char const* why;
+        std::function<void(win32::SysCalls&, struct stat const&)> fail;
+    };
+    auto const on_image = [](struct stat const& image, int fd) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 && info.st_dev == image.st_dev && info.st_ino == image.st_ino;
+    };
+    Case const cases[] = {
+        { "fstat", "its information could not be read",
+            [on_image](win32::SysCalls& calls, struct stat const& image) {
+                auto const fstat = calls.fstat;
+                calls.fstat = [fstat, on_image, image](int fd, struct stat* result) {
+                    if (on_image(image, fd)) {
+                        errno = EIO;
+                        return -1;
+                    }
+                    return fstat(fd, result);
+                };
+            } },
+        { "F_OFD_GETLK", "its locks could not be asked for",
+            [](win32::SysCalls& calls, struct stat const&) {
+                auto const fcntl_lock = calls.fcntl_lock;
+                calls.fcntl_lock = [fcntl_lock](int fd, int command, struct flock* lock) {
+                    if (command == F_OFD_GETLK) {
+                        errno = ENOLCK;
+                        return -1;
+                    }
+                    return fcntl_lock(fd, command, lock);
+                };
+            } },
+        { "flock", "its lock could not be tried",
+            [](win32::SysCalls& calls, struct stat const&) {
+                calls.flock = [](int, int) {
+                    errno = ENOLCK;
+                    return -1;
+                };
+            } },
+    };
+    for (Case const& c : cases) {
+        TempDrives drives({ 'd' });
+        DiskImage const image(drives.base() + "/win98.img", ImageKind::PartitionedFat16);
+        image.write_file("logo.sys", "START");
+        TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
+        drives.map_image(image.path());
+        struct stat image_info {};
+        ASSERT_EQ(::stat(image.path().c_str(), &image_info), 0);
+        ASSERT_EQ(read_through_layer("c:\\logo.sys"), "START") << c.name;
+        std::string const before = image.bytes();
+
+        win32::ScopedSysCalls calls;
+        c.fail(*calls, image_info);
+        SetLastError(Untouched);
+        BOOL const copied = CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE);
+        std::string const sentence = win32::last_failure().sentence;
+        EXPECT_EQ(outcome(static_cast<DWORD>(copied)), (Outcome { FALSE, ERROR_SHARING_VIOLATION })) << c.name;
+        EXPECT_NE(sentence.find(image.path() + " may be in use, and Quorvane could not check"), std::string::npos)
+            << c.name << ": " << sentence;
+        EXPECT_NE(sentence.find(c.why), std::string::npos) << c.name << ": " << sentence;
+        EXPECT_NE(sentence.find("nothing was written"), std::string::npos) << c.name << ": " << sentence;
+        EXPECT_TRUE(image.bytes() == before) << c.name << ": the image changed";
     }
 }
 
