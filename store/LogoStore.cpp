@@ -48,15 +48,20 @@ void raise_failures(std::exception_ptr const& step_failure, std::exception_ptr c
 {
     if (step_failure && load_failure) {
         std::string load_message;
+        std::string load_detail;
         try {
             std::rethrow_exception(load_failure);
         } catch (rtl::Exception const& error) {
             load_message = error.Message();
+            load_detail = error.Detail();
         }
         try {
             std::rethrow_exception(step_failure);
         } catch (rtl::Exception const& error) {
-            throw rtl::Exception(error.Message() + ". " + load_message);
+            std::string detail = error.Detail();
+            if (!load_detail.empty())
+                detail += (detail.empty() ? "" : "\n") + load_detail;
+            throw rtl::Exception(error.Message() + ". " + load_message, detail);
         }
     }
     if (step_failure)
@@ -106,6 +111,7 @@ void LogoStore::StartUpRefresh()
         m_backup_folder = backup_of_drive(m_drive);
     } catch (rtl::Exception const& error) {
         m_backup_failure = error.Message();
+        m_backup_failure_detail = error.Detail();
         throw;
     }
     m_backup_ready = true;
@@ -288,7 +294,7 @@ void LogoStore::require_backup() const
     if (m_backup_ready)
         return;
     std::string const reason = m_backup_failure.empty() ? "the start-up has not run" : m_backup_failure;
-    throw rtl::Exception("The logos have no back-up yet, so they are not changed: " + reason);
+    throw rtl::Exception("The logos have no back-up yet, so they are not changed: " + reason, m_backup_failure_detail);
 }
 
 std::exception_ptr LogoStore::load_previews(std::array<bool, 3> const& loaded)

@@ -2,6 +2,7 @@
 // Quorvane - the drives: which are mapped, what kind each is, its label.
 #include "platform/win32/Windows.h"
 #include "platform/win32/functions/LastError.h"
+#include "platform/win32/rules/CodePage.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
 
@@ -76,7 +77,7 @@ BOOL GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_siz
         return fail(ERROR_PATH_NOT_FOUND);
     struct stat info {};
     if (volume->root_info(info) != 0)
-        return fail(ERROR_NOT_READY);
+        return fail(ERROR_NOT_READY, win32::code_page_from_utf8(volume->problem()));
 
     copy_cut_to(volume_name, volume_name_size, volume->label());
     if (serial_number != nullptr)

@@ -454,6 +454,11 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
         EXPECT_NE(notice.find(path), std::string::npos) << c.name << ": " << notice;
         for (char const* words : c.told)
             EXPECT_NE(notice.find(words), std::string::npos) << c.name << ": " << notice;
+        // The reason belongs to that failure: the next call, failing on
+        // another drive for a reason of its own, has none of it.
+        EXPECT_EQ(outcome(GetFileAttributesA("d:\\missing.bmp")), (Outcome { INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND }))
+            << c.name;
+        EXPECT_EQ(win32::last_failure().sentence, "") << c.name;
         EXPECT_TRUE(win32::testing::read_host_file(path) == before) << c.name << ": the file changed";
         std::filesystem::remove(path);
     }
