@@ -127,7 +127,8 @@ void FatImage::check_length_holds_the_file_system()
 int FatImage::writable()
 {
     if (sys_calls().access(m_path.c_str(), W_OK) != 0)
-        return refuse_with(EROFS, name_for_messages() + " may not be written by you, so nothing was changed on it.");
+        return refuse_with(EROFS, name_for_messages()
+                + " may not be written by you, so nothing was changed on it. Make the image file writable for you, or run Quorvane as a user who may write it, then try again.");
     std::optional<ImageUser> user;
     if (m_view) {
         std::string notice;

@@ -214,6 +214,10 @@ int FatVolume::change(MtoolsRun const& run, std::vector<std::string> const& touc
     if (error_number == ENOSPC)
         return fail_with(refuse_with(error_number, m_image.name_for_messages()
             + " is full: there is no room in it for what was written, so that was not written. Delete files on the drive to make room, then try again."));
+    if (error_number == EROFS || error_number == EACCES)
+        return fail_with(refuse_with(error_number, m_image.name_for_messages()
+            + " could not be written, so nothing was changed on it (" + first_error_line(run)
+            + "). Make the image file writable for you, or point the drive at a copy you may write, then try again."));
     if (error_number == EIO)
         return fail_with(refuse_with(error_number, m_image.name_for_messages() + " could not be changed: " + first_error_line(run)));
     return fail_with(error_number);
