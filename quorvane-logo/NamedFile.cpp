@@ -37,13 +37,14 @@ void require_mapped_drive(std::string const& name, char const* doing)
             + " is not on the drive map " + win32::default_drive_map_folder());
 }
 
-// A failure of the file layer in words: its message, and beneath it the
-// sentence the layer made for that very failure (UTF-8), when it made one.
+// A failure of the file layer in words, on one line (a check's report
+// gives one line a reason): its message, then the sentence the layer made
+// for that very failure (UTF-8), when it made one.
 std::string in_words(std::string const& message, rtl::Exception const& error)
 {
     if (error.Detail().empty())
         return message;
-    return message + "\n" + win32::utf8_from_code_page(error.Detail());
+    return message + ". " + win32::utf8_from_code_page(error.Detail());
 }
 
 std::vector<std::uint8_t> read_on_drive_map(std::string const& name, std::uintmax_t max_size)
