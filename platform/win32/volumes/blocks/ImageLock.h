@@ -32,7 +32,7 @@ struct ImageUser {
     // a lock probe on it, could not be had), in words (UTF-8), with the
     // system's reason. Empty when the look was made and only hidden
     // processes keep it from an answer.
-    std::string look_failed;
+    std::string look_failed {};
 };
 
 // Who else holds the image open on `fd` (which must be open read-only): a
