@@ -4,9 +4,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileStream.h"
 #include "platform/vcl/graphics/SafeFileWrite.h"
+#include "platform/win32/rules/CodePage.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/Windows.h"
-#include "platform/win32/volumes/DriveNotice.h"
 #include "quorvane-logo/LogoWriter.h"
 
 #include <algorithm>
@@ -39,13 +39,14 @@ void require_mapped_drive(std::string const& name, char const* doing)
             + " is not on the drive map " + win32::default_drive_map_folder());
 }
 
-// A failure on a drive, followed by what the file layer noted of why the
-// drive could not be used (the disk image and what is wrong with it), as
-// the window shows it below the message.
-std::string with_drive_notice(std::string const& message)
+// A failure of the file layer in words, on one line (a check's report
+// gives one line a reason): its message, then the sentence the layer made
+// for that very failure (UTF-8), when it made one.
+std::string in_words(std::string const& message, rtl::Exception const& error)
 {
-    std::optional<std::string> const notice = win32::take_drive_notice();
-    return notice ? message + ". " + *notice : message;
+    if (error.Detail().empty())
+        return message;
+    return message + ". " + win32::utf8_from_code_page(error.Detail());
 }
 
 std::vector<std::uint8_t> read_on_drive_map(std::string const& name, std::uintmax_t max_size)
@@ -59,10 +60,10 @@ std::vector<std::uint8_t> read_on_drive_map(std::string const& name, std::uintma
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
         stream.ReadBuffer(bytes.data(), bytes.size());
         return bytes;
-    } catch (rtl::EFOpenError const&) {
-        throw FileError(with_drive_notice("cannot read " + name + ": " + rtl::EInOutError::MessageFor(GetLastError())));
+    } catch (rtl::EFOpenError const& error) {
+        throw FileError(in_words("cannot read " + name + ": " + rtl::EInOutError::MessageFor(GetLastError()), error));
     } catch (rtl::Exception const& error) {
-        throw FileError(with_drive_notice("cannot read " + name + ": " + error.Message()));
+        throw FileError(in_words("cannot read " + name + ": " + error.Message(), error));
     }
 }
 
@@ -77,10 +78,10 @@ std::vector<std::uint8_t> read_start_on_drive_map(std::string const& name, std::
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, most)));
         stream.ReadBuffer(bytes.data(), bytes.size());
         return bytes;
-    } catch (rtl::EFOpenError const&) {
-        throw FileError("cannot read " + name + ": " + rtl::EInOutError::MessageFor(GetLastError()));
+    } catch (rtl::EFOpenError const& error) {
+        throw FileError(in_words("cannot read " + name + ": " + rtl::EInOutError::MessageFor(GetLastError()), error));
     } catch (rtl::Exception const& error) {
-        throw FileError("cannot read " + name + ": " + error.Message());
+        throw FileError(in_words("cannot read " + name + ": " + error.Message(), error));
     }
 }
 
@@ -127,7 +128,7 @@ void write_named_file(std::string const& name, std::vector<std::uint8_t> const& 
     try {
         vcl::write_file_safely(name, {}, bytes);
     } catch (rtl::Exception const& error) {
-        throw std::runtime_error(with_drive_notice(error.Message()));
+        throw std::runtime_error(in_words(error.Message(), error));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/win32/state/DriveMap.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/Windows.h"
 #include "store/LogoSlots.h"
 
@@ -55,7 +56,7 @@ DriveIdentity logo_drive_identity()
     if (!GetVolumeInformationA(root.c_str(), label, sizeof label, &serial, nullptr, nullptr, file_system,
             sizeof file_system)) {
         throw rtl::Exception("Drive " + std::string(1, letter) + ": cannot be read, so its logos cannot be backed up: "
-            + rtl::EInOutError::MessageFor(GetLastError()));
+            + rtl::EInOutError::MessageFor(GetLastError()), win32::last_failure().sentence);
     }
     DriveIdentity identity;
     std::string const file_system_name = file_system;

@@ -2,6 +2,7 @@
 #include "store/FileOperations.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/functions/WholeFile.h"
 #include "platform/win32/rules/Paths.h"
 #include "platform/win32/rules/TemporaryNames.h"

@@ -9,6 +9,7 @@
 #include "platform/rtl/TextFile.h"
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Picture.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/rules/Paths.h"
 #include "platform/win32/Types.h"
 #include "quorvane-logo/PictureReader.h"
@@ -101,6 +102,7 @@ void LogoStore::StartUpRefresh()
         });
         if (!m_backup_ready) {
             m_backup_failure = report.message();
+            m_backup_failure_detail = report.detail();
             return;
         }
 
@@ -334,7 +336,7 @@ void LogoStore::require_backup() const
     if (m_backup_ready)
         return;
     std::string const reason = m_backup_failure.empty() ? "the start-up has not run" : m_backup_failure;
-    throw rtl::Exception("The logos have no back-up yet, so they are not changed: " + reason);
+    throw rtl::Exception("The logos have no back-up yet, so they are not changed: " + reason, m_backup_failure_detail);
 }
 
 void LogoStore::load_previews(Report& report, std::array<bool, 3> const& loaded)

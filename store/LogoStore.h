@@ -105,6 +105,8 @@ private:
     bool m_backup_ready = false;
     // The message of the start-up's failure before that step, for the report.
     std::string m_backup_failure;
+    // What the file layer said of that failure, shown beneath it.
+    std::string m_backup_failure_detail;
     // Whether an operation of this run ended by an error, so that the next
     // start must look for what it may have left (LeftOvers.h).
     bool m_failed = false;

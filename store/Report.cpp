@@ -54,19 +54,24 @@ std::string Report::message() const
     return joined;
 }
 
-void Report::raise() const
+std::string Report::detail() const
 {
-    if (m_failures.empty())
-        return;
-    if (m_failures.size() == 1)
-        std::rethrow_exception(m_failures.front());
     std::string details;
     for (std::exception_ptr const& failure : m_failures) {
         std::string const detail = said_by(failure).detail;
         if (!detail.empty() && details.find(detail) == std::string::npos)
             details += (details.empty() ? "" : "\n") + detail;
     }
-    throw rtl::Exception(message(), details);
+    return details;
+}
+
+void Report::raise() const
+{
+    if (m_failures.empty())
+        return;
+    if (m_failures.size() == 1)
+        std::rethrow_exception(m_failures.front());
+    throw rtl::Exception(message(), detail());
 }
 
 }

@@ -26,6 +26,9 @@ public:
     // sentence: "Cannot create file c:\windows\logos.sys. Bitmap image is
     // not valid". Empty when nothing failed.
     std::string message() const;
+    // Their details (what the file layer said of each), each once, one a
+    // line. Empty when none has one.
+    std::string detail() const;
     // Raises nothing when nothing failed; one failure as it was raised;
     // several as one error with the joined message and their details, one
     // a line, beneath.

@@ -59,32 +59,34 @@ public:
 };
 class EFOpenError : public EStreamError {
 public:
-    explicit EFOpenError(std::string const& file_name)
-        : EStreamError("Cannot open file " + file_name)
+    // `detail`: what the file layer said of why (win32::Failure's sentence).
+    explicit EFOpenError(std::string const& file_name, std::string detail = {})
+        : EStreamError("Cannot open file " + file_name, std::move(detail))
     {
     }
     char const* ClassName() const override { return "EFOpenError"; }
 };
 class EFCreateError : public EStreamError {
 public:
-    explicit EFCreateError(std::string const& file_name)
-        : EStreamError("Cannot create file " + file_name)
+    // `detail`: what the file layer said of why (win32::Failure's sentence).
+    explicit EFCreateError(std::string const& file_name, std::string detail = {})
+        : EStreamError("Cannot create file " + file_name, std::move(detail))
     {
     }
     char const* ClassName() const override { return "EFCreateError"; }
 };
 class EReadError : public EStreamError {
 public:
-    EReadError()
-        : EStreamError("Stream read error")
+    explicit EReadError(std::string detail = {})
+        : EStreamError("Stream read error", std::move(detail))
     {
     }
     char const* ClassName() const override { return "EReadError"; }
 };
 class EWriteError : public EStreamError {
 public:
-    EWriteError()
-        : EStreamError("Stream write error")
+    explicit EWriteError(std::string detail = {})
+        : EStreamError("Stream write error", std::move(detail))
     {
     }
     char const* ClassName() const override { return "EWriteError"; }

@@ -2,6 +2,7 @@
 #include "platform/rtl/FileStream.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/Windows.h"
 
 #include <algorithm>
@@ -42,8 +43,8 @@ TFileStream::TFileStream(std::string const& file_name, FileMode mode)
     if (m_handle != INVALID_HANDLE_VALUE)
         return;
     if (mode == FileMode::OpenRead)
-        throw EFOpenError(file_name);
-    throw EFCreateError(file_name);
+        throw EFOpenError(file_name, win32::last_failure().sentence);
+    throw EFCreateError(file_name, win32::last_failure().sentence);
 }
 
 TFileStream::~TFileStream()
@@ -85,19 +86,19 @@ std::size_t TFileStream::Write(void const* buffer, std::size_t count)
 void TFileStream::ReadBuffer(void* buffer, std::size_t count)
 {
     if (Read(buffer, count) != count)
-        throw EReadError();
+        throw EReadError(win32::last_failure().sentence);
 }
 
 void TFileStream::WriteBuffer(void const* buffer, std::size_t count)
 {
     if (Write(buffer, count) != count)
-        throw EWriteError();
+        throw EWriteError(win32::last_failure().sentence);
 }
 
 void TFileStream::FlushBuffers()
 {
     if (!FlushFileBuffers(m_handle))
-        throw EWriteError();
+        throw EWriteError(win32::last_failure().sentence);
 }
 
 std::uint64_t TFileStream::Size() const
@@ -106,7 +107,7 @@ std::uint64_t TFileStream::Size() const
     SetLastError(ERROR_SUCCESS);
     DWORD const low = GetFileSize(m_handle, &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)
-        throw EReadError();
+        throw EReadError(win32::last_failure().sentence);
     return std::uint64_t { high } << 32 | low;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/rtl/TextFile.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/Windows.h"
 
 #include <utility>
@@ -42,7 +43,7 @@ void TextFile::Reset()
     m_handle = CreateFileA(m_file_name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_handle == INVALID_HANDLE_VALUE)
-        throw EInOutError(GetLastError());
+        throw EInOutError(GetLastError(), win32::last_failure().sentence);
     m_mode = Mode::Input;
     m_buffer.clear();
     m_position = 0;
@@ -56,7 +57,7 @@ void TextFile::Rewrite()
     m_handle = CreateFileA(m_file_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
         nullptr);
     if (m_handle == INVALID_HANDLE_VALUE)
-        throw EInOutError(GetLastError());
+        throw EInOutError(GetLastError(), win32::last_failure().sentence);
     m_mode = Mode::Output;
 }
 
@@ -66,10 +67,10 @@ int TextFile::peek()
         m_buffer.resize(ReadChunk);
         DWORD read = 0;
         if (!ReadFile(m_handle, m_buffer.data(), ReadChunk, &read, nullptr)) {
-            auto code = GetLastError();
+            win32::Failure const failure = win32::last_failure();
             m_buffer.clear();
             m_position = 0;
-            throw EInOutError(code);
+            throw EInOutError(failure.code, failure.sentence);
         }
         m_buffer.resize(read);
         m_position = 0;
@@ -105,7 +106,7 @@ void TextFile::WriteLn(std::string const& line)
     bytes += "\r\n";
     DWORD written = 0;
     if (!WriteFile(m_handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-        throw EInOutError(GetLastError());
+        throw EInOutError(GetLastError(), win32::last_failure().sentence);
     if (written != bytes.size())
         throw EInOutError(DiskFull);
 }
@@ -117,7 +118,7 @@ void TextFile::Close()
     HANDLE handle = std::exchange(m_handle, INVALID_HANDLE_VALUE);
     m_mode = Mode::Closed;
     if (!CloseHandle(handle))
-        throw EInOutError(GetLastError());
+        throw EInOutError(GetLastError(), win32::last_failure().sentence);
 }
 
 void TextFile::require_mode(Mode mode) const

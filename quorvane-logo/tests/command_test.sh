@@ -260,5 +260,17 @@ expect 1 "$logo" extract 'f:\io.sys' "$scratch/kept.bmp"
 grep -qF "$scratch/blank.img holds neither a FAT file system nor a partition table" "$scratch/err" ||
     { echo "FAIL: no reason for an image with no FAT drive"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
 
+# A drive that is a file but not a disk image: the reason the file layer
+# gives stands beneath the error, not only its number.
+truncate -s 1M "$scratch/notes.img"
+ln -s "$scratch/notes.img" "$map/e:"
+for command in "extract e:\\io.sys $scratch/kept.bmp" "check e:\\logo.sys"; do
+    expect 1 "$logo" $command
+    cat "$scratch/out" "$scratch/err" >"$scratch/said"
+    grep -qF "cannot read e:\\" "$scratch/said" && grep -qF "I/O error 21. $scratch/notes.img holds" "$scratch/said" &&
+        grep -qF "neither a FAT file system nor a partition table" "$scratch/said" ||
+        { echo "FAIL: no reason for a drive that is not a disk image ($command)"; sed 's/^/  | /' "$scratch/err"; failures=$((failures + 1)); }
+done
+
 [ "$failures" -eq 0 ] && echo "all passed"
 exit $((failures > 0))

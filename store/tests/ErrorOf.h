@@ -22,4 +22,16 @@ inline std::string error_of(std::function<void()> const& step)
     return NoError;
 }
 
+// What the report shows beneath the message of the error `step` raised:
+// its detail; "<none>" when it raised nothing.
+inline std::string detail_of(std::function<void()> const& step)
+{
+    try {
+        step();
+    } catch (rtl::Exception const& error) {
+        return error.Detail();
+    }
+    return NoError;
+}
+
 }

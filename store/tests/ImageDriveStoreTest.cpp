@@ -15,6 +15,7 @@
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/Windows.h"
@@ -24,12 +25,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <cstring>
 #include <optional>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using store::Slot;
+using store::tests::detail_of;
 using store::tests::error_of;
 using store::tests::FakeView;
 using store::tests::NoError;
@@ -164,11 +169,42 @@ TEST_P(ImageDriveStore, AnImageInUseShowsItsPreviewsAndIsLeftAsItWas)
     logo_store.MarkLogo(Slot::StartUp);
     view.chosen_file = "H:\\bitmaps\\one.bmp";
     EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "Cannot create file c:\\logo.sys");
+    // Beneath the report: who holds the image, and what to do.
+    for (auto const& step : std::vector<std::function<void()>> { [&] { logo_store.Confirm(); },
+             [&] { logo_store.RestoreBackups(); } }) {
+        std::string const detail = detail_of(step);
+        EXPECT_NE(detail.find(image.path() + " is in use"), std::string::npos) << detail;
+        EXPECT_NE(detail.find("Shut the virtual machine down first, then try again"), std::string::npos) << detail;
+    }
+    EXPECT_EQ(error_of([&] { logo_store.RestoreBackups(); }), rtl::EInOutError::MessageFor(ERROR_SHARING_VIOLATION));
     logo_store.CloseDown();
 
     ::close(release[1]);
     ::close(ready[0]);
     ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(image.bytes() == before) << "the image changed";
+}
+
+// An image the user may not write: the restore is refused with error 19,
+// and beneath it the report says what the drive is and what to do.
+TEST_P(ImageDriveStore, ARestoreOnAnImageThatMayNotBeWrittenSaysWhy)
+{
+    EXPECT_EQ(error_of([&] { logo_store.StartUpRefresh(); }), NoError);
+    std::string const before = image.bytes();
+    win32::ScopedSysCalls calls;
+    // As for a user without write permission (the tests may run as root,
+    // whom the mode bits do not stop).
+    calls->access = [real = calls->access, path = image.path()](char const* name, int mode) {
+        if (path == name && (mode & W_OK) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return real(name, mode);
+    };
+    EXPECT_EQ(error_of([&] { logo_store.RestoreBackups(); }), rtl::EInOutError::MessageFor(ERROR_WRITE_PROTECT));
+    std::string const detail = detail_of([&] { logo_store.RestoreBackups(); });
+    EXPECT_NE(detail.find(image.path() + " may not be written by you"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("Make the image file writable for you"), std::string::npos) << detail;
     EXPECT_TRUE(image.bytes() == before) << "the image changed";
 }
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,6 +48,7 @@ Bytes bitmap(int variant)
         8, 10, [variant](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 3 + variant * 29) % 256); });
 }
 
+using store::tests::detail_of;
 using store::tests::error_of;
 using store::tests::FakeView;
 using store::tests::FreshRun;
@@ -1279,6 +1281,30 @@ TEST_F(LogoStoreTest, RestoreReportsAFailedCopyAndRestoresTheOthers)
     char directory[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, directory);
     EXPECT_STREQ(directory, "C:\\home");
+}
+
+// A drive whose folder became read-only (its file system remounted so):
+// the restore is refused with error 19, and beneath it the report says
+// where and what to do.
+TEST_F(LogoStoreTest, ARestoreOnAReadOnlyDriveSaysWhy)
+{
+    logo_store.StartUpRefresh();
+    logo_store.MarkLogo(Slot::StartUp);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+    logo_store.Confirm();
+    win32::ScopedSysCalls calls;
+    calls->open = [real = calls->open](char const* path, int flags, mode_t mode) {
+        if ((flags & O_CREAT) != 0) {
+            errno = EROFS;
+            return -1;
+        }
+        return real(path, flags, mode);
+    };
+    EXPECT_EQ(error_of([&] { logo_store.RestoreBackups(); }), rtl::EInOutError::MessageFor(ERROR_WRITE_PROTECT));
+    std::string const detail = detail_of([&] { logo_store.RestoreBackups(); });
+    EXPECT_NE(detail.find("is on a file system mounted read-only"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("then try again"), std::string::npos) << detail;
+    EXPECT_EQ(system_logo(Slot::StartUp), chosen_bitmap());
 }
 
 // A start-up logo that did not exist when the backup was made is taken away

@@ -612,6 +612,55 @@ TEST_F(MainWindow, PickingADriveMovesTheListsAndADriveWithNoMediumIsReported)
     EXPECT_EQ(visible_controls(), ChoosingControls);
 }
 
+// Why a drive failed stands beneath the report of that failure only: c: is
+// a file that is not a disk image, which the start-up's report says; an
+// unrelated failure on another drive after it says nothing of c:.
+TEST_F(MainWindow, WhyADriveFailedStandsBeneathItsOwnReportOnly)
+{
+    std::string const not_an_image = drives.base() + "/notes.img";
+    TempDrives::write_file(not_an_image, std::string(1 << 20, '\0'));
+    TempDrives::write_file(drives.host_path('d', "quorvane/logo.dat"), "");
+    struct Shown {
+        int count = 0;
+        std::string text;
+        std::string detail;
+    };
+    auto const report_of = [](Shown& shown) {
+        return std::make_unique<InsideModal>([&shown](Fl_Window& modal) {
+            auto* box = dynamic_cast<vcl::TReportBox*>(&modal);
+            ASSERT_NE(box, nullptr) << "the modal window is not a report box";
+            ++shown.count;
+            shown.text = box->Text();
+            shown.detail = box->Detail();
+            press_key(*box, FL_Enter);
+        });
+    };
+    Shown start_up;
+    {
+        auto inside = report_of(start_up);
+        exit_and_start_again("d:\\quorvane", not_an_image);
+    }
+    EXPECT_EQ(start_up.count, 1);
+    EXPECT_EQ(start_up.text.rfind("Drive c: cannot be read", 0), 0u) << start_up.text;
+    EXPECT_NE(start_up.detail.find(not_an_image), std::string::npos) << start_up.detail;
+    EXPECT_NE(start_up.detail.find("neither a FAT file system nor a partition table"), std::string::npos)
+        << start_up.detail;
+
+    // What the window does on c: meanwhile fails the same way, unreported.
+    EXPECT_EQ(GetFileAttributesA("c:\\logo.sys"), INVALID_FILE_ATTRIBUTES);
+
+    Shown other_drive;
+    {
+        double_click(main->ImageStartUp);
+        auto inside = report_of(other_drive);
+        main->DriveComboBox1.take_focus();
+        press_key(*main, 'm');
+    }
+    EXPECT_EQ(other_drive.count, 1);
+    EXPECT_EQ(other_drive.text, rtl::EInOutError::MessageFor(ERROR_NOT_READY) + ".");
+    EXPECT_EQ(other_drive.detail, "") << "a reason of another failure stands beneath this one";
+}
+
 // A user with two virtual machines: c: linked to the first one's drive,
 // then to the second one's, then back. Each drive gets its own backup, the
 // second's beside the first's, and "Restore Back-Ups" puts back only the

@@ -11,7 +11,6 @@
 #include "platform/vcl/controls/ReportBox.h"
 #include "platform/vcl/controls/ToolkitOptions.h"
 #include "platform/win32/rules/CodePage.h"
-#include "platform/win32/volumes/DriveNotice.h"
 #include "platform/win32/volumes/VolumeRegistry.h"
 
 #include <FL/Fl.H>
@@ -250,13 +249,10 @@ void TApplication::SetIcon(PixelImage const& icon)
 void TApplication::HandleException(rtl::Exception const& error)
 {
     // A period always follows the message, even one that ends in a period.
-    // Beneath it stand the error's own detail, then what the file layer
-    // knows of why a drive failed.
-    std::string detail = error.Detail();
-    if (auto const notice = win32::take_drive_notice())
-        detail += (detail.empty() ? "" : "\n") + *notice;
+    // Beneath it stands the error's own detail: why, in the words of the
+    // file layer that failed (win32::Failure's sentence) or of the step.
     TReportBox box(win32::utf8_from_code_page(error.Message() + "."), win32::utf8_from_code_page(Title),
-        win32::utf8_from_code_page(detail));
+        win32::utf8_from_code_page(error.Detail()));
     box.ShowModal();
 }
 

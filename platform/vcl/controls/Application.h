@@ -72,9 +72,9 @@ public:
 
     // The single handler for an error raised out of an event handler: the
     // report box, modal, with the error's message followed by "." and the
-    // title as its caption; below them, what the file layer has noted of
-    // why a drive could not be used (win32/DriveNotice.h), taken so that it
-    // is shown once. Returns when the box is dismissed.
+    // title as its caption; below them, the error's detail (for a file
+    // call, the sentence the file layer made for that very failure).
+    // Returns when the box is dismissed.
     void HandleException(rtl::Exception const& error);
 
 private:

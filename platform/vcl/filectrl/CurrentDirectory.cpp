@@ -3,6 +3,7 @@
 #include "platform/vcl/filectrl/CurrentDirectory.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/Windows.h"
 
 namespace vcl {
@@ -17,7 +18,7 @@ std::string current_directory()
         length = GetCurrentDirectoryA(static_cast<DWORD>(name.size()), name.data());
     }
     if (length == 0 || length >= name.size())
-        throw rtl::EInOutError(GetLastError());
+        throw rtl::EInOutError(GetLastError(), win32::last_failure().sentence);
     name.resize(length);
     return name;
 }
@@ -25,7 +26,7 @@ std::string current_directory()
 std::string enter_directory(std::string const& path)
 {
     if (!SetCurrentDirectoryA(path.c_str()))
-        throw rtl::EInOutError(GetLastError());
+        throw rtl::EInOutError(GetLastError(), win32::last_failure().sentence);
     return current_directory();
 }
 

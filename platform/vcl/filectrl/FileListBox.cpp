@@ -7,6 +7,7 @@
 #include "platform/vcl/filectrl/DirectoryEntries.h"
 #include "platform/win32/rules/CodePage.h"
 #include "platform/win32/rules/NameCompare.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/Windows.h"
 
 namespace vcl {
@@ -23,7 +24,7 @@ void TFileListBox::SetFileName(std::string const& path)
 {
     DWORD const attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        throw rtl::EInOutError(GetLastError());
+        throw rtl::EInOutError(GetLastError(), win32::last_failure().sentence);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         change_directory(path);
         return;

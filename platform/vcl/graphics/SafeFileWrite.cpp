@@ -2,6 +2,7 @@
 #include "platform/vcl/graphics/SafeFileWrite.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/functions/WholeFile.h"
 #include "platform/win32/Windows.h"
 
@@ -13,9 +14,10 @@ void write_file_safely(std::string const& file_name, std::span<std::uint8_t cons
     win32::WholeFileFailure failed = win32::WholeFileFailure::None;
     if (win32::write_whole_file(file_name, { head, body }, MOVEFILE_REPLACE_EXISTING, &failed))
         return;
+    std::string why = win32::last_failure().sentence;
     if (failed == win32::WholeFileFailure::Write)
-        throw rtl::EWriteError();
-    throw rtl::EFCreateError(file_name);
+        throw rtl::EWriteError(std::move(why));
+    throw rtl::EFCreateError(file_name, std::move(why));
 }
 
 }

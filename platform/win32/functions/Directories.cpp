@@ -16,9 +16,10 @@ using win32::resolve_name;
 
 BOOL CreateDirectoryA(LPCSTR name, void* /*security_attributes*/)
 {
+    win32::begin_call();
     auto const path = resolve_name(name, NameUse::Folder);
     if (path.error != ERROR_SUCCESS)
-        return fail(path.error);
+        return fail(path.failure());
     // A file of that name, a folder in any spelling or a drive's root.
     if (path.exists)
         return fail(ERROR_ALREADY_EXISTS);
@@ -33,9 +34,10 @@ BOOL CreateDirectoryA(LPCSTR name, void* /*security_attributes*/)
 
 BOOL RemoveDirectoryA(LPCSTR name)
 {
+    win32::begin_call();
     auto const path = resolve_name(name, NameUse::Folder);
     if (path.error != ERROR_SUCCESS)
-        return fail(path.error);
+        return fail(path.failure());
     if (!path.exists)
         return fail(ERROR_FILE_NOT_FOUND);
     if (!path.is_folder())
@@ -63,6 +65,7 @@ BOOL RemoveDirectoryA(LPCSTR name)
 
 DWORD GetCurrentDirectoryA(DWORD buffer_length, LPSTR buffer)
 {
+    win32::begin_call();
     std::string const& current = win32::current_directories().current;
     auto const length = static_cast<DWORD>(current.size());
     if (buffer == nullptr || buffer_length <= length)
@@ -73,11 +76,12 @@ DWORD GetCurrentDirectoryA(DWORD buffer_length, LPSTR buffer)
 
 BOOL SetCurrentDirectoryA(LPCSTR name)
 {
+    win32::begin_call();
     if (name != nullptr && name[0] == '\0')
         return win32::fail(ERROR_INVALID_NAME);
     auto const path = win32::resolve_name(name, win32::NameUse::Folder);
     if (path.error != ERROR_SUCCESS)
-        return win32::fail(path.error);
+        return win32::fail(path.failure());
     if (!path.exists)
         return win32::fail(ERROR_FILE_NOT_FOUND);
     if (!path.is_folder())
@@ -94,6 +98,7 @@ BOOL SetCurrentDirectoryA(LPCSTR name)
 
 DWORD GetFullPathNameA(LPCSTR name, DWORD buffer_length, LPSTR buffer, LPSTR* file_part)
 {
+    win32::begin_call();
     if (name == nullptr) {
         win32::fail(ERROR_INVALID_PARAMETER);
         return 0;

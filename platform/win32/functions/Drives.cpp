@@ -2,6 +2,7 @@
 // Quorvane - the drives: which are mapped, what kind each is, its label.
 #include "platform/win32/Windows.h"
 #include "platform/win32/functions/LastError.h"
+#include "platform/win32/rules/CodePage.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
 
@@ -40,6 +41,7 @@ void copy_cut_to(LPSTR buffer, DWORD size, std::string const& text)
 
 DWORD GetLogicalDrives()
 {
+    win32::begin_call();
     DWORD drives = 0;
     for (char letter : win32::mapped_drives())
         drives |= DWORD { 1 } << (letter - 'a');
@@ -48,6 +50,7 @@ DWORD GetLogicalDrives()
 
 UINT GetDriveTypeA(LPCSTR root)
 {
+    win32::begin_call();
     auto const letter = letter_of_root(root);
     if (!letter)
         return DRIVE_NO_ROOT_DIR;
@@ -65,6 +68,7 @@ UINT GetDriveTypeA(LPCSTR root)
 BOOL GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LPDWORD serial_number,
     LPDWORD max_component_length, LPDWORD file_system_flags, LPSTR file_system_name, DWORD file_system_name_size)
 {
+    win32::begin_call();
     auto const letter = letter_of_root(root);
     if (!letter)
         return fail(ERROR_DIR_NOT_ROOT);
@@ -73,7 +77,7 @@ BOOL GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_siz
         return fail(ERROR_PATH_NOT_FOUND);
     struct stat info {};
     if (volume->root_info(info) != 0)
-        return fail(ERROR_NOT_READY);
+        return fail(ERROR_NOT_READY, win32::code_page_from_utf8(volume->problem()));
 
     copy_cut_to(volume_name, volume_name_size, volume->label());
     if (serial_number != nullptr)

@@ -26,6 +26,12 @@ DWORD no_attributes(DWORD error)
     return INVALID_FILE_ATTRIBUTES;
 }
 
+DWORD no_attributes(win32::Failure const& failure)
+{
+    fail(failure);
+    return INVALID_FILE_ATTRIBUTES;
+}
+
 // Copies a resolved file over another so that the target is never left half
 // written: within one volume by the volume, else through the bytes in
 // memory. Gives 0 or an errno.
@@ -43,16 +49,17 @@ int copy_file_into_place(win32::ResolvedName const& source, win32::ResolvedName 
 
 BOOL CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
 {
+    win32::begin_call();
     auto const source = resolve_name(existing_name, NameUse::File);
     if (source.error != ERROR_SUCCESS)
-        return fail(source.error);
+        return fail(source.failure());
     if (!source.exists)
         return fail(ERROR_FILE_NOT_FOUND);
     if (source.is_folder() || source.is_special())
         return fail(ERROR_ACCESS_DENIED);
     auto const target = resolve_name(new_name, NameUse::File);
     if (target.error != ERROR_SUCCESS)
-        return fail(target.error);
+        return fail(target.failure());
     if (target.is_folder() || target.is_special())
         return fail(ERROR_ACCESS_DENIED);
     if (target.exists && fail_if_exists)
@@ -71,9 +78,10 @@ BOOL CopyFileA(LPCSTR existing_name, LPCSTR new_name, BOOL fail_if_exists)
 
 BOOL DeleteFileA(LPCSTR name)
 {
+    win32::begin_call();
     auto const path = resolve_name(name, NameUse::File);
     if (path.error != ERROR_SUCCESS)
-        return fail(path.error);
+        return fail(path.failure());
     if (!path.exists)
         return fail(ERROR_FILE_NOT_FOUND);
     if (path.is_folder() || path.is_read_only())
@@ -85,23 +93,25 @@ BOOL DeleteFileA(LPCSTR name)
 
 BOOL MoveFileA(LPCSTR existing_name, LPCSTR new_name)
 {
+    win32::begin_call();
     return MoveFileExA(existing_name, new_name, MOVEFILE_COPY_ALLOWED);
 }
 
 BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags)
 {
+    win32::begin_call();
     if ((flags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) != 0)
         return fail(ERROR_INVALID_PARAMETER);
     auto const source = resolve_name(existing_name, NameUse::File);
     if (source.error != ERROR_SUCCESS)
-        return fail(source.error);
+        return fail(source.failure());
     if (!source.exists)
         return fail(ERROR_FILE_NOT_FOUND);
     if (source.is_root)
         return fail(ERROR_ACCESS_DENIED);
     auto const target = resolve_name(new_name, NameUse::File);
     if (target.error != ERROR_SUCCESS)
-        return fail(target.error);
+        return fail(target.failure());
     if (source.is_folder() && win32::is_current_directory(source))
         return fail(ERROR_SHARING_VIOLATION);
 
@@ -127,10 +137,15 @@ BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags)
     }
     int const renamed = same_volume ? source.volume->rename(source.host, destination) : EXDEV;
     if (renamed == 0) {
-        // The rename is done whatever the flush gives: reporting a failure
-        // now would tell the caller the name had not moved.
-        if (write_through)
-            target.volume->flush_folder(target.parent_host);
+        // A write-through move promises the new name is on the disk when the
+        // call returns. If the folder cannot be written through, that
+        // promise is broken: the call fails with the flush's error, though
+        // the name has moved (as far as the drive shows now), so that the
+        // caller does not count on a rename a crash could undo.
+        if (write_through) {
+            if (int const error_number = target.volume->flush_folder(target.parent_host))
+                return fail_errno(error_number);
+        }
         return TRUE;
     }
     if (renamed != EXDEV)
@@ -149,9 +164,10 @@ BOOL MoveFileExA(LPCSTR existing_name, LPCSTR new_name, DWORD flags)
 
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes)
 {
+    win32::begin_call();
     auto const path = resolve_name(name, NameUse::Folder);
     if (path.error != ERROR_SUCCESS)
-        return fail(path.error);
+        return fail(path.failure());
     if (!path.exists)
         return fail(ERROR_FILE_NOT_FOUND);
     if (int const error_number
@@ -162,9 +178,10 @@ BOOL SetFileAttributesA(LPCSTR name, DWORD attributes)
 
 DWORD GetFileAttributesA(LPCSTR name)
 {
+    win32::begin_call();
     auto const path = resolve_name(name, NameUse::Folder);
     if (path.error != ERROR_SUCCESS)
-        return no_attributes(path.error);
+        return no_attributes(path.failure());
     if (!path.exists)
         return no_attributes(ERROR_FILE_NOT_FOUND);
     // "file.txt\" names a folder that is not there.

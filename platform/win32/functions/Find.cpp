@@ -10,7 +10,7 @@
 #include "platform/win32/Windows.h"
 #include "platform/win32/functions/LastError.h"
 #include "platform/win32/rules/CodePage.h"
-#include "platform/win32/rules/ErrnoMap.h"
+#include "platform/win32/volumes/VolumeFailure.h"
 #include "platform/win32/rules/FileAttributes.h"
 #include "platform/win32/rules/NameCompare.h"
 #include "platform/win32/rules/Paths.h"
@@ -29,6 +29,12 @@ namespace {
 HANDLE no_handle(DWORD error)
 {
     SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+HANDLE no_handle(win32::Failure const& failure)
+{
+    fail(failure);
     return INVALID_HANDLE_VALUE;
 }
 
@@ -80,12 +86,14 @@ std::optional<win32::VolumeEntry> folder_entry(win32::Volume& volume, std::strin
 
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
 {
+    win32::begin_call();
     return FindFirstFileExA(pattern, FindExInfoStandard, data, FindExSearchNameMatch, nullptr, 0);
 }
 
 HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS info_level, void* find_data, FINDEX_SEARCH_OPS search_op,
     void* search_filter, DWORD additional_flags)
 {
+    win32::begin_call();
     auto* data = static_cast<WIN32_FIND_DATAA*>(find_data);
     if (data == nullptr || search_filter != nullptr || additional_flags != 0
         || (info_level != FindExInfoStandard && info_level != FindExInfoBasic)
@@ -93,7 +101,7 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS info_level, void* fin
         return no_handle(ERROR_INVALID_PARAMETER);
     auto const path = win32::resolve_name(pattern, win32::NameUse::Pattern);
     if (path.error != ERROR_SUCCESS)
-        return no_handle(path.error);
+        return no_handle(path.failure());
     if (path.given_name.empty())
         return no_handle(ERROR_FILE_NOT_FOUND);
 
@@ -116,7 +124,7 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS info_level, void* fin
     auto const matches = [&path](std::string_view name) { return win32::name_matches(path.given_name, name); };
     if (int const error_number = volume.list_matching(
             folder, path.given_name, matches, search_op == FindExSearchLimitToDirectories, listed))
-        return no_handle(win32::error_from_errno(error_number));
+        return no_handle(win32::failure_from_errno(error_number));
     entries.reserve(entries.size() + listed.size());
     for (win32::VolumeEntry const& found : listed)
         entries.push_back(entry_of(found.name, found.attributes, found.info));
@@ -140,6 +148,7 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS info_level, void* fin
 
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data)
 {
+    win32::begin_call();
     auto* listing = win32::listing_of(find);
     if (listing == nullptr || data == nullptr)
         return fail(ERROR_INVALID_HANDLE);
@@ -151,6 +160,7 @@ BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data)
 
 BOOL FindClose(HANDLE find)
 {
+    win32::begin_call();
     if (win32::listing_of(find) == nullptr || !win32::remove_handle(find))
         return fail(ERROR_INVALID_HANDLE);
     return TRUE;

@@ -2,7 +2,7 @@
 // Quorvane - opening files and reading and writing them through handles.
 #include "platform/win32/Windows.h"
 #include "platform/win32/functions/LastError.h"
-#include "platform/win32/rules/ErrnoMap.h"
+#include "platform/win32/volumes/VolumeFailure.h"
 #include "platform/win32/state/HandleTable.h"
 #include "platform/win32/state/NameResolution.h"
 #include "platform/win32/syscalls/ReadWrite.h"
@@ -25,6 +25,12 @@ HANDLE no_handle(DWORD error)
     return INVALID_HANDLE_VALUE;
 }
 
+HANDLE no_handle(win32::Failure const& failure)
+{
+    fail(failure);
+    return INVALID_HANDLE_VALUE;
+}
+
 bool truncates(DWORD creation_disposition)
 {
     return creation_disposition == CREATE_ALWAYS || creation_disposition == TRUNCATE_EXISTING;
@@ -35,6 +41,7 @@ bool truncates(DWORD creation_disposition)
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share_mode*/, void* security_attributes,
     DWORD creation_disposition, DWORD flags_and_attributes, HANDLE template_file)
 {
+    win32::begin_call();
     if (security_attributes != nullptr || template_file != nullptr)
         return no_handle(ERROR_NOT_SUPPORTED);
     if (creation_disposition < CREATE_NEW || creation_disposition > TRUNCATE_EXISTING)
@@ -47,7 +54,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share_mode*/, void* securi
     bool const as_spelled = (flags_and_attributes & FILE_FLAG_POSIX_SEMANTICS) != 0;
     auto const path = resolve_name(name, as_spelled ? NameUse::FileAsSpelled : NameUse::File);
     if (path.error != ERROR_SUCCESS)
-        return no_handle(path.error);
+        return no_handle(path.failure());
     if (path.exists && creation_disposition == CREATE_NEW)
         return no_handle(ERROR_FILE_EXISTS);
     // A folder cannot be opened as a file, nor a FIFO, socket or device.
@@ -78,12 +85,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share_mode*/, void* securi
 
     int fd = -1;
     if (int const error_number = path.volume->open(path.host, flags, mode, fd)) {
-        if (error_number == EEXIST && creation_disposition == CREATE_NEW)
-            return no_handle(ERROR_FILE_EXISTS);
-        // The folder went away after the name was resolved.
-        if (error_number == ENOENT && (flags & O_CREAT) != 0)
-            return no_handle(ERROR_PATH_NOT_FOUND);
-        return no_handle(win32::error_from_errno(error_number));
+        // A name made meanwhile is 80; a folder gone since the name was
+        // resolved is 3.
+        return no_handle(
+            win32::failure_from_errno(error_number, (flags & O_CREAT) != 0 ? win32::ErrnoUse::Create : win32::ErrnoUse::Plain));
     }
     struct stat opened {};
     if (win32::sys_calls().fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
@@ -100,6 +105,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share_mode*/, void* securi
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read, void* overlapped)
 {
+    win32::begin_call();
     if (bytes_read != nullptr)
         *bytes_read = 0;
     if (overlapped != nullptr)
@@ -134,6 +140,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_rea
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written, void* overlapped)
 {
+    win32::begin_call();
     if (bytes_written != nullptr)
         *bytes_written = 0;
     if (overlapped != nullptr)
@@ -158,6 +165,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_
 
 DWORD GetFileSize(HANDLE file, LPDWORD file_size_high)
 {
+    win32::begin_call();
     auto const* open_file = win32::open_file_of(file);
     if (open_file == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -181,6 +189,7 @@ DWORD GetFileSize(HANDLE file, LPDWORD file_size_high)
 
 BOOL FlushFileBuffers(HANDLE file)
 {
+    win32::begin_call();
     auto* open_file = win32::open_file_of(file);
     if (open_file == nullptr)
         return fail(ERROR_INVALID_HANDLE);
@@ -195,6 +204,7 @@ BOOL FlushFileBuffers(HANDLE file)
 
 BOOL CloseHandle(HANDLE object)
 {
+    win32::begin_call();
     auto const* open_file = win32::open_file_of(object);
     if (open_file == nullptr)
         return fail(ERROR_INVALID_HANDLE);

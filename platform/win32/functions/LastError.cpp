@@ -4,7 +4,7 @@
 
 #include "platform/win32/Failure.h"
 #include "platform/win32/Windows.h"
-#include "platform/win32/rules/ErrnoMap.h"
+#include "platform/win32/volumes/VolumeFailure.h"
 
 namespace {
 
@@ -48,9 +48,20 @@ Failure last_failure()
     return { last_error, last_sentence };
 }
 
+BOOL fail(Failure const& failure)
+{
+    return fail(failure.code, failure.sentence);
+}
+
 BOOL fail_errno(int error_number)
 {
-    return fail(error_from_errno(error_number));
+    return fail(failure_from_errno(error_number));
+}
+
+void begin_call()
+{
+    last_sentence.clear();
+    forget_volume_sentence();
 }
 
 }

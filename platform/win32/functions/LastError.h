@@ -2,6 +2,7 @@
 // Quorvane - setting the last error from inside the file layer.
 #pragma once
 
+#include "platform/win32/Failure.h"
 #include "platform/win32/Types.h"
 
 #include <string>
@@ -15,7 +16,16 @@ BOOL fail(DWORD code);
 // win32::last_failure() gives with the code.
 BOOL fail(DWORD code, std::string sentence);
 
-// As fail(), with the code the errno table gives for `error_number`.
+// Sets the last failure whole, code and sentence (as kept before a step
+// that must not lose it, such as removing a temporary file).
+BOOL fail(Failure const& failure);
+
+// Fails with a volume's errno: the code and the volume's sentence for it
+// (volumes/VolumeFailure.h, the one place where errno becomes a code).
 BOOL fail_errno(int error_number);
+
+// Every exported function of the layer starts with this: the sentence of
+// the call before goes (the code stays, as GetLastError() keeps it).
+void begin_call();
 
 }

@@ -5,7 +5,7 @@
 #include "platform/win32/Windows.h"
 #include "platform/win32/functions/LastError.h"
 #include "platform/win32/rules/CodePage.h"
-#include "platform/win32/rules/ErrnoMap.h"
+#include "platform/win32/volumes/VolumeFailure.h"
 #include "platform/win32/rules/NameCompare.h"
 #include "platform/win32/state/NameResolution.h"
 
@@ -34,14 +34,15 @@ void NameListing::reorder(std::vector<std::uint32_t> const& order)
 
 BOOL list_names(LPCSTR pattern, DWORD mask, DWORD wanted, NameListing& names)
 {
+    win32::begin_call();
     auto const path = resolve_name(pattern, NameUse::Pattern);
     if (path.error != ERROR_SUCCESS)
-        return fail(path.error);
+        return fail(path.failure());
     if (path.given_name.empty())
         return fail(ERROR_FILE_NOT_FOUND);
     std::shared_ptr<FolderNames const> listed;
     if (int const error_number = path.volume->list_names(path.parent_host, listed))
-        return fail(error_from_errno(error_number));
+        return win32::fail_errno(error_number);
     mask &= FolderNames::kind_attributes;
     for (std::size_t index = 0; index < listed->size(); ++index) {
         if ((listed->attributes(index) & mask) != (wanted & mask))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/win32/functions/WholeFile.h"
 
+#include "platform/win32/functions/LastError.h"
 #include "platform/win32/rules/TemporaryNames.h"
 #include "platform/win32/Windows.h"
 
@@ -105,9 +106,11 @@ BOOL stop(WholeFileFailure step, WholeFileFailure* failed)
 // error.
 BOOL give_up(std::string const& temporary, WholeFileFailure step, WholeFileFailure* failed)
 {
-    DWORD const error = GetLastError();
+    Failure const failure = last_failure();
+    // Ignored: a temporary file left behind is a leftover the next start
+    // removes, and the failure reported is the one that stopped the write.
     DeleteFileA(temporary.c_str());
-    SetLastError(error);
+    fail(failure);
     return stop(step, failed);
 }
 
@@ -116,6 +119,7 @@ BOOL give_up(std::string const& temporary, WholeFileFailure step, WholeFileFailu
 BOOL write_whole_file(std::string const& file_name, std::initializer_list<std::span<std::uint8_t const>> parts,
     DWORD move_flags, WholeFileFailure* failed)
 {
+    win32::begin_call();
     if (failed)
         *failed = WholeFileFailure::None;
     bool const replacing = (move_flags & MOVEFILE_REPLACE_EXISTING) != 0;
@@ -139,9 +143,10 @@ BOOL write_whole_file(std::string const& file_name, std::initializer_list<std::s
     bool written = std::all_of(parts.begin(), parts.end(), [file](auto part) { return write_part(file, part); })
         && FlushFileBuffers(file);
     if (!written) {
-        DWORD const error = GetLastError();
+        Failure const failure = last_failure();
+        // Ignored: the write failed already, and that is what is reported.
         CloseHandle(file);
-        SetLastError(error);
+        fail(failure);
         return give_up(temporary, WholeFileFailure::Write, failed);
     }
     // The close can be where a delayed write fails.

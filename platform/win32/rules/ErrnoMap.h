@@ -7,7 +7,8 @@
 namespace win32 {
 
 // The Win32 code for a failed system call's errno, from one table
-// (ErrnoMap.cpp). An errno the table lacks gives ERROR_GEN_FAILURE (31),
+// (ErrnoMap.cpp). The layer asks it in one place only, where a volume's
+// errno becomes a failure with its sentence (volumes/VolumeFailure.h). An errno the table lacks gives ERROR_GEN_FAILURE (31),
 // the code Win32 reports for a failure it has no better name for.
 //
 // Some causes have more than one Win32 code, and the call decides: a missing

@@ -3,11 +3,10 @@
 #include "platform/win32/state/NameResolution.h"
 
 #include "platform/win32/rules/CodePage.h"
-#include "platform/win32/rules/ErrnoMap.h"
 #include "platform/win32/rules/FileAttributes.h"
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
-#include "platform/win32/volumes/DriveNotice.h"
+#include "platform/win32/volumes/VolumeFailure.h"
 
 #include <cerrno>
 #include <cstring>
@@ -32,12 +31,12 @@ bool valid_component(std::string_view component, bool wildcards_allowed)
     return true;
 }
 
-// The code of a lookup on the way to the last component that failed.
-DWORD error_on_the_way(int error_number)
+// The name fails as the volume's errno does, with its sentence.
+void fail_as(ResolvedName& path, int error_number, ErrnoUse use)
 {
-    if (error_number == ENOENT || error_number == ENOTDIR)
-        return ERROR_PATH_NOT_FOUND;
-    return error_from_errno(error_number);
+    Failure failure = failure_from_errno(error_number, use);
+    path.error = failure.code;
+    path.sentence = std::move(failure.sentence);
 }
 
 }
@@ -83,11 +82,10 @@ ResolvedName resolve_name(LPCSTR name, NameUse use)
     }
     Volume& volume = *path.volume;
     if (volume.root_info(path.info) != 0) {
-        // A name on the drive failed: the user is told why, which the drive
+        // A name on the drive failed: the failure says why, which the drive
         // box asking after the drive does not do.
-        if (std::string const why = volume.problem(); !why.empty())
-            note_drive_notice(why);
         path.error = ERROR_NOT_READY;
+        path.sentence = code_page_from_utf8(volume.problem());
         return path;
     }
 
@@ -114,7 +112,7 @@ ResolvedName resolve_name(LPCSTR name, NameUse use)
     for (std::size_t i = 0; i < folders_on_the_way; ++i) {
         VolumeEntry const entry = volume.find(path.host, path.info, utf8_from_code_page(components[i]));
         if (entry.error_number != 0) {
-            path.error = error_on_the_way(entry.error_number);
+            fail_as(path, entry.error_number, ErrnoUse::FolderOnTheWay);
             return path;
         }
         if (!S_ISDIR(entry.info.st_mode)) {
@@ -148,7 +146,7 @@ ResolvedName resolve_name(LPCSTR name, NameUse use)
     } else if (entry.error_number == ENOENT) {
         path.host = volume.join(path.parent_host, path.given_name);
     } else {
-        path.error = error_from_errno(entry.error_number);
+        fail_as(path, entry.error_number, ErrnoUse::Plain);
         return path;
     }
     if ((use == NameUse::File || use == NameUse::FileAsSpelled) && path.trailing_separator && !path.is_folder())

@@ -10,6 +10,7 @@
 // given, so a new file or folder is made as the caller spelt it.
 #pragma once
 
+#include "platform/win32/Failure.h"
 #include "platform/win32/Types.h"
 #include "platform/win32/volumes/Volume.h"
 
@@ -43,6 +44,9 @@ struct ResolvedName {
     // folder is missing 21 (as a drive with no medium), a folder that cannot
     // be searched 5.
     DWORD error = ERROR_SUCCESS;
+    // What the volume said of that error, in the code page (a drive that
+    // is a file but not a disk image says what the file is); often empty.
+    std::string sentence;
     // The full Windows path in the spelling given, as GetFullPathNameA
     // gives it.
     std::string windows;
@@ -61,6 +65,9 @@ struct ResolvedName {
     // The volume's information and Windows attributes, when it exists.
     struct stat info {};
     DWORD attributes = 0;
+
+    // The error with its sentence, as the layer reports it.
+    Failure failure() const { return { error, sentence }; }
 
     bool is_folder() const { return exists && S_ISDIR(info.st_mode); }
     // A FIFO, socket or device: Windows has no such files, and opening one

@@ -12,7 +12,7 @@
 #include "platform/win32/testing/ReadThroughLayer.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
-#include "platform/win32/volumes/DriveNotice.h"
+#include "platform/win32/Failure.h"
 #include "platform/win32/volumes/VolumeRegistry.h"
 #include "platform/win32/volumes/qemu/RuntimeFolder.h"
 
@@ -101,14 +101,13 @@ TEST(ContainerImage, StreamOptimisedVmdkIsShownAndWrittenToNothing)
         { "MoveFileA", [] { return MoveFileA("c:\\logo.sys", "c:\\logo.old"); } },
     };
     for (auto const& [name, call] : writes) {
-        win32::take_drive_notice();
         SetLastError(Untouched);
         EXPECT_EQ(outcome(static_cast<DWORD>(call())), (Outcome { FALSE, ERROR_WRITE_PROTECT })) << name;
-        auto const notice = win32::take_drive_notice();
-        ASSERT_TRUE(notice.has_value()) << name;
-        EXPECT_NE(notice->find(made.container), std::string::npos) << *notice;
-        EXPECT_NE(notice->find("stream-optimised VMware VMDK image"), std::string::npos) << *notice;
-        EXPECT_NE(notice->find("written once"), std::string::npos) << *notice;
+        std::string const notice = win32::last_failure().sentence;
+        ASSERT_FALSE(notice.empty()) << name;
+        EXPECT_NE(notice.find(made.container), std::string::npos) << notice;
+        EXPECT_NE(notice.find("stream-optimised VMware VMDK image"), std::string::npos) << notice;
+        EXPECT_NE(notice.find("written once"), std::string::npos) << notice;
     }
     EXPECT_EQ(read_through_layer("c:\\logo.sys"), "START");
     EXPECT_TRUE(win32::testing::read_host_file(made.container) == before) << "the image changed";
@@ -182,15 +181,14 @@ TEST(ContainerImage, AMachineStartsWhileTheDriveIsShownAndAChangeWaitsForItsEnd)
             for (auto const& call : std::vector<std::function<BOOL()>> {
                      [] { return CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE); },
                      [] { return DeleteFileA("c:\\windows\\logow.sys"); } }) {
-                win32::take_drive_notice();
                 SetLastError(Untouched);
                 EXPECT_EQ(outcome(static_cast<DWORD>(call())), (Outcome { FALSE, ERROR_SHARING_VIOLATION }));
-                auto const notice = win32::take_drive_notice();
-                ASSERT_TRUE(notice.has_value());
-                EXPECT_NE(notice->find(made.container), std::string::npos) << *notice;
-                EXPECT_NE(notice->find("(qemu-system-x86_64, process " + std::to_string(machine.pid())), std::string::npos)
-                    << *notice;
-                EXPECT_NE(notice->find("Shut the virtual machine down first"), std::string::npos) << *notice;
+                std::string const notice = win32::last_failure().sentence;
+                ASSERT_FALSE(notice.empty());
+                EXPECT_NE(notice.find(made.container), std::string::npos) << notice;
+                EXPECT_NE(notice.find("(qemu-system-x86_64, process " + std::to_string(machine.pid())), std::string::npos)
+                    << notice;
+                EXPECT_NE(notice.find("Shut the virtual machine down first"), std::string::npos) << notice;
             }
             win32::let_images_go();
             EXPECT_EQ(read_through_layer("c:\\windows\\logow.sys"), "SHUTTING");
@@ -279,9 +277,8 @@ TEST(ContainerImage, ADaemonThatIsGoneIsStartedAgain)
         std::vector<pid_t> const daemons = own_daemons();
         ASSERT_EQ(daemons.size(), 1u) << name;
         kill_daemon(daemons.front());
-        win32::take_drive_notice();
         EXPECT_TRUE(CopyFileA(source, "c:\\logo.sys", FALSE)) << name << ": " << GetLastError() << " "
-                                                             << win32::take_drive_notice().value_or("");
+                                                             << win32::last_failure().sentence;
         EXPECT_EQ(read_through_layer("c:\\logo.sys"), written) << name;
     }
     // Gone, and no other can be started: the write fails, saying that
@@ -297,12 +294,11 @@ TEST(ContainerImage, ADaemonThatIsGoneIsStartedAgain)
                 return ENOENT;
             return spawn(pid, file, actions, attributes, argv, envp);
         };
-        win32::take_drive_notice();
         EXPECT_FALSE(CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE));
-        auto const notice = win32::take_drive_notice();
-        ASSERT_TRUE(notice.has_value());
-        EXPECT_NE(notice->find("QEMU cannot open the disk image " + made.container), std::string::npos) << *notice;
-        EXPECT_NE(notice->find("cannot be started: No such file or directory"), std::string::npos) << *notice;
+        std::string const notice = win32::last_failure().sentence;
+        ASSERT_FALSE(notice.empty());
+        EXPECT_NE(notice.find("QEMU cannot open the disk image " + made.container), std::string::npos) << notice;
+        EXPECT_NE(notice.find("cannot be started: No such file or directory"), std::string::npos) << notice;
     }
     win32::let_images_go();
     EXPECT_TRUE(own_daemons().empty());

@@ -11,10 +11,11 @@
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
 #include "platform/win32/syscalls/SysCalls.h"
-#include "platform/win32/volumes/DriveNotice.h"
+#include "platform/win32/Failure.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fcntl.h>
@@ -452,23 +453,27 @@ TEST(ImageDrive, ImagesItCannotReadAreDrivesWithNoMedium)
         TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
         drives.map_image(path);
         std::string const before = win32::testing::read_host_file(path);
-        win32::take_drive_notice();
 
         EXPECT_EQ(GetDriveTypeA("c:\\"), DRIVE_REMOVABLE) << c.name;
         // Asking after the drive, as the drive box does, tells the user
         // nothing yet.
-        EXPECT_FALSE(win32::take_drive_notice().has_value()) << c.name;
+        EXPECT_EQ(win32::last_failure().sentence, "") << c.name;
         SetLastError(Untouched);
         EXPECT_EQ(outcome(GetFileAttributesA("c:\\logo.sys")), (Outcome { INVALID_FILE_ATTRIBUTES, ERROR_NOT_READY })) << c.name;
         SetLastError(Untouched);
         EXPECT_EQ(outcome(CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE)), (Outcome { FALSE, ERROR_NOT_READY })) << c.name;
         SetLastError(Untouched);
         EXPECT_EQ(outcome(CreateDirectoryA("c:\\temp", nullptr)), (Outcome { FALSE, ERROR_NOT_READY })) << c.name;
-        auto const notice = win32::take_drive_notice();
-        ASSERT_TRUE(notice.has_value()) << c.name;
-        EXPECT_NE(notice->find(path), std::string::npos) << c.name << ": " << *notice;
+        std::string const notice = win32::last_failure().sentence;
+        ASSERT_FALSE(notice.empty()) << c.name;
+        EXPECT_NE(notice.find(path), std::string::npos) << c.name << ": " << notice;
         for (char const* words : c.told)
-            EXPECT_NE(notice->find(words), std::string::npos) << c.name << ": " << *notice;
+            EXPECT_NE(notice.find(words), std::string::npos) << c.name << ": " << notice;
+        // The reason belongs to that failure: the next call, failing on
+        // another drive for a reason of its own, has none of it.
+        EXPECT_EQ(outcome(GetFileAttributesA("d:\\missing.bmp")), (Outcome { INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND }))
+            << c.name;
+        EXPECT_EQ(win32::last_failure().sentence, "") << c.name;
         EXPECT_TRUE(win32::testing::read_host_file(path) == before) << c.name << ": the file changed";
         std::filesystem::remove(path);
     }
@@ -482,14 +487,13 @@ TEST(ImageDrive, ADriveWhoseImageIsGoneNamesIt)
     TempDrives drives({ 'd' });
     std::string const path = drives.base() + "/gone/win98.qcow2";
     drives.map_image(path);
-    win32::take_drive_notice();
     SetLastError(Untouched);
     EXPECT_EQ(outcome(GetFileAttributesA("c:\\logo.sys")), (Outcome { INVALID_FILE_ATTRIBUTES, ERROR_NOT_READY }));
-    auto const notice = win32::take_drive_notice();
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_NE(notice->find(path), std::string::npos) << *notice;
-    EXPECT_NE(notice->find("No such file or directory"), std::string::npos) << *notice;
-    EXPECT_NE(notice->find("drive map"), std::string::npos) << *notice;
+    std::string const notice = win32::last_failure().sentence;
+    ASSERT_FALSE(notice.empty());
+    EXPECT_NE(notice.find(path), std::string::npos) << notice;
+    EXPECT_NE(notice.find("No such file or directory"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("drive map"), std::string::npos) << notice;
 }
 
 // What a running virtual machine does to its disk image, in another
@@ -609,16 +613,15 @@ TEST_P(HeldImageTest, RefusesEveryWriteAndChangesNothing)
         HeldImage const held(image.path(), GetParam());
         ASSERT_TRUE(held.held());
         for (Write const& write : writes) {
-            win32::take_drive_notice();
             SetLastError(Untouched);
             EXPECT_EQ(outcome(static_cast<DWORD>(write.call())), (Outcome { FALSE, ERROR_SHARING_VIOLATION })) << write.name;
-            auto const notice = win32::take_drive_notice();
-            ASSERT_TRUE(notice.has_value()) << write.name;
-            EXPECT_NE(notice->find(image.path()), std::string::npos) << *notice;
-            EXPECT_NE(notice->find("Shut the virtual machine down first"), std::string::npos) << *notice;
+            std::string const notice = win32::last_failure().sentence;
+            ASSERT_FALSE(notice.empty()) << write.name;
+            EXPECT_NE(notice.find(image.path()), std::string::npos) << notice;
+            EXPECT_NE(notice.find("Shut the virtual machine down first"), std::string::npos) << notice;
             // A lock names no process; the holder is found by its open
             // descriptor.
-            EXPECT_NE(notice->find("process " + std::to_string(held.pid())), std::string::npos) << *notice;
+            EXPECT_NE(notice.find("process " + std::to_string(held.pid())), std::string::npos) << notice;
         }
         EXPECT_EQ(read_through_layer("c:\\windows\\logow.sys"), "SHUTTING");
         EXPECT_TRUE(image.bytes() == before) << "the image changed while it was held";
@@ -697,20 +700,125 @@ TEST(ImageInUse, ACheckThatCannotTellRefusesTheWrite)
             return answer;
         };
 
-        win32::take_drive_notice();
         SetLastError(Untouched);
         BOOL const copied = CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE);
-        auto const notice = win32::take_drive_notice();
+        std::string const notice = win32::last_failure().sentence;
         if (c.refused) {
             EXPECT_EQ(outcome(static_cast<DWORD>(copied)), (Outcome { FALSE, ERROR_SHARING_VIOLATION })) << c.name;
-            ASSERT_TRUE(notice.has_value()) << c.name;
-            EXPECT_NE(notice->find("cannot tell"), std::string::npos) << *notice;
-            EXPECT_NE(notice->find("Run Quorvane as the image's owner"), std::string::npos) << *notice;
+            ASSERT_FALSE(notice.empty()) << c.name;
+            EXPECT_NE(notice.find("cannot tell"), std::string::npos) << notice;
+            EXPECT_NE(notice.find("Run Quorvane as the image's owner"), std::string::npos) << notice;
             EXPECT_TRUE(image.bytes() == before) << c.name << ": the image changed";
         } else {
             EXPECT_TRUE(copied) << c.name << ": error " << GetLastError();
             EXPECT_EQ(image.read_file("logo.sys"), "NEW") << c.name;
         }
+    }
+}
+
+// An mtools program whose end cannot be waited for is neither left running
+// nor left as a dead process's entry: it is stopped and reaped, and the
+// call that ran it fails.
+TEST(ImageMtools, AProgramWhoseEndCannotBeWaitedForIsStoppedAndReaped)
+{
+    for (int const error_number : { ECHILD, EINVAL }) {
+        SCOPED_TRACE(std::strerror(error_number));
+        TempDrives drives({ 'd' });
+        DiskImage const image(drives.base() + "/win98.img", ImageKind::PartitionedFat16);
+        image.write_file("logo.sys", "START");
+        drives.map_image(image.path());
+        std::vector<pid_t> children;
+        {
+            win32::ScopedSysCalls calls;
+            calls->waitpid = [&children, error_number, waitpid = calls->waitpid](pid_t pid, int* status, int options) {
+                if (std::find(children.begin(), children.end(), pid) == children.end()) {
+                    children.push_back(pid);
+                    errno = error_number;
+                    return pid_t { -1 };
+                }
+                return waitpid(pid, status, options);
+            };
+            SetLastError(ERROR_SUCCESS);
+            EXPECT_EQ(GetFileAttributesA("c:\\logo.sys"), INVALID_FILE_ATTRIBUTES);
+            EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+        }
+        ASSERT_FALSE(children.empty());
+        for (pid_t const child : children) {
+            int status = 0;
+            errno = 0;
+            EXPECT_EQ(::waitpid(child, &status, WNOHANG), -1) << "process " << child << " is still there";
+            EXPECT_EQ(errno, ECHILD);
+        }
+    }
+}
+
+// A probe of the in-use check that fails is no answer: the image may be
+// held, so the write is refused, and the sentence says that the image's
+// use could not be checked and why.
+TEST(ImageInUse, AProbeThatFailsRefusesTheWrite)
+{
+    struct Case {
+        char const* name;
+        char const* why;
+        std::function<void(win32::SysCalls&, struct stat const&)> fail;
+    };
+    auto const on_image = [](struct stat const& image, int fd) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 && info.st_dev == image.st_dev && info.st_ino == image.st_ino;
+    };
+    Case const cases[] = {
+        { "fstat", "its information could not be read",
+            [on_image](win32::SysCalls& calls, struct stat const& image) {
+                auto const fstat = calls.fstat;
+                calls.fstat = [fstat, on_image, image](int fd, struct stat* result) {
+                    if (on_image(image, fd)) {
+                        errno = EIO;
+                        return -1;
+                    }
+                    return fstat(fd, result);
+                };
+            } },
+        { "F_OFD_GETLK", "its locks could not be asked for",
+            [](win32::SysCalls& calls, struct stat const&) {
+                auto const fcntl_lock = calls.fcntl_lock;
+                calls.fcntl_lock = [fcntl_lock](int fd, int command, struct flock* lock) {
+                    if (command == F_OFD_GETLK) {
+                        errno = ENOLCK;
+                        return -1;
+                    }
+                    return fcntl_lock(fd, command, lock);
+                };
+            } },
+        { "flock", "its lock could not be tried",
+            [](win32::SysCalls& calls, struct stat const&) {
+                calls.flock = [](int, int) {
+                    errno = ENOLCK;
+                    return -1;
+                };
+            } },
+    };
+    for (Case const& c : cases) {
+        TempDrives drives({ 'd' });
+        DiskImage const image(drives.base() + "/win98.img", ImageKind::PartitionedFat16);
+        image.write_file("logo.sys", "START");
+        TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
+        drives.map_image(image.path());
+        struct stat image_info {};
+        ASSERT_EQ(::stat(image.path().c_str(), &image_info), 0);
+        ASSERT_EQ(read_through_layer("c:\\logo.sys"), "START") << c.name;
+        std::string const before = image.bytes();
+
+        win32::ScopedSysCalls calls;
+        c.fail(*calls, image_info);
+        SetLastError(Untouched);
+        BOOL const copied = CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE);
+        std::string const sentence = win32::last_failure().sentence;
+        EXPECT_EQ(outcome(static_cast<DWORD>(copied)), (Outcome { FALSE, ERROR_SHARING_VIOLATION })) << c.name;
+        EXPECT_NE(sentence.find(image.path() + " may be in use, and Quorvane could not check"), std::string::npos)
+            << c.name << ": " << sentence;
+        EXPECT_NE(sentence.find(c.why), std::string::npos) << c.name << ": " << sentence;
+        EXPECT_NE(sentence.find("nothing was written"), std::string::npos) << c.name << ": " << sentence;
+        EXPECT_TRUE(image.bytes() == before) << c.name << ": the image changed";
     }
 }
 

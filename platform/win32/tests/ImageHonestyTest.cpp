@@ -12,7 +12,7 @@
 #include "platform/win32/testing/ReadThroughLayer.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/tests/Outcome.h"
-#include "platform/win32/volumes/DriveNotice.h"
+#include "platform/win32/Failure.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,6 @@ TEST(ImageHonesty, AFlushOfTheImageThatFailsFailsTheCallThatWrote)
     };
     long flushes = 0;
     for (Write const& write : writes) {
-        win32::take_drive_notice();
         {
             win32::ScopedSysCalls calls;
             calls->fsync = [&flushes](int) {
@@ -115,9 +114,9 @@ TEST(ImageHonesty, AFlushOfTheImageThatFailsFailsTheCallThatWrote)
             SetLastError(Untouched);
             EXPECT_EQ(outcome(write.call()), (Outcome { FALSE, ERROR_GEN_FAILURE })) << write.name;
         }
-        auto const notice = win32::take_drive_notice();
-        ASSERT_TRUE(notice.has_value()) << write.name;
-        EXPECT_NE(notice->find("could not be written through to its disk"), std::string::npos) << *notice;
+        std::string const notice = win32::last_failure().sentence;
+        ASSERT_FALSE(notice.empty()) << write.name;
+        EXPECT_NE(notice.find("could not be written through to its disk"), std::string::npos) << notice;
     }
     EXPECT_GE(flushes, static_cast<long>(writes.size()));
     EXPECT_TRUE(CopyFileA("d:\\new.bmp", "c:\\windows\\logow.sys", FALSE));
@@ -235,12 +234,11 @@ TEST(ImageHonesty, AFullImageSaysTheDriveIsFull)
             [] { return write_through_handle("c:\\logo.sys", std::string(200 * 1024, 'h')); } },
     };
     for (Write const& write : writes) {
-        win32::take_drive_notice();
         SetLastError(Untouched);
         EXPECT_EQ(outcome(write.call()), (Outcome { FALSE, ERROR_DISK_FULL })) << write.name;
-        auto const notice = win32::take_drive_notice();
-        ASSERT_TRUE(notice.has_value()) << write.name;
-        EXPECT_NE(notice->find(image.path() + " is full"), std::string::npos) << *notice;
+        std::string const notice = win32::last_failure().sentence;
+        ASSERT_FALSE(notice.empty()) << write.name;
+        EXPECT_NE(notice.find(image.path() + " is full"), std::string::npos) << notice;
     }
     EXPECT_EQ(image.read_file("logo.sys"), "OLD LOGO");
     EXPECT_EQ(temporaries_in(image), std::vector<std::string> {});

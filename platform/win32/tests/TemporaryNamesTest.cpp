@@ -105,4 +105,24 @@ TEST(TemporaryNames, WriteThroughMoveFlushesTheFolders)
     }
 }
 
+// A write-through move promises the new name is on the disk: when the
+// folder it lands in cannot be flushed, the call fails with that error,
+// though the name has moved, so that the caller does not count on it.
+TEST(TemporaryNames, WriteThroughMoveWhoseFlushFailsFails)
+{
+    TempDrives drives;
+    TempDrives::write_file(drives.host_path('c', "home/~qv00001.tmp"), "LOGO");
+    {
+        win32::ScopedSysCalls calls;
+        calls->fsync = [](int) {
+            errno = EIO;
+            return -1;
+        };
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(MoveFileExA("c:\\home\\~qv00001.tmp", "c:\\home\\logo.sys", MOVEFILE_WRITE_THROUGH));
+        EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+    }
+    EXPECT_EQ(TempDrives::read_file(drives.host_path('c', "home/logo.sys")), "LOGO") << "the rename itself is done";
+}
+
 }

@@ -15,7 +15,8 @@
 // One error convention for every call: 0 on success, else the errno that
 // says why (ENOENT, EACCES, ENOSPC, ETXTBSY, ...). A volume never sets a
 // Win32 error; the functions above turn the errno into one, once, through
-// the error table (ErrnoMap.h). An entry found carries its errno the same
+// failure_from_errno (VolumeFailure.h). A volume that can say why in words
+// gives its errno through refuse_with(), and the sentence goes with it. An entry found carries its errno the same
 // way, in VolumeEntry::error_number.
 #pragma once
 

@@ -13,7 +13,6 @@
 #include "platform/vcl/controls/Form.h"
 #include "platform/vcl/controls/ReportBox.h"
 #include "platform/vcl/controls/testing/WindowEvents.h"
-#include "platform/win32/volumes/DriveNotice.h"
 
 #include <FL/Fl.H>
 
@@ -119,16 +118,16 @@ TEST_F(Application, ReportShowsTheMessageWithAPeriodCaptionedWithTheTitle)
     }
 }
 
-// What the file layer noted of a drive it could not use is shown below the
-// message, in lines of a message box's width, once.
+// The error's detail (what the file layer said of a drive it could not
+// use) is shown below the message, in lines of a message box's width, and
+// belongs to that error alone.
 TEST_F(Application, ReportShowsWhyADriveFailedBelowTheMessageOnce)
 {
     std::string const why = "The disk image /home/user/vms/win98.img is in use: another program (qemu-system-i386, process 4242) holds a lock on it. Shut the virtual machine down first, then try again.";
-    win32::note_drive_notice(why);
     Report report;
     {
         auto inside = dismiss_next_report(report);
-        application.HandleException(rtl::EFCreateError("c:\\logo.sys"));
+        application.HandleException(rtl::EFCreateError("c:\\logo.sys", why));
     }
     EXPECT_EQ(report.text, "Cannot create file c:\\logo.sys.");
     ASSERT_GE(report.detail.size(), 2u) << "a long detail is broken into lines";

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <csignal>
 #include <fcntl.h>
@@ -131,16 +132,32 @@ std::optional<Holder> other_holder(struct stat const& image, bool writers_only, 
     return found;
 }
 
+// What a lock probe found: held by another process or not, or the probe
+// failed, and then why (never taken as "not held").
+struct LockProbe {
+    bool held = false;
+    std::string failed;
+};
+
+std::string reason(char const* what)
+{
+    return std::string(what) + " (" + std::strerror(errno) + ")";
+}
+
 // flock locks, tried on a descriptor of our own and let go at once.
-bool flocked_by_another(int fd)
+LockProbe flocked_by_another(int fd)
 {
     FileDescriptor const own(sys_calls().open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC, 0));
     if (!own.valid())
-        return false;
-    return sys_calls().flock(own.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        return { false, reason("the image could not be opened again to try its lock") };
+    if (sys_calls().flock(own.get(), LOCK_EX | LOCK_NB) == 0)
+        return {};
+    if (errno == EWOULDBLOCK)
+        return { true, {} };
+    return { false, reason("its lock could not be tried") };
 }
 
-bool locked_by_another(int fd)
+LockProbe locked_by_another(int fd)
 {
     // Open-file-description and POSIX locks: is there one a write lock over
     // the whole file would meet? Neither kind is held by this process.
@@ -149,10 +166,21 @@ bool locked_by_another(int fd)
     probe.l_whence = SEEK_SET;
     probe.l_start = 0;
     probe.l_len = 0;
-    if (sys_calls().fcntl_lock(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
-        return true;
+    if (sys_calls().fcntl_lock(fd, F_OFD_GETLK, &probe) != 0)
+        return { false, reason("its locks could not be asked for") };
+    if (probe.l_type != F_UNLCK)
+        return { true, {} };
 
     return flocked_by_another(fd);
+}
+
+// The answer when the look itself failed: nobody can be said to hold it.
+ImageUser look_failed(std::string why)
+{
+    ImageUser unknown;
+    unknown.cannot_tell = true;
+    unknown.look_failed = std::move(why);
+    return unknown;
 }
 
 }
@@ -161,8 +189,11 @@ std::optional<ImageUser> image_user(int fd)
 {
     struct stat image {};
     if (sys_calls().fstat(fd, &image) != 0)
-        return std::nullopt;
-    if (locked_by_another(fd)) {
+        return look_failed(reason("its information could not be read"));
+    LockProbe const lock = locked_by_another(fd);
+    if (!lock.failed.empty())
+        return look_failed(lock.failed);
+    if (lock.held) {
         ImageUser user;
         user.how = "holds a lock on it";
         bool saw_all = false;
@@ -211,8 +242,11 @@ std::optional<ImageUser> image_user_besides(int fd, pid_t writer)
 {
     struct stat image {};
     if (sys_calls().fstat(fd, &image) != 0)
-        return std::nullopt;
-    if (flocked_by_another(fd)) {
+        return look_failed(reason("its information could not be read"));
+    LockProbe const lock = flocked_by_another(fd);
+    if (!lock.failed.empty())
+        return look_failed(lock.failed);
+    if (lock.held) {
         ImageUser user;
         user.how = "holds a lock on it";
         bool saw_all = false;

@@ -28,12 +28,18 @@ struct ImageUser {
     // machine of another user may be; the layer cannot tell, so it writes
     // nothing.
     bool cannot_tell = false;
+    // With cannot_tell: the look itself failed (the image's information, or
+    // a lock probe on it, could not be had), in words (UTF-8), with the
+    // system's reason. Empty when the look was made and only hidden
+    // processes keep it from an answer.
+    std::string look_failed {};
 };
 
 // Who else holds the image open on `fd` (which must be open read-only): a
 // process with a lock on it (an open-file-description, POSIX or flock
 // lock), or one that has it open for writing; or, when that cannot be
-// known, a user with `cannot_tell` set. Nothing when nobody does.
+// known (hidden processes, or a probe that failed), a user with
+// `cannot_tell` set. Nothing only when the look was made and found nobody.
 std::optional<ImageUser> image_user(int fd);
 
 // The same while the process `writer` (a program of this one's) has the

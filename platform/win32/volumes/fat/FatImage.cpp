@@ -3,7 +3,7 @@
 #include "platform/win32/volumes/fat/FatImage.h"
 
 #include "platform/win32/syscalls/SysCalls.h"
-#include "platform/win32/volumes/DriveNotice.h"
+#include "platform/win32/volumes/VolumeFailure.h"
 #include "platform/win32/volumes/blocks/ImageLock.h"
 
 #include <cerrno>
@@ -126,32 +126,31 @@ void FatImage::check_length_holds_the_file_system()
 
 int FatImage::writable()
 {
-    if (sys_calls().access(m_path.c_str(), W_OK) != 0) {
-        note_drive_notice(name_for_messages() + " may not be written by you, so nothing was changed on it.");
-        return EROFS;
-    }
+    if (sys_calls().access(m_path.c_str(), W_OK) != 0)
+        return refuse_with(EROFS, name_for_messages()
+                + " may not be written by you, so nothing was changed on it. Make the image file writable for you, or run Quorvane as a user who may write it, then try again.");
     std::optional<ImageUser> user;
     if (m_view) {
         std::string notice;
-        if (int const error_number = m_view->begin_write(user, notice); error_number != 0 && !user) {
-            note_drive_notice(notice);
-            return error_number;
-        }
+        if (int const error_number = m_view->begin_write(user, notice); error_number != 0 && !user)
+            return refuse_with(error_number, notice);
     } else {
         user = image_user(m_fd);
     }
-    if (user && user->cannot_tell) {
-        note_drive_notice(name_for_messages() + " may be in use, and Quorvane cannot tell: it belongs to "
+    if (user && user->cannot_tell && !user->look_failed.empty()) {
+        return refuse_with(ETXTBSY, name_for_messages() + " may be in use, and Quorvane could not check: "
+            + user->look_failed
+            + ". Writing under a running virtual machine would damage the drive, so nothing was written. Try again; if this keeps happening, shut down any virtual machine that uses the image first.");
+    } else if (user && user->cannot_tell) {
+        return refuse_with(ETXTBSY, name_for_messages() + " may be in use, and Quorvane cannot tell: it belongs to "
             + owner_of(m_seen)
             + ", and the programs of other users that may have it open are hidden from you. Writing under a running virtual machine would damage the drive, so nothing was written. Run Quorvane as the image's owner, who can tell, or shut the virtual machine down and try again as its owner.");
-        return ETXTBSY;
     } else if (user) {
         std::string who = "another program";
         if (user->pid != 0)
             who += " (" + user->program + ", process " + std::to_string(user->pid) + ")";
-        note_drive_notice(name_for_messages() + " is in use: " + who + " " + user->how
+        return refuse_with(ETXTBSY, name_for_messages() + " is in use: " + who + " " + user->how
             + ". A virtual machine may be running on it, and writing under it would damage the drive, so nothing was written. Shut the virtual machine down first, then try again.");
-        return ETXTBSY;
     }
     return 0;
 }

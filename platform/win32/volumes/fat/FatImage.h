@@ -37,7 +37,7 @@ public:
     bool look(bool& changed);
     // After a look that found the drive usable: 0 when the image may be
     // written now; else ETXTBSY (in use by another program), EROFS or what
-    // the view says, with a notice for the user (DriveNotice.h).
+    // the view says, with a sentence for the user (VolumeFailure.h).
     int writable();
     // The image file as it is after a change of the volume's own, taken as
     // seen when it is still the same file of the same size.

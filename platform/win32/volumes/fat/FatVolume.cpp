@@ -7,7 +7,7 @@
 #include "platform/win32/syscalls/FileDescriptor.h"
 #include "platform/win32/syscalls/ReadWrite.h"
 #include "platform/win32/syscalls/SysCalls.h"
-#include "platform/win32/volumes/DriveNotice.h"
+#include "platform/win32/volumes/VolumeFailure.h"
 #include "platform/win32/volumes/fat/FatEntry.h"
 #include "platform/win32/volumes/fat/FatPaths.h"
 
@@ -198,10 +198,8 @@ int FatVolume::list_matching(std::string const& folder, std::string const& patte
 
 int FatVolume::writable()
 {
-    if (!look_at_image()) {
-        note_drive_notice(problem());
-        return fail_with(ENOMEDIUM);
-    }
+    if (!look_at_image())
+        return fail_with(refuse_with(ENOMEDIUM, problem()));
     if (int const error_number = m_image.writable())
         return fail_with(error_number);
     return 0;
@@ -214,10 +212,14 @@ int FatVolume::change(MtoolsRun const& run, std::vector<std::string> const& touc
         return 0;
     int const error_number = errno_of_mtools_failure(run);
     if (error_number == ENOSPC)
-        note_drive_notice(m_image.name_for_messages()
-            + " is full: there is no room in it for what was written, so that was not written. Delete files on the drive to make room, then try again.");
-    else if (error_number == EIO)
-        note_drive_notice(m_image.name_for_messages() + " could not be changed: " + first_error_line(run));
+        return fail_with(refuse_with(error_number, m_image.name_for_messages()
+            + " is full: there is no room in it for what was written, so that was not written. Delete files on the drive to make room, then try again."));
+    if (error_number == EROFS || error_number == EACCES)
+        return fail_with(refuse_with(error_number, m_image.name_for_messages()
+            + " could not be written, so nothing was changed on it (" + first_error_line(run)
+            + "). Make the image file writable for you, or point the drive at a copy you may write, then try again."));
+    if (error_number == EIO)
+        return fail_with(refuse_with(error_number, m_image.name_for_messages() + " could not be changed: " + first_error_line(run)));
     return fail_with(error_number);
 }
 
@@ -249,9 +251,8 @@ int FatVolume::flushed(int result)
     // it fails.
     if (result != 0)
         return result;
-    note_drive_notice(m_image.name_for_messages() + " could not be written through to its disk ("
-        + std::strerror(error_number) + "), so what was just written to it may be lost.");
-    return fail_with(error_number);
+    return fail_with(refuse_with(error_number, m_image.name_for_messages() + " could not be written through to its disk ("
+        + std::strerror(error_number) + "), so what was just written to it may be lost."));
 }
 
 int FatVolume::open(std::string const& path, int flags, mode_t mode, int& opened)

@@ -200,8 +200,18 @@ MtoolsRun finish(Started& started)
     }
     int status = 0;
     while (sys_calls().waitpid(started.pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return run;
+        if (errno == EINTR)
+            continue;
+        // The program's end cannot be waited for, so what it did cannot be
+        // known: it is stopped and reaped, so that neither a running
+        // program nor a dead one's entry is left behind, and the run fails.
+        int const error_number = errno;
+        sys_calls().kill(started.pid, SIGKILL);
+        while (sys_calls().waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.errors = started.program + ": its end could not be waited for (" + std::strerror(error_number)
+            + "), so it was stopped";
+        return run;
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     int error_number = read_from_start(started.errors.get(), run.errors);

@@ -7,6 +7,7 @@
 #include "platform/win32/syscalls/FileDescriptor.h"
 #include "platform/win32/syscalls/ReadWrite.h"
 #include "platform/win32/syscalls/SysCalls.h"
+#include "platform/win32/volumes/VolumeFailure.h"
 #include "platform/win32/volumes/host/CopyIntoPlace.h"
 #include "platform/win32/volumes/host/FolderListing.h"
 #include "platform/win32/volumes/host/HostLookup.h"
@@ -20,6 +21,20 @@
 namespace win32 {
 
 namespace {
+
+// A change the host refused, in words: the folder's file system is mounted
+// read-only, or the user may not change it. Any other errno passes as it is.
+int refused(int error_number, std::string const& path)
+{
+    if (error_number == EROFS)
+        return refuse_with(EROFS, path
+                + " is on a file system mounted read-only, so nothing was changed there. Mount it writable, or point the drive at a folder you may write, then try again.");
+    if (error_number == EACCES || error_number == EPERM)
+        return refuse_with(error_number, "Quorvane may not change " + path + " (" + std::strerror(error_number)
+                + "), so nothing was changed there. Give your user the right to write that folder and file, or run Quorvane as a user who may, then try again.");
+    return error_number;
+}
+
 
 // The kind of drive a host file system makes, by its statfs magic number.
 UINT drive_type_of_file_system(long type)
@@ -179,7 +194,10 @@ int HostVolume::list_names(std::string const& folder, std::shared_ptr<FolderName
 int HostVolume::open(std::string const& path, int flags, mode_t mode, int& fd)
 {
     fd = sys_calls().open(path.c_str(), flags, mode);
-    return fd < 0 ? errno : 0;
+    if (fd >= 0)
+        return 0;
+    bool const changes = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+    return changes ? refused(errno, path) : errno;
 }
 
 int HostVolume::flush(int fd, bool /*written*/)
@@ -201,7 +219,7 @@ int HostVolume::set_read_only(std::string const& path, struct stat const& info, 
         mode &= static_cast<mode_t>(~0222);
     else
         mode |= S_IWUSR;
-    return sys_calls().chmod(path.c_str(), mode) == 0 ? 0 : errno;
+    return sys_calls().chmod(path.c_str(), mode) == 0 ? 0 : refused(errno, path);
 }
 
 int HostVolume::flush_folder(std::string const& path)
@@ -223,25 +241,25 @@ int HostVolume::rename(std::string const& from, std::string const& to)
     int const error_number = errno;
     struct stat source {};
     if (error_number != EXDEV || target == to || sys_calls().stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode))
-        return error_number;
+        return refused(error_number, from);
     if (int const copied = copy_into_place(from, source.st_mode, target))
-        return copied;
-    return sys_calls().unlink(from.c_str()) == 0 ? 0 : errno;
+        return refused(copied, target);
+    return sys_calls().unlink(from.c_str()) == 0 ? 0 : refused(errno, from);
 }
 
 int HostVolume::unlink(std::string const& path)
 {
-    return sys_calls().unlink(path.c_str()) == 0 ? 0 : errno;
+    return sys_calls().unlink(path.c_str()) == 0 ? 0 : refused(errno, path);
 }
 
 int HostVolume::mkdir(std::string const& path)
 {
-    return sys_calls().mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+    return sys_calls().mkdir(path.c_str(), 0777) == 0 ? 0 : refused(errno, path);
 }
 
 int HostVolume::rmdir(std::string const& path)
 {
-    return sys_calls().rmdir(path.c_str()) == 0 ? 0 : errno;
+    return sys_calls().rmdir(path.c_str()) == 0 ? 0 : refused(errno, path);
 }
 
 int HostVolume::read_all(std::string const& path, std::string& bytes)
@@ -251,12 +269,12 @@ int HostVolume::read_all(std::string const& path, std::string& bytes)
 
 int HostVolume::copy_within(std::string const& source, mode_t source_mode, std::string const& target)
 {
-    return copy_into_place(source, source_mode, target);
+    return refused(copy_into_place(source, source_mode, target), target);
 }
 
 int HostVolume::write_into_place(std::string const& path, std::string const& bytes, bool read_only)
 {
-    return win32::write_into_place(bytes, read_only ? 0444 : 0666, path);
+    return refused(win32::write_into_place(bytes, read_only ? 0444 : 0666, path), path);
 }
 
 UINT HostVolume::drive_type()

@@ -3,7 +3,7 @@
 #include "platform/win32/volumes/qemu/QemuImage.h"
 
 #include "platform/win32/syscalls/SysCalls.h"
-#include "platform/win32/volumes/DriveNotice.h"
+#include "platform/win32/volumes/VolumeFailure.h"
 #include "platform/win32/volumes/blocks/BlockSource.h"
 #include "platform/win32/volumes/blocks/ImageLock.h"
 #include "platform/win32/volumes/blocks/ImageView.h"
@@ -94,8 +94,10 @@ public:
         // done, or killed) is started again for this one, read-only.
         if (!m_export.alive()) {
             std::string said;
+            // The descriptor is then not valid, and the call that needs it
+            // fails with EIO: the sentence goes with that errno.
             if (start(false, said) != 0)
-                note_drive_notice("QEMU cannot open the disk image " + m_path + ", so it cannot be read: " + said);
+                refuse_with(EIO, "QEMU cannot open the disk image " + m_path + ", so it cannot be read: " + said);
         }
         return m_export.fd();
     }
@@ -121,10 +123,8 @@ public:
         // Changed by another program: what the daemon keeps of the image,
         // and what was read before, may be out of date.
         std::string said;
-        if (int const error_number = start(false, said)) {
-            note_drive_notice("QEMU cannot open the disk image " + m_path + ", so it cannot be read: " + said);
-            return error_number;
-        }
+        if (int const error_number = start(false, said))
+            return refuse_with(error_number, "QEMU cannot open the disk image " + m_path + ", so it cannot be read: " + said);
         now = m_seen;
         now.st_size = static_cast<off_t>(m_size);
         return 0;
