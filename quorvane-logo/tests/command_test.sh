@@ -263,7 +263,7 @@ grep -qF "$scratch/blank.img holds neither a FAT file system nor a partition tab
 # A drive that is a file but not a disk image: the reason the file layer
 # gives stands beneath the error, not only its number.
 truncate -s 1M "$scratch/notes.img"
-ln -s "$scratch/notes.img" "$map/e:"
+ln -sfn "$scratch/notes.img" "$map/e:"
 for command in "extract e:\\io.sys $scratch/kept.bmp" "check e:\\logo.sys"; do
     expect 1 "$logo" $command
     cat "$scratch/out" "$scratch/err" >"$scratch/said"

@@ -658,7 +658,11 @@ TEST_F(MainWindow, WhyADriveFailedStandsBeneathItsOwnReportOnly)
     }
     EXPECT_EQ(other_drive.count, 1);
     EXPECT_EQ(other_drive.text, rtl::EInOutError::MessageFor(ERROR_NOT_READY) + ".");
-    EXPECT_EQ(other_drive.detail, "") << "a reason of another failure stands beneath this one";
+    // Beneath it stands m:'s own reason (its folder is not there), never
+    // c:'s.
+    EXPECT_EQ(other_drive.detail.find(not_an_image), std::string::npos)
+        << "a reason of another failure stands beneath this one: " << other_drive.detail;
+    EXPECT_EQ(other_drive.detail.find("neither a FAT file system"), std::string::npos) << other_drive.detail;
 }
 
 // A user with two virtual machines: c: linked to the first one's drive,
