@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -259,7 +260,14 @@ private:
     {
         if (!m_image.valid())
             m_image = FileDescriptor(sys_calls().open(m_path.c_str(), O_RDONLY | O_CLOEXEC, 0));
-        return m_image.valid() ? image_user(m_image.get()) : std::nullopt;
+        if (m_image.valid())
+            return image_user(m_image.get());
+        // An image that cannot be opened to look is not one that nobody
+        // holds: the check could not be made, so nothing is written.
+        ImageUser unknown;
+        unknown.cannot_tell = true;
+        unknown.look_failed = std::string("it could not be opened to look (") + std::strerror(errno) + ")";
+        return unknown;
     }
 
     std::string m_path;
