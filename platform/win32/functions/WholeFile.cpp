@@ -114,7 +114,7 @@ BOOL give_up(std::string const& temporary, WholeFileFailure step, WholeFileFailu
 }
 
 BOOL write_whole_file(std::string const& file_name, std::initializer_list<std::span<std::uint8_t const>> parts,
-    DWORD move_flags, WholeFileFailure* failed)
+    DWORD move_flags, WholeFileFailure* failed, std::function<bool()> const& parts_hold)
 {
     if (failed)
         *failed = WholeFileFailure::None;
@@ -147,6 +147,10 @@ BOOL write_whole_file(std::string const& file_name, std::initializer_list<std::s
     // The close can be where a delayed write fails.
     if (!CloseHandle(file))
         return give_up(temporary, WholeFileFailure::Write, failed);
+    if (parts_hold && !parts_hold()) {
+        SetLastError(ERROR_READ_FAULT);
+        return give_up(temporary, WholeFileFailure::Read, failed);
+    }
     if (!MoveFileExA(temporary.c_str(), file_name.c_str(), move_flags))
         return give_up(temporary, WholeFileFailure::Create, failed);
     return TRUE;
