@@ -97,6 +97,9 @@ public:
     // that some of them read as zeros instead of what the file held.
     bool cut_short() const { return m_view && m_view->cut_short(); }
     bool is_view() const { return m_view != nullptr; }
+    // The view these are of, or null; and where in it they start.
+    win32::FileView const* view() const { return m_view.get(); }
+    std::size_t view_offset() const { return m_view ? static_cast<std::size_t>(m_data - m_view->data()) : 0; }
 
     operator std::span<std::uint8_t const>() const { return { begin(), m_size }; }
     operator std::vector<std::uint8_t>() const { return { begin(), end() }; }

@@ -5,22 +5,13 @@
 #include "platform/win32/functions/WholeFile.h"
 #include "platform/win32/Windows.h"
 
-#include <functional>
-
 namespace vcl {
 
 namespace {
 
-void write_parts(std::string const& file_name, std::span<std::uint8_t const> head, std::span<std::uint8_t const> body,
-    std::function<bool()> const& body_holds)
+void raise_for(std::string const& file_name, win32::WholeFileFailure failed)
 {
-    win32::WholeFileFailure failed = win32::WholeFileFailure::None;
-    if (win32::write_whole_file(file_name, { head, body }, MOVEFILE_REPLACE_EXISTING, &failed, body_holds))
-        return;
-    // A write from bytes whose file was cut short stops where the file
-    // no longer reaches: that is the read failing, not the disk.
-    if (failed == win32::WholeFileFailure::Read
-        || (failed == win32::WholeFileFailure::Write && body_holds && !body_holds()))
+    if (failed == win32::WholeFileFailure::Read)
         throw rtl::EReadError();
     if (failed == win32::WholeFileFailure::Write)
         throw rtl::EWriteError();
@@ -32,12 +23,20 @@ void write_parts(std::string const& file_name, std::span<std::uint8_t const> hea
 void write_file_safely(std::string const& file_name, std::span<std::uint8_t const> head,
     std::span<std::uint8_t const> body)
 {
-    write_parts(file_name, head, body, {});
+    win32::WholeFileFailure failed = win32::WholeFileFailure::None;
+    if (!win32::write_whole_file(file_name, { head, body }, MOVEFILE_REPLACE_EXISTING, &failed))
+        raise_for(file_name, failed);
 }
 
 void write_file_safely(std::string const& file_name, std::span<std::uint8_t const> head, HeldBytes const& body)
 {
-    write_parts(file_name, head, body, [&body] { return !body.cut_short(); });
+    if (body.view() == nullptr || body.view_offset() + body.size() != body.view()->size()) {
+        write_file_safely(file_name, head, std::span<std::uint8_t const>(body));
+        return;
+    }
+    win32::WholeFileFailure failed = win32::WholeFileFailure::None;
+    if (!win32::write_whole_file(file_name, head, *body.view(), body.view_offset(), MOVEFILE_REPLACE_EXISTING, &failed))
+        raise_for(file_name, failed);
 }
 
 }

@@ -3,6 +3,7 @@
 #include "platform/win32/functions/FileView.h"
 
 #include "platform/win32/Windows.h"
+#include "platform/win32/functions/LastError.h"
 #include "platform/win32/rules/ErrnoMap.h"
 #include "platform/win32/state/HandleTable.h"
 #include "platform/win32/syscalls/SysCalls.h"
@@ -66,7 +67,57 @@ std::variant<std::shared_ptr<FileView const>, Failure> FileView::of(HANDLE file,
         bytes[at] = bytes[at];
     if (frozen_end > 0)
         bytes[frozen_end - 1] = bytes[frozen_end - 1];
+    std::const_pointer_cast<FileView>(view)->m_frozen = frozen_end;
     return view;
+}
+
+BOOL FileView::write_to(HANDLE file, std::size_t offset) const
+{
+    auto* open_file = open_file_of(file);
+    if (open_file == nullptr)
+        return fail(ERROR_INVALID_HANDLE);
+    if (!open_file->can_write)
+        return fail(ERROR_ACCESS_DENIED);
+    offset = std::min(offset, m_size);
+    // The view's own copy, from memory.
+    if (offset < m_frozen) {
+        std::size_t const end = m_frozen;
+        while (offset < end) {
+            DWORD put = 0;
+            if (!WriteFile(file, m_data + offset, static_cast<DWORD>(end - offset), &put, nullptr))
+                return FALSE;
+            offset += put;
+        }
+    }
+    open_file->written = true;
+    // The rest, from the file.
+    while (offset < m_size) {
+        auto from = static_cast<off_t>(offset);
+        ssize_t const copied
+            = sys_calls().copy_file_range(m_fd, &from, open_file->fd, nullptr, m_size - offset, 0);
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            // Between files the system cannot copy between (another kind
+            // of file system, an older system), the bytes go through the
+            // view.
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+                while (offset < m_size) {
+                    DWORD put = 0;
+                    DWORD const piece = static_cast<DWORD>(std::min<std::size_t>(m_size - offset, 1u << 30));
+                    if (!WriteFile(file, m_data + offset, piece, &put, nullptr))
+                        return FALSE;
+                    offset += put;
+                }
+                return TRUE;
+            }
+            return fail_errno(errno);
+        }
+        if (copied == 0)
+            return fail(ERROR_HANDLE_EOF);
+        offset += static_cast<std::size_t>(copied);
+    }
+    return TRUE;
 }
 
 FileView::~FileView()

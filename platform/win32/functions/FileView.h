@@ -39,6 +39,14 @@ public:
     FileView(FileView const&) = delete;
     FileView& operator=(FileView const&) = delete;
 
+    // Writes the view's bytes from `offset` to its end into the file open
+    // as `file` (a handle with write access) where it stands: those of the
+    // view's own copy from memory, the rest copied by the system from the
+    // viewed file, which is what the view shows of it, without passing
+    // through the program. FALSE with the last error when a write fails,
+    // or ERROR_HANDLE_EOF when the viewed file ends before the view does.
+    BOOL write_to(HANDLE file, std::size_t offset) const;
+
     std::uint8_t const* data() const { return m_data; }
     std::size_t size() const { return m_size; }
     // Whether the file was cut short under the view, so that some of its
@@ -56,8 +64,9 @@ private:
 
     std::uint8_t* m_data;
     std::size_t m_size;
-    // The file, kept open to ask its length.
+    // The file, kept open to ask its length and to copy from.
     int m_fd;
+    std::size_t m_frozen = 0;
 };
 
 }

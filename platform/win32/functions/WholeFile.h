@@ -13,12 +13,13 @@
 #include "platform/win32/Types.h"
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
 
 namespace win32 {
+
+class FileView;
 
 // Where a whole-file write stopped.
 enum class WholeFileFailure {
@@ -31,8 +32,7 @@ enum class WholeFileFailure {
     // Writing, flushing or closing the temporary file stopped short, as on
     // a full disk.
     Write,
-    // What was written no longer held what it was meant to (parts_hold
-    // said so): ERROR_READ_FAULT.
+    // The bytes to write were not all there: a viewed file was cut short.
     Read,
 };
 
@@ -42,11 +42,15 @@ enum class WholeFileFailure {
 // MOVEFILE_REPLACE_EXISTING to replace an old file, MOVEFILE_WRITE_THROUGH
 // to have the rename itself on the disk when this returns. A file replaced
 // keeps its name's case on a drive that keeps the case a short name was
-// made with (FAT). `parts_hold`, when given, is asked once the parts are
-// written, before the rename: bytes seen in place in a file that was cut
-// short meanwhile say no, and the target stays as it was. Gives TRUE, or FALSE with the last error of the step
+// made with (FAT). Gives TRUE, or FALSE with the last error of the step
 // that failed and that step in `failed`.
 BOOL write_whole_file(std::string const& file_name, std::initializer_list<std::span<std::uint8_t const>> parts,
-    DWORD move_flags, WholeFileFailure* failed = nullptr, std::function<bool()> const& parts_hold = {});
+    DWORD move_flags, WholeFileFailure* failed = nullptr);
+
+// The same with `head` followed by the bytes of a view of a file from
+// `body_offset` on (FileView::write_to); a view whose file was cut short
+// before they were all written stops at Read, the target as it was.
+BOOL write_whole_file(std::string const& file_name, std::span<std::uint8_t const> head, FileView const& body,
+    std::size_t body_offset, DWORD move_flags, WholeFileFailure* failed = nullptr);
 
 }

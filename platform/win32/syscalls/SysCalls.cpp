@@ -159,6 +159,10 @@ SysCalls real_sys_calls()
     calls.getuid = [] { return ::getuid(); };
     calls.inotify_init1 = [](int flags) { return ::inotify_init1(flags); };
     calls.inotify_add_watch = [](int fd, char const* path, uint32_t mask) { return ::inotify_add_watch(fd, path, mask); };
+    calls.copy_file_range = [](int from_fd, off_t* from_offset, int to_fd, off_t* to_offset, size_t length,
+                                unsigned flags) {
+        return ::copy_file_range(from_fd, from_offset, to_fd, to_offset, length, flags);
+    };
     calls.mmap = [](void* address, size_t length, int protection, int flags, int fd, off_t offset) {
         return ::mmap(address, length, protection, flags, fd, offset);
     };

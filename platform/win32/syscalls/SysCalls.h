@@ -70,6 +70,8 @@ struct SysCalls {
     std::function<uid_t()> getuid;
     std::function<int(int flags)> inotify_init1;
     std::function<int(int fd, char const* path, uint32_t mask)> inotify_add_watch;
+    std::function<ssize_t(int from_fd, off_t* from_offset, int to_fd, off_t* to_offset, size_t length, unsigned flags)>
+        copy_file_range;
     std::function<void*(void* address, size_t length, int protection, int flags, int fd, off_t offset)> mmap;
     std::function<int(void* address, size_t length)> munmap;
     // Keeps a mapping of a file from ending the program: while it is

@@ -808,6 +808,11 @@ TEST_F(PictureTest, ViewedBitmapKeepsItsHeadersWhenTheFileChanges)
     EXPECT_TRUE(picture.Drawable());
     EXPECT_FALSE(picture.Stretched(161, 161).empty());
     EXPECT_FALSE(picture.Image().cut_short());
+    // Saved, it is the headers as checked and the pixels as they now are.
+    picture.SaveToFile("c:\\logo.sys");
+    Bytes expected = file;
+    std::fill(expected.begin() + static_cast<std::ptrdiff_t>(late), expected.begin() + static_cast<std::ptrdiff_t>(late) + 3000, 0x55);
+    EXPECT_EQ(contents("logo.sys"), expected);
 }
 
 // The file cut short while the picture sees it: reading past its new end
