@@ -83,7 +83,7 @@ for _ in $(seq "$pairs"); do
     program+=$p$'\n'
     baseline+=$b$'\n'
 done
-row "Look up C:\\BIG\\FILE49999.BMP in that folder" "${program%$'\n'}" "${baseline%$'\n'}" ns "3 x"
+row "Look up C:\\BIG\\FILE49999.BMP in that folder" "${program%$'\n'}" "${baseline%$'\n'}" ns "2.5 x"
 
 # A confirm over three logos, against three safe replacements by hand.
 for others in 0 2000 10000; do
@@ -253,7 +253,7 @@ for _ in $(seq "$pairs"); do
     baseline+=$(timed -- sh -c "cat '$big' >/dev/null && cp '$big' '$work/copy.bmp' && sync '$work/copy.bmp'" | cut -d' ' -f1)$'\n'
 done
 rm -f "$work/copy.bmp"
-row "The same confirmed over one logo, to its preview" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"
+row "The same confirmed over one logo, to its preview" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.3 x"
 row "The same: peak memory against the file" "$(median <<<"${program_kb%$'\n'}")" "$size_kb" KB "1.2 x"
 rm -f "$big"
 
