@@ -9,6 +9,7 @@
 #include "platform/vcl/graphics/Stretch.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/syscalls/SysCalls.h"
+#include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 
 #include <gtest/gtest.h>
@@ -786,6 +787,15 @@ TEST_F(PictureTest, LargeBitmapIsSeenInPlaceAndDrawsAsTheFileDoes)
     TPicture small;
     small.LoadFromFile("c:\\small.bmp");
     EXPECT_FALSE(small.Image().is_view());
+    // So is a large one on a disk image, whose files have no pages of
+    // their own to see.
+    win32::testing::DiskImage const image(drives.base() + "/disk.img", win32::testing::ImageKind::PartitionedFat16);
+    image.write_file("/large.bmp", as_text(file));
+    drives.map_image(image.path(), 'c');
+    TPicture on_image;
+    on_image.LoadFromFile("c:\\large.bmp", vcl::LoadCheck::Drawable);
+    EXPECT_FALSE(on_image.Image().is_view());
+    EXPECT_EQ(on_image.Image(), Bytes(file.begin() + 14, file.end()));
 }
 
 // Another program writing over the file while the picture sees it: the
