@@ -83,7 +83,7 @@ for _ in $(seq "$pairs"); do
     program+=$p$'\n'
     baseline+=$b$'\n'
 done
-row "Look up C:\\BIG\\FILE49999.BMP in that folder" "${program%$'\n'}" "${baseline%$'\n'}" ns "3 x"
+row "Look up C:\\BIG\\FILE49999.BMP in that folder" "${program%$'\n'}" "${baseline%$'\n'}" ns "2.5 x"
 
 # A confirm over three logos, against three safe replacements by hand.
 for others in 0 2000 10000; do
@@ -167,6 +167,39 @@ done
 row "Start-up, 100,000 files in the home folder: time" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.2 x"
 row "Start-up, 100,000 files in the home folder: memory" "${program_kb%$'\n'}" "${baseline_kb%$'\n'}" KB "1 x"
 
+# The first start (no backup yet, no marker of a clean exit: the start
+# sweeps for left-overs and makes the backup) with those 100,000 files in
+# the home folder, against the first start in an empty home.
+first_start() {
+    rm -rf "$1/original"
+    rm -f "$1/logoexit.dat"
+    start_program "$1"
+}
+program="" baseline=""
+for _ in $(seq "$pairs"); do
+    program+=$(first_start "$busy" | cut -d' ' -f1)$'\n'
+    baseline+=$(first_start "$drive/Quorvane" | cut -d' ' -f1)$'\n'
+done
+start_program "$drive/Quorvane" >/dev/null
+row "First start, 100,000 files in the home folder" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"
+
+# The start-up at scale 2, against scale 1: the previews' middles are
+# twice as far into the window.
+points_at_2=(--point "184,$((2 * (272 + menu))),c00000" --point "528,$((2 * (272 + menu))),00a000" --point "880,$((2 * (272 + menu))),0000c0")
+start_at_scale() {
+    if [ "$1" = 2 ]; then
+        (cd "$drive/Quorvane" && QUORVANE_SCALE=2 XDG_CONFIG_HOME=$work/start/config timed --window "Quorvane (v1.0)" "${points_at_2[@]}" -- "$bin/quorvane")
+    else
+        (cd "$drive/Quorvane" && QUORVANE_SCALE=1 XDG_CONFIG_HOME=$work/start/config timed --window "Quorvane (v1.0)" "${points[@]}" -- "$bin/quorvane")
+    fi
+}
+program="" baseline=""
+for _ in $(seq "$pairs"); do
+    program+=$(start_at_scale 2 | cut -d' ' -f1)$'\n'
+    baseline+=$(start_at_scale 1 | cut -d' ' -f1)$'\n'
+done
+row "Start-up at scale 2, against scale 1" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.15 x"
+
 # An 8192 x 8192 24-bit bitmap loaded and its preview made, against cat.
 big=$work/big.bmp
 "$probe" make-bitmap "$big" 8192 8192 24 0
@@ -220,7 +253,7 @@ for _ in $(seq "$pairs"); do
     baseline+=$(timed -- sh -c "cat '$big' >/dev/null && cp '$big' '$work/copy.bmp' && sync '$work/copy.bmp'" | cut -d' ' -f1)$'\n'
 done
 rm -f "$work/copy.bmp"
-row "The same confirmed over one logo, to its preview" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"
+row "The same confirmed over one logo, to its preview" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.3 x"
 row "The same: peak memory against the file" "$(median <<<"${program_kb%$'\n'}")" "$size_kb" KB "1.2 x"
 rm -f "$big"
 

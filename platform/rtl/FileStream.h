@@ -51,6 +51,8 @@ public:
     std::uint64_t Size() const;
 
     std::string const& FileName() const { return m_file_name; }
+    // The file layer's handle of the file, which the stream keeps.
+    HANDLE Handle() const { return m_handle; }
 
 private:
     std::string m_file_name;

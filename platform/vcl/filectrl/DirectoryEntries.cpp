@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 
 namespace vcl {
 
@@ -23,13 +22,9 @@ win32::NameListing read_listing(std::string const& pattern, DWORD mask, DWORD wa
     win32::NameListing names;
     if (!win32::list_names(pattern.c_str(), mask, wanted, names))
         return {};
-    // The names are compared where they lie, weighed a byte at a time, so
-    // that a large folder needs no sort key beside each name.
-    std::vector<std::uint32_t> order(names.size());
-    std::iota(order.begin(), order.end(), std::uint32_t { 0 });
-    std::sort(order.begin(), order.end(),
-        [&names](std::uint32_t a, std::uint32_t b) { return name_less(names[a], names[b]); });
-    names.reorder(order);
+    // Each name's key is worked out once; only names whose keys are equal
+    // are compared where they lie, weighed a byte at a time.
+    names.reorder(name_order(names.size(), [&names](std::size_t i) { return std::string_view(names[i]); }));
     return names;
 }
 

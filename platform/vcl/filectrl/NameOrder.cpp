@@ -4,6 +4,7 @@
 
 #include "platform/win32/rules/CodePage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -98,6 +99,30 @@ Weights const& weights_of(char byte)
     return weight_table()[static_cast<unsigned char>(byte)];
 }
 
+// Each byte's primary weight as its rank among the weights, from 1 up
+// (0 stands past a name's end, before every character), so that a key
+// packs a character into a byte and keeps the order of the weights.
+std::array<std::uint8_t, 256> const& rank_table()
+{
+    static std::array<std::uint8_t, 256> const table = [] {
+        std::array<Weights, 256> const& weights = weight_table();
+        std::array<std::uint32_t, 256> primaries {};
+        for (std::size_t i = 0; i < 256; ++i)
+            primaries[i] = weights[i].primary;
+        std::sort(primaries.begin(), primaries.end());
+        auto const end = std::unique(primaries.begin(), primaries.end());
+        std::array<std::uint8_t, 256> ranks {};
+        for (std::size_t i = 0; i < 256; ++i) {
+            auto const rank = std::lower_bound(primaries.begin(), end, weights[i].primary) - primaries.begin() + 1;
+            // Past 255 ranks (which the code page's letters folded together
+            // never reach) the key could not keep the order.
+            ranks[i] = static_cast<std::uint8_t>(std::min<std::ptrdiff_t>(rank, 255));
+        }
+        return ranks;
+    }();
+    return table;
+}
+
 template<typename Member>
 int compare_level(std::string_view a, std::string_view b, Member member)
 {
@@ -122,6 +147,20 @@ bool name_less(std::string_view a, std::string_view b)
             return order < 0;
     }
     return a < b;
+}
+
+NameKey name_key(std::string_view name)
+{
+    std::array<std::uint8_t, 256> const& ranks = rank_table();
+    NameKey key;
+    for (std::size_t i = 0; i < 16; ++i) {
+        std::uint64_t const rank = i < name.size() ? ranks[static_cast<unsigned char>(name[i])] : 0;
+        if (i < 8)
+            key.high = key.high << 8 | rank;
+        else
+            key.low = key.low << 8 | rank;
+    }
+    return key;
 }
 
 bool starts_with_letter(std::string_view name, char typed)

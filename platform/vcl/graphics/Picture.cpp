@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <variant>
 
 namespace vcl {
 
@@ -80,6 +82,46 @@ struct BitmapFile {
     std::array<std::uint8_t, BITMAPFILEHEADER_SIZE> header {};
 };
 
+// A bitmap this large is seen in place where the drive offers a view of
+// the file, rather than read into memory of the program's own.
+constexpr std::uint64_t viewed_from = 1 << 20;
+// The part of a viewed file that is the program's own copy, which later
+// changes of the file do not reach: the file header, the info header with
+// its masks and a palette of 256 colours. What the checks of a load look
+// at and what tells the decoder where the pixels lie so stays as checked;
+// the pixels show what the file holds when they are drawn.
+constexpr std::size_t viewed_frozen = BITMAPFILEHEADER_SIZE + bitmap_head_size + 256 * 4;
+
+// The bitmap of `stream`, whose start was read and checked as `read`,
+// seen through a view of the file: its start taken again from the view's
+// own copy and checked again should it differ from what was read (the
+// file changed in between). Nothing where the drive gives no view (a disk
+// image) or cannot give one now: the caller then reads the file.
+std::optional<BitmapFile> view_bitmap(rtl::TFileStream& stream, std::uint64_t size, BitmapFile const& read,
+    std::span<std::uint8_t const> head_read, LoadCheck check)
+{
+    auto viewed = win32::FileView::of(stream.Handle(), viewed_frozen);
+    auto* const view = std::get_if<std::shared_ptr<win32::FileView const>>(&viewed);
+    // Any failure to view the file is left to the read that follows,
+    // which reports its own.
+    if (view == nullptr || (*view)->size() != size)
+        return std::nullopt;
+    std::uint8_t const* const bytes = (*view)->data();
+    BitmapFile file;
+    std::copy(bytes, bytes + BITMAPFILEHEADER_SIZE, file.header.begin());
+    std::span<std::uint8_t const> const head(bytes + BITMAPFILEHEADER_SIZE, head_read.size());
+    if (file.header != read.header || !std::ranges::equal(head, head_read)) {
+        if (file.header[0] != 'B' || file.header[1] != 'M' || !read_bitmap_info(head))
+            throw rtl::EInvalidGraphic(invalid_bitmap);
+    }
+    file.pixel_offset = win32::read_le32(file.header, 10);
+    if (check == LoadCheck::Drawable && !bitmap_head_decodes(head, size - BITMAPFILEHEADER_SIZE, file.pixel_offset))
+        throw rtl::EInvalidGraphic(invalid_bitmap);
+    file.image = HeldBytes::viewed(std::move(*view), BITMAPFILEHEADER_SIZE,
+        static_cast<std::size_t>(size - BITMAPFILEHEADER_SIZE));
+    return file;
+}
+
 // The held image of a bitmap file: everything after the file header, which
 // must begin "BM", with an info header of a size this format knows; and the
 // file header's pixel-data offset. An empty file gives an empty image. A
@@ -115,6 +157,10 @@ BitmapFile read_bitmap(rtl::TFileStream& stream, LoadCheck check)
         throw rtl::EInvalidGraphic(invalid_bitmap);
     if (check == LoadCheck::Drawable && !bitmap_head_decodes(head_read, held_size, file.pixel_offset))
         throw rtl::EInvalidGraphic(invalid_bitmap);
+    if (held_size >= viewed_from) {
+        if (std::optional<BitmapFile> viewed = view_bitmap(stream, size, file, head_read, check))
+            return std::move(*viewed);
+    }
     file.image = HeldBytes::unset(static_cast<std::size_t>(held_size));
     std::copy(head_read.begin(), head_read.end(), file.image.data());
     stream.ReadBuffer(file.image.data() + head_read.size(), file.image.size() - head_read.size());
@@ -229,6 +275,8 @@ void TPicture::SaveToFile(std::string const& file_name) const
         if (!read_bitmap_info(Image()))
             throw rtl::EInvalidGraphic(invalid_bitmap);
         // The header as it was read: the chosen file is written as it is.
+        // A file cut short while it was seen in place no longer holds what
+        // the picture showed, and is not written as though it did.
         write_file_safely(file_name, m_file_header, Image());
         return;
     }

@@ -8,6 +8,8 @@
 // contents.
 #pragma once
 
+#include "platform/vcl/graphics/HeldBytes.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,5 +23,9 @@ namespace vcl {
 // stops short, as on a full disk.
 void write_file_safely(std::string const& file_name, std::span<std::uint8_t const> head,
     std::span<std::uint8_t const> body);
+// The same for a picture's bytes; raises EReadError, leaving the target as
+// it was, when they are seen in place in a file that was cut short before
+// they were all written.
+void write_file_safely(std::string const& file_name, std::span<std::uint8_t const> head, HeldBytes const& body);
 
 }

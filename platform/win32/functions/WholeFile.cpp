@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/win32/functions/WholeFile.h"
 
+#include "platform/win32/functions/FileView.h"
 #include "platform/win32/functions/LastError.h"
 #include "platform/win32/rules/TemporaryNames.h"
 #include "platform/win32/Windows.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -116,8 +118,13 @@ BOOL give_up(std::string const& temporary, WholeFileFailure step, WholeFileFailu
 
 }
 
-BOOL write_whole_file(std::string const& file_name, std::initializer_list<std::span<std::uint8_t const>> parts,
-    DWORD move_flags, WholeFileFailure* failed)
+namespace {
+
+// The steps of a whole-file write, with `write_parts` writing the bytes
+// into the temporary file and `parts_hold` telling afterwards whether they
+// were what they were meant to be.
+BOOL write_whole(std::string const& file_name, std::function<bool(HANDLE)> const& write_parts,
+    std::function<bool()> const& parts_hold, DWORD move_flags, WholeFileFailure* failed)
 {
     win32::begin_call();
     if (failed)
@@ -140,21 +147,43 @@ BOOL write_whole_file(std::string const& file_name, std::initializer_list<std::s
         return stop(WholeFileFailure::Create, failed);
     // On the disk before it takes the target's name, so that a crash
     // cannot leave an empty file under that name.
-    bool written = std::all_of(parts.begin(), parts.end(), [file](auto part) { return write_part(file, part); })
-        && FlushFileBuffers(file);
+    bool const written = write_parts(file) && FlushFileBuffers(file);
     if (!written) {
         Failure const failure = last_failure();
         // Ignored: the write failed already, and that is what is reported.
         CloseHandle(file);
         fail(failure);
-        return give_up(temporary, WholeFileFailure::Write, failed);
+        return give_up(temporary, parts_hold() ? WholeFileFailure::Write : WholeFileFailure::Read, failed);
     }
     // The close can be where a delayed write fails.
     if (!CloseHandle(file))
         return give_up(temporary, WholeFileFailure::Write, failed);
+    if (!parts_hold()) {
+        SetLastError(ERROR_READ_FAULT);
+        return give_up(temporary, WholeFileFailure::Read, failed);
+    }
     if (!MoveFileExA(temporary.c_str(), file_name.c_str(), move_flags))
         return give_up(temporary, WholeFileFailure::Create, failed);
     return TRUE;
+}
+
+}
+
+BOOL write_whole_file(std::string const& file_name, std::initializer_list<std::span<std::uint8_t const>> parts,
+    DWORD move_flags, WholeFileFailure* failed)
+{
+    return write_whole(
+        file_name,
+        [parts](HANDLE file) { return std::all_of(parts.begin(), parts.end(), [file](auto part) { return write_part(file, part); }); },
+        [] { return true; }, move_flags, failed);
+}
+
+BOOL write_whole_file(std::string const& file_name, std::span<std::uint8_t const> head, FileView const& body,
+    std::size_t body_offset, DWORD move_flags, WholeFileFailure* failed)
+{
+    return write_whole(
+        file_name, [&](HANDLE file) { return write_part(file, head) && body.write_to(file, body_offset); },
+        [&body] { return !body.cut_short(); }, move_flags, failed);
 }
 
 }

@@ -19,6 +19,8 @@
 
 namespace win32 {
 
+class FileView;
+
 // Where a whole-file write stopped.
 enum class WholeFileFailure {
     None,
@@ -30,6 +32,8 @@ enum class WholeFileFailure {
     // Writing, flushing or closing the temporary file stopped short, as on
     // a full disk.
     Write,
+    // The bytes to write were not all there: a viewed file was cut short.
+    Read,
 };
 
 // Writes `parts`, one after the other, as the file `file_name`, which may
@@ -42,5 +46,11 @@ enum class WholeFileFailure {
 // that failed and that step in `failed`.
 BOOL write_whole_file(std::string const& file_name, std::initializer_list<std::span<std::uint8_t const>> parts,
     DWORD move_flags, WholeFileFailure* failed = nullptr);
+
+// The same with `head` followed by the bytes of a view of a file from
+// `body_offset` on (FileView::write_to); a view whose file was cut short
+// before they were all written stops at Read, the target as it was.
+BOOL write_whole_file(std::string const& file_name, std::span<std::uint8_t const> head, FileView const& body,
+    std::size_t body_offset, DWORD move_flags, WholeFileFailure* failed = nullptr);
 
 }

@@ -2,7 +2,12 @@
 // Quorvane - the live system-call table and its test override.
 #include "platform/win32/syscalls/SysCalls.h"
 
+#include <array>
+#include <cerrno>
+#include <atomic>
 #include <climits>
+#include <cstdint>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -18,6 +23,87 @@
 namespace win32 {
 
 namespace {
+
+// The mappings guarded from SIGBUS. The handler reads this table, so it is
+// a fixed array of atomics, claimed and given back without a lock.
+struct GuardedMapping {
+    std::atomic<bool> claimed { false };
+    std::atomic<std::uintptr_t> start { 0 };
+    std::atomic<std::uintptr_t> end { 0 };
+    std::atomic<bool> cut_short { false };
+};
+std::array<GuardedMapping, 64> guarded_mappings;
+std::uintptr_t page_size = 4096;
+struct sigaction bus_error_before {};
+
+GuardedMapping* guarded_at(std::uintptr_t address)
+{
+    for (GuardedMapping& mapping : guarded_mappings) {
+        std::uintptr_t const start = mapping.start.load(std::memory_order_acquire);
+        if (start != 0 && address >= start && address < mapping.end.load(std::memory_order_acquire))
+            return &mapping;
+    }
+    return nullptr;
+}
+
+// A read past the end of a file that was cut short under its mapping: the
+// page becomes zeros and the read goes on. Any other SIGBUS is handled as
+// it was before the guard was put in place.
+void on_bus_error(int signal, siginfo_t* info, void* context)
+{
+    auto const address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    if (GuardedMapping* const mapping = guarded_at(address)) {
+        void* const page = reinterpret_cast<void*>(address & ~(page_size - 1));
+        if (::mmap(page, page_size, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+            != MAP_FAILED) {
+            mapping->cut_short.store(true, std::memory_order_release);
+            return;
+        }
+    }
+    if ((bus_error_before.sa_flags & SA_SIGINFO) != 0 && bus_error_before.sa_sigaction != nullptr) {
+        bus_error_before.sa_sigaction(signal, info, context);
+    } else if (bus_error_before.sa_handler != SIG_DFL && bus_error_before.sa_handler != SIG_IGN) {
+        bus_error_before.sa_handler(signal);
+    } else {
+        // The fault comes again on return, and then ends the program.
+        ::signal(SIGBUS, SIG_DFL);
+    }
+}
+
+int guard_mapping(void const* address, size_t length)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        page_size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = on_bus_error;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &bus_error_before);
+    });
+    for (GuardedMapping& mapping : guarded_mappings) {
+        bool free = false;
+        if (mapping.claimed.compare_exchange_strong(free, true)) {
+            auto const start = reinterpret_cast<std::uintptr_t>(address);
+            mapping.cut_short.store(false);
+            mapping.end.store(start + length, std::memory_order_release);
+            mapping.start.store(start, std::memory_order_release);
+            return 0;
+        }
+    }
+    errno = ENOSPC;
+    return -1;
+}
+
+GuardedMapping* guarded_from(void const* address)
+{
+    auto const start = reinterpret_cast<std::uintptr_t>(address);
+    for (GuardedMapping& mapping : guarded_mappings) {
+        if (mapping.start.load(std::memory_order_acquire) == start)
+            return &mapping;
+    }
+    return nullptr;
+}
 
 SysCalls real_sys_calls()
 {
@@ -75,6 +161,26 @@ SysCalls real_sys_calls()
     calls.getuid = [] { return ::getuid(); };
     calls.inotify_init1 = [](int flags) { return ::inotify_init1(flags); };
     calls.inotify_add_watch = [](int fd, char const* path, uint32_t mask) { return ::inotify_add_watch(fd, path, mask); };
+    calls.copy_file_range = [](int from_fd, off_t* from_offset, int to_fd, off_t* to_offset, size_t length,
+                                unsigned flags) {
+        return ::copy_file_range(from_fd, from_offset, to_fd, to_offset, length, flags);
+    };
+    calls.mmap = [](void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+        return ::mmap(address, length, protection, flags, fd, offset);
+    };
+    calls.munmap = [](void* address, size_t length) { return ::munmap(address, length); };
+    calls.guard_mapping = guard_mapping;
+    calls.mapping_cut_short = [](void const* address) {
+        GuardedMapping const* const mapping = guarded_from(address);
+        return mapping != nullptr && mapping->cut_short.load(std::memory_order_acquire);
+    };
+    calls.unguard_mapping = [](void const* address) {
+        if (GuardedMapping* const mapping = guarded_from(address)) {
+            mapping->start.store(0, std::memory_order_release);
+            mapping->end.store(0, std::memory_order_release);
+            mapping->claimed.store(false, std::memory_order_release);
+        }
+    };
     calls.sleep = [](long microseconds) {
         struct timespec const wait { microseconds / 1000000, (microseconds % 1000000) * 1000 };
         return ::nanosleep(&wait, nullptr);

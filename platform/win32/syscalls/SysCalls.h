@@ -72,6 +72,20 @@ struct SysCalls {
     std::function<uid_t()> getuid;
     std::function<int(int flags)> inotify_init1;
     std::function<int(int fd, char const* path, uint32_t mask)> inotify_add_watch;
+    std::function<ssize_t(int from_fd, off_t* from_offset, int to_fd, off_t* to_offset, size_t length, unsigned flags)>
+        copy_file_range;
+    std::function<void*(void* address, size_t length, int protection, int flags, int fd, off_t offset)> mmap;
+    std::function<int(void* address, size_t length)> munmap;
+    // Keeps a mapping of a file from ending the program: while it is
+    // guarded, a page of it that the file no longer reaches (the file was
+    // cut short after it was mapped), whose read would raise SIGBUS, is
+    // replaced by a page of zeros, and the guard remembers that it was.
+    // 0, or -1 with errno ENOSPC when too many mappings are guarded.
+    std::function<int(void const* address, size_t length)> guard_mapping;
+    // Whether a page of the guarded mapping at `address` was replaced.
+    std::function<bool(void const* address)> mapping_cut_short;
+    // Ends the guard of the mapping at `address`, once it is unmapped.
+    std::function<void(void const* address)> unguard_mapping;
     // Waits `microseconds`; 0, or -1 with errno EINTR when a signal came.
     std::function<int(long microseconds)> sleep;
 };

@@ -21,7 +21,7 @@ char const* const host_calls[] = {
     "statvfs", "access", "faccessat", "realpath", "readlink", "symlink", "link", "getcwd", "chdir", "memfd_create",
     "posix_spawn", "posix_spawnp", "fork", "vfork", "execv", "execve", "execvp", "waitpid", "wait", "getpid",
     "geteuid", "getuid",
-    "ftruncate", "truncate", "dup", "dup2", "dup3", "pipe", "pipe2", "mmap", "ioctl", "utimensat", "fopen", "system",
+    "ftruncate", "truncate", "dup", "dup2", "dup3", "pipe", "pipe2", "mmap", "munmap", "copy_file_range", "sigaction", "ioctl", "utimensat", "fopen", "system",
     "popen", "kill", "getuid", "geteuid", "nanosleep", "usleep", "sleep", "inotify_init1",
     "inotify_add_watch", "fanotify_init",
 };

@@ -172,6 +172,12 @@ public:
     virtual int open(std::string const& path, int flags, mode_t mode, int& fd) = 0;
     virtual int flush(int fd, bool written) = 0;
     virtual int close(int fd, bool written) = 0;
+    // Maps the first `length` bytes of a file open as `fd`, private to the
+    // process and writable only by it (a page it writes becomes its own
+    // copy), giving the address in `view`. A volume that offers the
+    // system's own pages of its files does; one whose files are read
+    // through programs refuses with ENOTSUP, and the caller reads instead.
+    virtual int map(int /*fd*/, std::size_t /*length*/, void*& /*view*/) { return ENOTSUP; }
 
     virtual int rename(std::string const& from, std::string const& to) = 0;
     virtual int unlink(std::string const& path) = 0;

@@ -47,6 +47,43 @@ TEST(NameOrder, SortsWithoutRegardToCaseAndAccentsBesideTheirLetter)
     }
 }
 
+// The sort of a listing, which compares keys worked out once and the names
+// only where the keys tie, gives the order name_less gives, for names that
+// differ within the key's sixteen characters and past them, by letter, by
+// accent, by case, by length and in every byte of the code page.
+TEST(NameOrder, KeyedOrderIsTheOrderOfTheNames)
+{
+    std::vector<std::string> names = {
+        "_old.bmp", "1st.bmp", "9.bmp", "apple.bmp", "Apple.bmp", "caf\xE9.bmp", "cake.bmp", "\xD6sterreich.bmp",
+        "\x8Eivot.bmp", "a", "A", "ab", "", "a very long name one.bmp", "a very long name One.bmp",
+        "a very long name on\xE9.bmp", "a very long name one.bm", "a very long name two.bmp", "A VERY LONG NAME ONE.BMP",
+        "sixteen chars ab", "sixteen chars abc", "sixteen chars ab\xE9", "Sixteen chars ab",
+    };
+    for (int byte = 1; byte < 256; ++byte) {
+        names.push_back(std::string(1, static_cast<char>(byte)) + "x");
+        names.push_back("same sixteen ch" + std::string(1, static_cast<char>(byte)));
+    }
+    std::mt19937 shuffle_seed(11);
+    std::shuffle(names.begin(), names.end(), shuffle_seed);
+    std::vector<std::string> expected = names;
+    std::stable_sort(expected.begin(), expected.end(),
+        [](std::string const& a, std::string const& b) { return vcl::name_less(a, b); });
+    std::vector<std::uint32_t> const order
+        = vcl::name_order(names.size(), [&names](std::size_t i) { return std::string_view(names[i]); });
+    std::vector<std::string> keyed;
+    for (std::uint32_t at : order)
+        keyed.push_back(names[at]);
+    EXPECT_EQ(keyed, expected);
+    // Where two keys differ, they say what name_less says.
+    for (std::string const& a : names) {
+        for (std::string const& b : names) {
+            if (vcl::name_key(a) < vcl::name_key(b)) {
+                ASSERT_TRUE(vcl::name_less(a, b)) << "\"" << a << "\" before \"" << b << "\"";
+            }
+        }
+    }
+}
+
 TEST(NameOrder, FindsAnEntryByItsFirstLetterAndLowersCase)
 {
     struct Case {

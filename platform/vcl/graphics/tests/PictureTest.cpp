@@ -9,6 +9,7 @@
 #include "platform/vcl/graphics/Stretch.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 #include "platform/win32/syscalls/SysCalls.h"
+#include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 
 #include <gtest/gtest.h>
@@ -740,4 +741,125 @@ TEST_F(PictureTest, LoadBitmapFromMemoryTakesWhatLoadFromFileTakes)
             EXPECT_EQ(contents("saved.bmp"), c.file);
         }
     }
+}
+
+namespace {
+
+// A 24-bit bitmap of over a megabyte, which a load on a host folder sees in
+// place rather than reads.
+Bytes large_bitmap(std::uint8_t blue)
+{
+    return vcl::testing::build_direct_bitmap({ .width = 640, .height = 600, .bit_count = 24 }, [blue](int x, int y) {
+        return vcl::testing::Colour { static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), blue };
+    });
+}
+
+// Writes `bytes` over a file at `offset`, in place, as another program
+// may while the picture holds it.
+void write_in_place(std::string const& host_path, std::size_t offset, Bytes const& bytes)
+{
+    int const fd = ::open(host_path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+}
+
+// A large bitmap on a host folder is seen in place, its bytes those of the
+// file, and it draws as the same file taken from memory does.
+TEST_F(PictureTest, LargeBitmapIsSeenInPlaceAndDrawsAsTheFileDoes)
+{
+    Bytes const file = large_bitmap(7);
+    put("large.bmp", file);
+    TPicture picture;
+    picture.LoadFromFile("c:\\large.bmp", vcl::LoadCheck::Drawable);
+    EXPECT_TRUE(picture.Image().is_view());
+    EXPECT_EQ(picture.Image(), Bytes(file.begin() + 14, file.end()));
+    TPicture from_memory;
+    from_memory.LoadBitmapFromMemory(file);
+    EXPECT_FALSE(from_memory.Image().is_view());
+    EXPECT_EQ(picture.Stretched(161, 161), from_memory.Stretched(161, 161));
+    ASSERT_NE(picture.Pixels(), nullptr);
+    EXPECT_EQ(picture.Pixels()->rgba, from_memory.Pixels()->rgba);
+    // A small one is read as before.
+    put("small.bmp", small_bitmap(3));
+    TPicture small;
+    small.LoadFromFile("c:\\small.bmp");
+    EXPECT_FALSE(small.Image().is_view());
+    // So is a large one on a disk image, whose files have no pages of
+    // their own to see.
+    win32::testing::DiskImage const image(drives.base() + "/disk.img", win32::testing::ImageKind::PartitionedFat16);
+    image.write_file("/large.bmp", as_text(file));
+    drives.map_image(image.path(), 'c');
+    TPicture on_image;
+    on_image.LoadFromFile("c:\\large.bmp", vcl::LoadCheck::Drawable);
+    EXPECT_FALSE(on_image.Image().is_view());
+    EXPECT_EQ(on_image.Image(), Bytes(file.begin() + 14, file.end()));
+}
+
+// Another program writing over the file while the picture sees it: the
+// headers stay as the load checked them, so the picture still draws and
+// still knows where its pixels lie; the pixels show what the file holds.
+TEST_F(PictureTest, ViewedBitmapKeepsItsHeadersWhenTheFileChanges)
+{
+    Bytes const file = large_bitmap(7);
+    put("large.bmp", file);
+    TPicture picture;
+    picture.LoadFromFile("c:\\large.bmp", vcl::LoadCheck::Drawable);
+    ASSERT_TRUE(picture.Image().is_view());
+    auto const header = picture.FileHeader();
+    write_in_place(host("large.bmp"), 0, Bytes(200, 0xEE));
+    std::size_t const late = file.size() - 5000;
+    write_in_place(host("large.bmp"), late, Bytes(3000, 0x55));
+    EXPECT_EQ(picture.FileHeader(), header);
+    EXPECT_TRUE(std::equal(file.begin() + 14, file.begin() + 200, picture.Image().begin()));
+    EXPECT_EQ(picture.Image()[late - 14], 0x55);
+    EXPECT_TRUE(picture.Drawable());
+    EXPECT_FALSE(picture.Stretched(161, 161).empty());
+    EXPECT_FALSE(picture.Image().cut_short());
+    // Saved, it is the headers as checked and the pixels as they now are.
+    picture.SaveToFile("c:\\logo.sys");
+    Bytes expected = file;
+    std::fill(expected.begin() + static_cast<std::ptrdiff_t>(late), expected.begin() + static_cast<std::ptrdiff_t>(late) + 3000, 0x55);
+    EXPECT_EQ(contents("logo.sys"), expected);
+}
+
+// The file cut short while the picture sees it: reading past its new end
+// must not end the program (the system would raise SIGBUS there); those
+// bytes read as zeros, the picture says it was cut short, and saving it
+// is refused with the target left as it was.
+TEST_F(PictureTest, ViewedBitmapCutShortUnderItReadsZerosAndIsNotSaved)
+{
+    Bytes const file = large_bitmap(7);
+    put("large.bmp", file);
+    put("logo.sys", old_bitmap);
+    TPicture picture;
+    picture.LoadFromFile("c:\\large.bmp", vcl::LoadCheck::Drawable);
+    ASSERT_TRUE(picture.Image().is_view());
+    ASSERT_EQ(::truncate(host("large.bmp").c_str(), 10000), 0);
+    std::vector<unsigned char> const shown = picture.Stretched(161, 161);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(picture.Image()[picture.Image().size() - 1], 0);
+    EXPECT_TRUE(picture.Image().cut_short());
+    std::vector<std::string> const before = win32::TempDrives::list_folder(drives.host_path('c', ""));
+    EXPECT_EQ(describe(run([&] { picture.SaveToFile("c:\\logo.sys"); })), "EReadError \"Stream read error\"");
+    EXPECT_EQ(contents("logo.sys"), old_bitmap);
+    EXPECT_EQ(win32::TempDrives::list_folder(drives.host_path('c', "")), before);
+    // A new load of what the file now holds is refused, as any cut file's is.
+    TPicture again;
+    EXPECT_EQ(describe(run([&] { again.LoadFromFile("c:\\large.bmp", vcl::LoadCheck::Drawable); })),
+        "EInvalidGraphic \"Bitmap image is not valid\"");
+}
+
+// A picture seen in place and saved writes the file as it was.
+TEST_F(PictureTest, ViewedBitmapSavesTheFileByteForByte)
+{
+    Bytes const file = large_bitmap(9);
+    put("large.bmp", file);
+    TPicture picture;
+    picture.LoadFromFile("c:\\large.bmp", vcl::LoadCheck::Drawable);
+    ASSERT_TRUE(picture.Image().is_view());
+    picture.SaveToFile("c:\\logo.sys");
+    EXPECT_EQ(contents("logo.sys"), file);
 }

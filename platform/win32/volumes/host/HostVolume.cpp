@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cerrno>
+#include <sys/mman.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/vfs.h>
@@ -208,6 +209,15 @@ int HostVolume::flush(int fd, bool /*written*/)
 int HostVolume::close(int fd, bool /*written*/)
 {
     return sys_calls().close(fd) == 0 ? 0 : errno;
+}
+
+int HostVolume::map(int fd, std::size_t length, void*& view)
+{
+    void* const mapped = sys_calls().mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED)
+        return errno;
+    view = mapped;
+    return 0;
 }
 
 int HostVolume::set_read_only(std::string const& path, struct stat const& info, bool read_only)

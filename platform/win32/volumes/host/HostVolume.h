@@ -34,6 +34,7 @@ public:
     int open(std::string const& path, int flags, mode_t mode, int& fd) override;
     int flush(int fd, bool written) override;
     int close(int fd, bool written) override;
+    int map(int fd, std::size_t length, void*& view) override;
     int rename(std::string const& from, std::string const& to) override;
     int unlink(std::string const& path) override;
     int mkdir(std::string const& path) override;
