@@ -11,6 +11,7 @@
 #include "platform/vcl/controls/Fonts.h"
 #include "platform/vcl/controls/SingleInstance.h"
 #include "platform/win32/state/DriveMap.h"
+#include "store/LogoStore.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/Unit1.h"
 #include "ui/UnitAbout.h"
@@ -90,6 +91,8 @@ int main(int argc, char** argv)
 
     win32::use_drive_map_folder(win32::default_drive_map_folder());
     win32::reset_current_directories();
+    // The logos are asked for while the fonts and windows are made.
+    store::LogoStore::ExpectStartUp();
     vcl::InstallApplicationFonts();
 
     vcl::TApplication application;

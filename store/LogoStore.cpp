@@ -7,6 +7,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/TextFile.h"
 #include "platform/vcl/graphics/Picture.h"
+#include "platform/win32/functions/ExpectedReads.h"
 #include "platform/win32/rules/Paths.h"
 #include "platform/win32/Types.h"
 #include "store/Backup.h"
@@ -92,6 +93,7 @@ private:
 void LogoStore::StartUpRefresh()
 {
     FailureNote const note(m_failed);
+    ExpectStartUp();
     remove_left_overs_unless_ended_cleanly();
 
     // Until the drive's backup exists no logo may be written: what the
@@ -112,6 +114,14 @@ void LogoStore::StartUpRefresh()
     remove_old_staging_folder(m_backup_folder);
     if (std::exception_ptr const failure = load_previews())
         std::rethrow_exception(failure);
+}
+
+void LogoStore::ExpectStartUp()
+{
+    // The logos the previews read: a drive that is a disk image then asks
+    // for all three at once.
+    win32::expect_whole_reads({ slot_of(Slot::StartUp).system_file, slot_of(Slot::Shutting).system_file,
+        slot_of(Slot::Off).system_file });
 }
 
 void LogoStore::refresh_home_record()
