@@ -22,13 +22,6 @@ namespace win32 {
 
 namespace {
 
-bool same_look(struct stat const& a, struct stat const& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 std::vector<CachedEntry> cached(std::vector<MtoolsListedEntry> const& listed, struct stat const& image)
 {
     std::vector<CachedEntry> entries;
@@ -487,7 +480,8 @@ void FatVolume::expect_reads(std::vector<std::vector<std::string>> const& paths)
         std::vector<std::string> const folder(path.begin(), path.end() - 1);
         bool const askable = std::all_of(path.begin(), path.end(), MtoolsCalls::can_ask_for);
         std::optional<std::string> const known = kept_folder(folder);
-        if (!askable || (known && m_folders.knows(*known, path.back()) && m_contents.find(join(*known, path.back()))))
+        // A name already known, there or not, is not asked again.
+        if (!askable || (known && m_folders.knows(*known, path.back())))
             continue;
         wanted[{ folder, path.back().size() }].push_back(path.back());
     }
@@ -513,7 +507,6 @@ void FatVolume::expect_reads(std::vector<std::vector<std::string>> const& paths)
         asks.push_back({ root(), {}, true });
         spelled.emplace_back();
     }
-    m_ahead_seen = m_image.seen();
     m_ahead_spelled = std::move(spelled);
     m_ahead = m_image.programs().read_ahead(std::move(asks));
 }
@@ -528,8 +521,10 @@ void FatVolume::settle_read_ahead()
     // What the programs said holds only of the image they all read: one
     // changed since they started (by another program) is not taken, and
     // the next look reads it afresh. So is one the look cannot see now.
+    // Nothing of this volume's own changed it meanwhile: every call that
+    // changes the image looks at it first, which waits for the programs.
     bool changed = false;
-    if (!m_image.look(changed) || changed || !same_look(m_image.seen(), m_ahead_seen)) {
+    if (!m_image.look(changed) || changed) {
         if (changed)
             forget_everything();
         return;

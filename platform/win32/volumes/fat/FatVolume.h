@@ -159,11 +159,10 @@ private:
     FolderCache m_folders;
     ContentsCache m_contents;
     std::map<int, OpenImageFile> m_open;
-    // A read ahead under way, the folder path as spelled of each of its
-    // asks, and the image file as seen when it started.
+    // A read ahead under way, and the folder path as spelled of each of its
+    // asks.
     std::unique_ptr<MtoolsReadAhead> m_ahead;
     std::vector<std::vector<std::string>> m_ahead_spelled;
-    struct stat m_ahead_seen {};
     bool m_unflushed = false;
 };
 
