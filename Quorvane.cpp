@@ -12,6 +12,7 @@
 #include "platform/vcl/controls/SingleInstance.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/volumes/VolumeRegistry.h"
+#include "store/LogoStore.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/Unit1.h"
 #include "ui/UnitAbout.h"
@@ -68,8 +69,17 @@ int main(int argc, char** argv)
 {
     if (auto const status = answer_command_line(argc, argv))
         return *status;
-    // Nothing is written anywhere (the drive map is made when missing)
-    // before the windows can be shown.
+    // A drive map that exists is read before the display is opened, and
+    // the logos asked for, so that a drive that is a disk image reads them
+    // while the display opens and the windows are made. Nothing is written
+    // anywhere (the drive map is made when missing) before the windows can
+    // be shown.
+    std::optional<std::string> const drive_map = win32::existing_drive_map_folder();
+    if (drive_map) {
+        win32::use_drive_map_folder(*drive_map);
+        win32::reset_current_directories();
+        store::LogoStore::ExpectStartUp();
+    }
     if (!vcl::OpenDisplay()) {
         // Why the connection failed, when the system said.
         int const why = errno;
@@ -89,8 +99,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    win32::use_drive_map_folder(win32::default_drive_map_folder());
-    win32::reset_current_directories();
+    if (!drive_map) {
+        win32::use_drive_map_folder(win32::default_drive_map_folder());
+        win32::reset_current_directories();
+        store::LogoStore::ExpectStartUp();
+    }
     vcl::InstallApplicationFonts();
 
     vcl::TApplication application;

@@ -348,10 +348,14 @@ for count in 100 3000 30000; do
         program+=$(start_on image | cut -d' ' -f1)$'\n'
         baseline+=$(start_on folder | cut -d' ' -f1)$'\n'
     done
-    row "Start-up on an image, $count files in c:\\windows, against a folder" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"
-    read -r p b < <("$probe" confirm-image "$disk" "$offset" "$image_work/confirm_home" "$((pairs * 3))")
+    row "Start-up on an image, $count files in c:\\windows, against a folder" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.3 x"
+    # The confirm writes its own bitmap over the logos: it works on a copy,
+    # so that the rows after it find the logos the start-up looks for.
+    cp "$disk" "$image_work/confirm.img"
+    read -r p b < <("$probe" confirm-image "$image_work/confirm.img" "$offset" "$image_work/confirm_home" "$((pairs * 3))")
+    rm -f "$image_work/confirm.img"
     row "Confirm on an image, $count files, against the mtools floor" "$(awk '{ printf "%.2f", $1 / 1e6 }' <<<"$p")" \
-        "$(awk '{ printf "%.2f", $1 / 1e6 }' <<<"$b")" ms "1.5 x"
+        "$(awk '{ printf "%.2f", $1 / 1e6 }' <<<"$b")" ms "1.3 x"
     if [ "$count" = 100 ]; then
         # The start-up on c: the same disk as a qcow2 image, shown through
         # qemu-storage-daemon, against the raw image; each has a home of its own.
@@ -367,7 +371,7 @@ for count in 100 3000 30000; do
             program+=$(start_on qcow2 | cut -d' ' -f1)$'\n'
             baseline+=$(start_on image | cut -d' ' -f1)$'\n'
         done
-        row "Start-up on a qcow2 image, against the raw image" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.3 x"
+        row "Start-up on a qcow2 image, against the raw image" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.2 x"
         # A confirm of three logos on the qcow2 image, against the same on
         # the raw image, each on a copy of its own: the daemon's start, the
         # change through it and its stop when the confirm is done (the

@@ -10,6 +10,7 @@
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Picture.h"
 #include "platform/win32/Failure.h"
+#include "platform/win32/functions/ExpectedReads.h"
 #include "platform/win32/rules/Paths.h"
 #include "platform/win32/Types.h"
 #include "quorvane-logo/PictureReader.h"
@@ -88,6 +89,8 @@ void LogoStore::operate(std::function<void(Report&)> const& body)
 void LogoStore::StartUpRefresh()
 {
     operate([this](Report& report) {
+        // The start-up's reads, asked for before the first of them.
+        ExpectStartUp();
         remove_left_overs_unless_ended_cleanly();
 
         // Until the drive's backup exists no logo may be written: what the
@@ -109,6 +112,14 @@ void LogoStore::StartUpRefresh()
         remove_old_staging_folder(m_backup_folder);
         load_previews(report);
     });
+}
+
+void LogoStore::ExpectStartUp()
+{
+    // The logos the previews read: a drive that is a disk image then asks
+    // for all three at once.
+    win32::expect_whole_reads({ slot_of(Slot::StartUp).system_file, slot_of(Slot::Shutting).system_file,
+        slot_of(Slot::Off).system_file });
 }
 
 void LogoStore::refresh_home_record()

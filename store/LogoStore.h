@@ -44,6 +44,10 @@ public:
     // straight from the logos, each on its own: a failed load is reported
     // after the others have loaded. Nothing is written on the logos' drive.
     void StartUpRefresh();
+    // Tells the file layer which logos the start-up will read, so that a
+    // drive that is a disk image can begin on them while the windows are
+    // made; StartUpRefresh tells it too, for a caller that did not.
+    static void ExpectStartUp();
     // When the main window closes. The program keeps nothing on the logos'
     // drive while it runs, so there is nothing to remove there; when no
     // operation of the run ended by an error, it tells the next start that

@@ -80,12 +80,20 @@ std::string root_of_entry(std::string const& folder, std::string const& name)
 
 }
 
-std::string default_drive_map_folder()
+std::optional<std::string> existing_drive_map_folder()
 {
     std::string const folder = config_home() + "/quorvane/dosdevices";
     struct stat info {};
     if (sys_calls().stat(folder.c_str(), &info) == 0)
         return folder;
+    return std::nullopt;
+}
+
+std::string default_drive_map_folder()
+{
+    if (std::optional<std::string> const existing = existing_drive_map_folder())
+        return *existing;
+    std::string const folder = config_home() + "/quorvane/dosdevices";
     // A folder that cannot be made leaves the map empty: every drive is then
     // unmapped, which each call reports.
     for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))

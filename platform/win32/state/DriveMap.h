@@ -21,6 +21,8 @@ class Volume;
 
 // The user's map folder, as described above, made when missing.
 std::string default_drive_map_folder();
+// The same when it exists; nothing is made.
+std::optional<std::string> existing_drive_map_folder();
 
 // Reads the drive map from a dosdevices-form folder. Which folder is used
 // is decided once at start-up; the links are read when this is called.

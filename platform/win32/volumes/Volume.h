@@ -194,6 +194,15 @@ public:
     // has nothing to do.
     virtual int flush_folder(std::string const& /*path*/) { return 0; }
 
+    // A hint that the files at `paths` are about to be looked up and read
+    // whole. Each path is the names of the folders on the way from the root
+    // and then the file's (UTF-8), as the caller spells them, none of them
+    // looked up yet. A volume whose questions cost less asked together than
+    // one by one may ask them now, and answer from that when they come; it
+    // fails nothing here, and a question its answers do not settle is asked
+    // when it comes, as without the hint. This one has nothing to gain.
+    virtual void expect_reads(std::vector<std::vector<std::string>> const& /*paths*/) {}
+
     // The whole of a file.
     virtual int read_all(std::string const& path, std::string& bytes) = 0;
     // Copies a file of this volume to another path on it, as

@@ -67,6 +67,12 @@ public:
     int rmdir(std::string const& path) override;
     int set_read_only(std::string const& path, struct stat const& info, bool read_only) override;
     int flush_folder(std::string const& path) override;
+    // The names of each folder asked for with one program for their
+    // entries, one for their attributes and one for their bytes, every
+    // folder's side by side (MtoolsCalls::read_ahead). The programs run
+    // while the caller goes on; the next call of the volume waits for them
+    // and keeps what they said as the answers of later questions would be.
+    void expect_reads(std::vector<std::vector<std::string>> const& paths) override;
     int read_all(std::string const& path, std::string& bytes) override;
     int copy_within(std::string const& source, mode_t source_mode, std::string const& target) override;
     int write_into_place(std::string const& path, std::string const& bytes, bool read_only) override;
@@ -137,6 +143,12 @@ private:
     // What is kept, told of a file put at `path`.
     void note_file(std::string const& path, std::uint64_t size, bool read_only, std::string const* bytes,
         std::optional<ShortNameCase> short_case);
+    // The folder at `spelled` (names from the root, as spelled) in the
+    // spelling kept of each, when every folder on the way is kept; else
+    // nothing.
+    std::optional<std::string> kept_folder(std::vector<std::string> const& spelled);
+    // Waits for a read ahead under way and keeps its answers.
+    void settle_read_ahead();
     // The whole of a file, from the kept bytes or copied out.
     int read_file(std::string const& path, std::string& bytes);
     void forget_everything();
@@ -148,6 +160,10 @@ private:
     FolderCache m_folders;
     ContentsCache m_contents;
     std::map<int, OpenImageFile> m_open;
+    // A read ahead under way, and the folder path as spelled of each of its
+    // asks.
+    std::unique_ptr<MtoolsReadAhead> m_ahead;
+    std::vector<std::vector<std::string>> m_ahead_spelled;
     bool m_unflushed = false;
 };
 

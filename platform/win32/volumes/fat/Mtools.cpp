@@ -236,17 +236,36 @@ MtoolsRun run_mtools(MtoolsImage const& image, std::vector<std::string> const& a
     return finish(started);
 }
 
-std::vector<MtoolsRun> run_mtools_together(MtoolsImage const& image, std::vector<std::vector<std::string>> const& commands)
-{
+struct MtoolsStarted::Programs {
     std::vector<Started> started;
+};
+
+MtoolsStarted::MtoolsStarted(MtoolsImage const& image, std::vector<std::vector<std::string>> const& commands)
+    : m_programs(std::make_unique<Programs>())
+{
     for (auto const& arguments : commands) {
         if (!arguments.empty())
-            started.push_back(start(image, arguments, -1, -1));
+            m_programs->started.push_back(start(image, arguments, -1, -1));
     }
+}
+
+MtoolsStarted::~MtoolsStarted()
+{
+    finish();
+}
+
+std::vector<MtoolsRun> MtoolsStarted::finish()
+{
     std::vector<MtoolsRun> runs;
-    for (Started& one : started)
-        runs.push_back(finish(one));
+    for (Started& one : m_programs->started)
+        runs.push_back(win32::finish(one));
+    m_programs->started.clear();
     return runs;
+}
+
+std::vector<MtoolsRun> run_mtools_together(MtoolsImage const& image, std::vector<std::vector<std::string>> const& commands)
+{
+    return MtoolsStarted(image, commands).finish();
 }
 
 int errno_of_mtools_failure(MtoolsRun const& run)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,24 @@ MtoolsRun run_mtools(MtoolsImage const& image, std::vector<std::string> const& a
 // run_mtools does with no input and its output captured; gives their runs
 // in the same order.
 std::vector<MtoolsRun> run_mtools_together(MtoolsImage const& image, std::vector<std::vector<std::string>> const& commands);
+
+// Programs that only read the image, started side by side and not yet
+// waited for, so that the caller may do other work while they run. Their
+// runs, in the order of the commands, come from finish(); programs still
+// running when the set goes are waited for then, so that none outlives it.
+class MtoolsStarted {
+public:
+    MtoolsStarted(MtoolsImage const& image, std::vector<std::vector<std::string>> const& commands);
+    ~MtoolsStarted();
+    MtoolsStarted(MtoolsStarted const&) = delete;
+    MtoolsStarted& operator=(MtoolsStarted const&) = delete;
+    // Waits for every program; once only.
+    std::vector<MtoolsRun> finish();
+
+private:
+    struct Programs;
+    std::unique_ptr<Programs> m_programs;
+};
 
 // The errno that best names why a program failed, from its messages: ENOENT
 // for a name not found, ENOTEMPTY, EEXIST, ENOSPC, EACCES, EROFS; EIO for

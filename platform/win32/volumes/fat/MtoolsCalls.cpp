@@ -5,6 +5,8 @@
 #include "platform/win32/rules/NameCompare.h"
 #include "platform/win32/volumes/fat/FatPaths.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <unordered_map>
@@ -45,6 +47,82 @@ std::optional<std::uint64_t> number_after(std::string const& text, std::string c
     if (at == std::string::npos)
         return std::nullopt;
     return std::strtoull(text.c_str() + at + label.size(), nullptr, 10);
+}
+
+// The two programs that list `folder`'s entries matching `pattern` (all
+// of them with none): the names, sizes and kinds, and the attributes.
+std::vector<std::vector<std::string>> listing_commands(std::string const& folder, std::string const& pattern)
+{
+    std::string const where = pattern.empty() ? (folder == "/" ? drive_path(folder) : drive_path(folder) + "/")
+                                              : drive_path(folder == "/" ? folder : folder + "/") + pattern;
+    return { { "mdir", "-a", "-f", where }, { "mattrib", pattern.empty() ? drive_path(fat_join(folder, "*")) : where } };
+}
+
+// What those two programs said, as entries.
+int listed_entries(std::string const& pattern, MtoolsRun const& directory, MtoolsRun const& attributes,
+    std::vector<MtoolsListedEntry>& entries)
+{
+    if (!directory.ok()) {
+        int const error_number = errno_of_mtools_failure(directory);
+        return pattern.empty() || error_number != ENOENT ? error_number : 0;
+    }
+    // An empty folder has nothing to match "*", which mattrib reports.
+    if (!attributes.ok() && errno_of_mtools_failure(attributes) != ENOENT)
+        return errno_of_mtools_failure(attributes);
+    std::unordered_map<std::string, DWORD> flags;
+    if (attributes.ok()) {
+        for (auto& [name, value] : parse_attribute_listing(attributes.output))
+            flags[name_key(name)] = value;
+    }
+    for (MtoolsEntry& listed : parse_directory_listing(directory.output)) {
+        auto const found = flags.find(name_key(listed.name));
+        DWORD const set = found == flags.end() ? FILE_ATTRIBUTE_ARCHIVE : found->second;
+        entries.push_back({ std::move(listed), set });
+    }
+    return 0;
+}
+
+// One pattern that matches every name of `names` (all of one length) and
+// only names of that length: each place the one character all the names
+// have there, or the set of theirs in either case; the last place always a
+// set, so that a folder's name lists the folder itself. Nothing when a set
+// would hold a character that means more in one ('-', '^', '!').
+std::optional<std::string> pattern_of_names(std::vector<std::string> const& names)
+{
+    std::string pattern;
+    std::size_t const length = names.front().size();
+    for (std::size_t at = 0; at < length; ++at) {
+        std::string set;
+        for (std::string const& name : names) {
+            for (char c : { name[at], static_cast<char>(std::tolower(static_cast<unsigned char>(name[at]))),
+                     static_cast<char>(std::toupper(static_cast<unsigned char>(name[at]))) }) {
+                if (set.find(c) == std::string::npos)
+                    set += c;
+            }
+        }
+        bool const one = set.size() == 1 || (set.size() == 2 && std::tolower(static_cast<unsigned char>(set[0])) == std::tolower(static_cast<unsigned char>(set[1])));
+        if (one && at + 1 < length) {
+            pattern += names.front()[at];
+            continue;
+        }
+        if (set.find_first_of("-^!") != std::string::npos)
+            return std::nullopt;
+        pattern += "[" + set + "]";
+    }
+    return pattern;
+}
+
+// Whether `name` matches the pattern pattern_of_names makes of `names`.
+bool matches_names(std::vector<std::string> const& names, std::string_view name)
+{
+    if (name.size() != names.front().size())
+        return false;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        auto const lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+        if (std::none_of(names.begin(), names.end(), [&](std::string const& one) { return lower(one[at]) == lower(name[at]); }))
+            return false;
+    }
+    return true;
 }
 
 }
@@ -102,35 +180,83 @@ int MtoolsCalls::list(std::string const& folder, std::string const& pattern, std
 {
     // The names, sizes and kinds, and the attributes: two programs, run
     // side by side.
-    std::string const where = pattern.empty() ? (folder == "/" ? drive_path(folder) : drive_path(folder) + "/")
-                                              : drive_path(folder == "/" ? folder : folder + "/") + pattern;
-    std::vector<MtoolsRun> const runs = run_mtools_together(m_image,
-        { { "mdir", "-a", "-f", where }, { "mattrib", pattern.empty() ? drive_path(fat_join(folder, "*")) : where } });
-    MtoolsRun const& directory = runs[0];
-    MtoolsRun const& attributes = runs[1];
-    if (!directory.ok()) {
-        int const error_number = errno_of_mtools_failure(directory);
-        return pattern.empty() || error_number != ENOENT ? error_number : 0;
-    }
-    // An empty folder has nothing to match "*", which mattrib reports.
-    if (!attributes.ok() && errno_of_mtools_failure(attributes) != ENOENT)
-        return errno_of_mtools_failure(attributes);
-    std::unordered_map<std::string, DWORD> flags;
-    if (attributes.ok()) {
-        for (auto& [name, value] : parse_attribute_listing(attributes.output))
-            flags[name_key(name)] = value;
-    }
-    for (MtoolsEntry& listed : parse_directory_listing(directory.output)) {
-        auto const found = flags.find(name_key(listed.name));
-        DWORD const set = found == flags.end() ? FILE_ATTRIBUTE_ARCHIVE : found->second;
-        entries.push_back({ std::move(listed), set });
-    }
-    return 0;
+    std::vector<MtoolsRun> const runs = run_mtools_together(m_image, listing_commands(folder, pattern));
+    return listed_entries(pattern, runs[0], runs[1], entries);
 }
 
 int MtoolsCalls::list_name(std::string const& folder, std::string const& name, std::vector<MtoolsListedEntry>& entries) const
 {
     return list(folder, pattern_for(name), entries);
+}
+
+MtoolsReadAhead::MtoolsReadAhead(MtoolsImage const& image, std::vector<MtoolsFolderAsk> asks)
+    : m_asks(std::move(asks))
+{
+    // Per ask: the names' listing and attributes (unless the folder is
+    // listed whole), their bytes to the standard output, and the whole
+    // listing when asked.
+    std::vector<std::vector<std::string>> commands;
+    for (MtoolsFolderAsk const& ask : m_asks) {
+        std::optional<std::string> pattern = ask.names.empty() ? std::nullopt : pattern_of_names(ask.names);
+        m_patterns.push_back(pattern);
+        if (pattern && !ask.whole) {
+            for (auto& command : listing_commands(ask.folder, *pattern))
+                commands.push_back(std::move(command));
+        }
+        if (pattern)
+            commands.push_back({ "mcopy", drive_path(ask.folder == "/" ? ask.folder : ask.folder + "/") + *pattern, "-" });
+        if (ask.whole) {
+            for (auto& command : listing_commands(ask.folder, {}))
+                commands.push_back(std::move(command));
+        }
+    }
+    m_started = std::make_unique<MtoolsStarted>(image, commands);
+}
+
+std::vector<MtoolsFolderAnswer> MtoolsReadAhead::answers()
+{
+    std::vector<MtoolsRun> const runs = m_started->finish();
+    std::vector<MtoolsFolderAnswer> answers(m_asks.size());
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < m_asks.size(); ++i) {
+        MtoolsFolderAsk const& ask = m_asks[i];
+        MtoolsFolderAnswer& answer = answers[i];
+        MtoolsRun const* copy = nullptr;
+        if (m_patterns[i] && !ask.whole) {
+            answer.named_error = listed_entries(*m_patterns[i], runs[run], runs[run + 1], answer.named);
+            run += 2;
+        }
+        if (m_patterns[i])
+            copy = &runs[run++];
+        if (ask.whole) {
+            answer.whole_error = listed_entries({}, runs[run], runs[run + 1], answer.all);
+            run += 2;
+            // The names' entries are those of the whole listing the pattern
+            // matches, in its order. One that the programs matched by a
+            // short name alone is not among them: the bytes copied are then
+            // more than these files hold, and not taken.
+            answer.named_error = answer.whole_error;
+            for (MtoolsListedEntry const& entry : answer.all) {
+                if (m_patterns[i] && matches_names(ask.names, entry.listed.name))
+                    answer.named.push_back(entry);
+            }
+        }
+        if (copy == nullptr) {
+            // No one pattern matches these names: they are asked for when
+            // they are needed.
+            answer.named_error = answer.contents_error = EINVAL;
+            continue;
+        }
+        answer.contents_error = copy->ok() ? 0 : errno_of_mtools_failure(*copy);
+        if (copy->ok())
+            answer.contents = copy->output;
+    }
+    return answers;
+}
+
+std::unique_ptr<MtoolsReadAhead> MtoolsCalls::read_ahead(std::vector<MtoolsFolderAsk> asks) const
+{
+    return std::make_unique<MtoolsReadAhead>(m_image, std::move(asks));
 }
 
 int MtoolsCalls::copy_out(std::string const& path, int output_fd) const

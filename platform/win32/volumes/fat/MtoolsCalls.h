@@ -13,6 +13,7 @@
 #include "platform/win32/volumes/fat/MtoolsListing.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +27,47 @@ struct MtoolsListedEntry {
     DWORD attributes = 0;
 };
 
+// What a read ahead asks of one folder: the entries named `names` (each
+// one MtoolsCalls::can_ask_for, all of one length) in `folder`, a path from
+// the root spelled as the caller spelled it, which the programs match
+// without regard to case; with `whole`, every entry of the folder besides.
+struct MtoolsFolderAsk {
+    std::string folder;
+    std::vector<std::string> names;
+    bool whole = false;
+};
+
+// What the programs answered: each part 0 and its answer, or the errno of
+// its program. `named` holds every entry the programs matched for the
+// names, in the folder's order, which may be more than those asked for;
+// `contents` the bytes of the files among them, one after the other in
+// that same order.
+struct MtoolsFolderAnswer {
+    int named_error = 0;
+    std::vector<MtoolsListedEntry> named;
+    int contents_error = 0;
+    std::string contents;
+    int whole_error = 0;
+    std::vector<MtoolsListedEntry> all;
+};
+
 // The first line of what a program wrote to its standard error, for a
 // sentence to the user.
 std::string first_error_line(MtoolsRun const& run);
+
+// A read ahead under way (MtoolsCalls::read_ahead).
+class MtoolsReadAhead {
+public:
+    MtoolsReadAhead(MtoolsImage const& image, std::vector<MtoolsFolderAsk> asks);
+    std::vector<MtoolsFolderAsk> const& asks() const { return m_asks; }
+    // Waits for the programs; an answer for each ask, in order. Once only.
+    std::vector<MtoolsFolderAnswer> answers();
+
+private:
+    std::vector<MtoolsFolderAsk> m_asks;
+    std::vector<std::optional<std::string>> m_patterns;
+    std::unique_ptr<MtoolsStarted> m_started;
+};
 
 class MtoolsCalls {
 public:
@@ -55,6 +94,12 @@ public:
     // The entry `name` of `folder` (can_ask_for), and no more; none when
     // there is none.
     int list_name(std::string const& folder, std::string const& name, std::vector<MtoolsListedEntry>& entries) const;
+    // Every ask, asked of programs that all run side by side while the
+    // caller goes on: of each folder one listing of the names, one of their
+    // attributes and one copy of their bytes, each program reading the
+    // folder once for all of them (a folder listed whole gives the names'
+    // entries from its listing).
+    std::unique_ptr<MtoolsReadAhead> read_ahead(std::vector<MtoolsFolderAsk> asks) const;
     // The bytes of the file at `path`, written to `output_fd`.
     int copy_out(std::string const& path, int output_fd) const;
 
