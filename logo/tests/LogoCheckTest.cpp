@@ -3,7 +3,10 @@
 // that are not bitmaps at all.
 #include "logo/LogoCheck.h"
 #include "logo/LogoEncoder.h"
+#include "logo/testing/GoodLogo.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
+
+#include "platform/win32/rules/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +18,10 @@
 namespace {
 
 using namespace logo;
+using logo::testing::good_logo;
 using Bytes = std::vector<std::uint8_t>;
 
-void put_u32_at(Bytes& bytes, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
-Bytes good_logo(std::uint32_t cycle_start)
-{
-    Logo logo;
-    for (int i = 0; i < palette_entries; ++i)
-        logo.palette[static_cast<std::size_t>(i)] = { static_cast<std::uint8_t>(i), 0, static_cast<std::uint8_t>(255 - i) };
-    for (std::size_t i = 0; i < logo.pixels.size(); ++i)
-        logo.pixels[i] = static_cast<std::uint8_t>(i % 251);
-    logo.cycle_start = cycle_start;
-    return encode_logo(logo);
-}
 
 Bytes changed(Bytes bytes, std::function<void(Bytes&)> const& change)
 {
@@ -98,10 +87,10 @@ TEST(LogoCheck, TellsEachFaultOfEachFileAndWhichEntriesCycle)
         { "the older 12-byte header", layout([](auto& l) { l.core_header = true; }), { Fault::Header },
             std::nullopt },
         { "a 124-byte header", changed(good_logo(0), [](Bytes& b) {
-             put_u32_at(b, 14, 124);
+             win32::write_le32(b, 14, 124);
              b.insert(b.begin() + 54, 84, 0);
-             put_u32_at(b, 10, 14 + 124 + 1024);
-             put_u32_at(b, 2, static_cast<std::uint32_t>(b.size()));
+             win32::write_le32(b, 10, 14 + 124 + 1024);
+             win32::write_le32(b, 2, static_cast<std::uint32_t>(b.size()));
          }),
             { Fault::Header }, std::nullopt },
         { "two planes", changed(good_logo(0), [](Bytes& b) { b[26] = 2; }), { Fault::Header }, std::nullopt },
@@ -111,15 +100,15 @@ TEST(LogoCheck, TellsEachFaultOfEachFileAndWhichEntriesCycle)
                 [](int x, int) { return static_cast<std::uint8_t>(x % 16); }),
             { Fault::ColourTable }, std::nullopt },
         // ImageMagick's 8-bit bitmaps: 256, whose first byte is 0.
-        { "a cycle field of 256", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 50, 256); }), {},
+        { "a cycle field of 256", changed(good_logo(0), [](Bytes& b) { win32::write_le32(b, 50, 256); }), {},
             std::nullopt },
-        { "a cycle field of 300, whose first byte is 44", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 50, 300); }),
+        { "a cycle field of 300, whose first byte is 44", changed(good_logo(0), [](Bytes& b) { win32::write_le32(b, 50, 300); }),
             {}, std::nullopt, true },
-        { "a cycle field of 65536", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 50, 65536); }), {},
+        { "a cycle field of 65536", changed(good_logo(0), [](Bytes& b) { win32::write_le32(b, 50, 65536); }), {},
             std::nullopt, true },
         { "a gap before the pixel data", changed(good_logo(0), [](Bytes& b) {
              b.insert(b.begin() + 1078, 2, 0);
-             put_u32_at(b, 10, 1080);
+             win32::write_le32(b, 10, 1080);
          }),
             { Fault::Header }, std::nullopt },
         { "the last row cut short", changed(good_logo(236), [](Bytes& b) { b.resize(b.size() - 100); }),
@@ -132,7 +121,7 @@ TEST(LogoCheck, TellsEachFaultOfEachFileAndWhichEntriesCycle)
         { "an empty file", Bytes {}, { Fault::NotBitmap }, std::nullopt },
         { "BM and nothing more", Bytes { 'B', 'M' }, { Fault::Truncated }, std::nullopt },
         { "BM and a few bytes", Bytes { 'B', 'M', 0x36, 0x04, 0, 0, 0, 0 }, { Fault::Truncated }, std::nullopt },
-        { "an unknown info header", changed(good_logo(0), [](Bytes& b) { put_u32_at(b, 14, 20); }),
+        { "an unknown info header", changed(good_logo(0), [](Bytes& b) { win32::write_le32(b, 14, 20); }),
             { Fault::NotBitmap }, std::nullopt },
     };
     for (CheckCase const& c : cases) {
@@ -196,19 +185,19 @@ TEST(LogoCheck, NamesEachFaultInItsOwnWords)
     };
     std::vector<Words> const cases = {
         { "the 64-byte OS/2 header", changed(good_logo(0), [](Bytes& b) {
-             put_u32_at(b, 14, 64);
+             win32::write_le32(b, 14, 64);
              b.insert(b.begin() + 54, 24, 0);
-             put_u32_at(b, 10, 14 + 64 + 1024);
+             win32::write_le32(b, 10, 14 + 64 + 1024);
          }),
             Fault::Header, "an info header of 64 bytes (the OS/2 2.x header), not 40" },
         { "a JPEG held in a bitmap", changed(good_logo(0), [](Bytes& b) {
              b[28] = 0;
-             put_u32_at(b, 30, 4);
+             win32::write_le32(b, 30, 4);
          }),
             Fault::Depth, "" },
         { "a JPEG held in a bitmap, its compression", changed(good_logo(0), [](Bytes& b) {
              b[28] = 0;
-             put_u32_at(b, 30, 4);
+             win32::write_le32(b, 30, 4);
          }),
             Fault::Compression, "JPEG compression, not uncompressed" },
         { "an RLE8 logo of one run and no end", with_stream({ 5, 1 }), Fault::Pixels,

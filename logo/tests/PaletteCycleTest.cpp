@@ -7,6 +7,8 @@
 
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 
+#include "platform/win32/rules/LittleEndian.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,11 +16,6 @@ namespace {
 using namespace logo;
 using Bytes = std::vector<std::uint8_t>;
 
-void put_u32_at(Bytes& bytes, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // Every entry a different colour, so that any mix-up shows.
 Palette distinct_palette()
@@ -130,7 +127,7 @@ TEST(PaletteCycle, CyclesOnlyTheEntriesAShortColourTableHolds)
     layout.width = 64;
     layout.height = 2;
     Bytes file = vcl::testing::build_indexed_bitmap(layout, palette, [](int x, int) { return static_cast<std::uint8_t>(x); });
-    put_u32_at(file, cycle_field_offset, 60);
+    win32::write_le32(file, cycle_field_offset, 60);
     auto const cycling = CyclingLogo::from_file(file);
     ASSERT_TRUE(cycling.has_value());
     EXPECT_EQ(cycling->first_entry(), 60u);
@@ -142,7 +139,7 @@ TEST(PaletteCycle, CyclesOnlyTheEntriesAShortColourTableHolds)
     }
 
     // A field past the table's end moves nothing.
-    put_u32_at(file, cycle_field_offset, 64);
+    win32::write_le32(file, cycle_field_offset, 64);
     auto const still = CyclingLogo::from_file(file);
     ASSERT_TRUE(still.has_value());
     EXPECT_FALSE(still->animates());
@@ -159,8 +156,8 @@ TEST(PaletteCycle, PixelDataThatStartsEarlyCutsTheCyclingTableShort)
     layout.width = 16;
     layout.height = 1;
     Bytes file = vcl::testing::build_indexed_bitmap(layout, palette, [](int x, int) { return static_cast<std::uint8_t>(x); });
-    put_u32_at(file, 46, 0);
-    put_u32_at(file, cycle_field_offset, 8);
+    win32::write_le32(file, 46, 0);
+    win32::write_le32(file, cycle_field_offset, 8);
     auto const cycling = CyclingLogo::from_file(file);
     ASSERT_TRUE(cycling.has_value());
     EXPECT_EQ(cycling->last_entry(), 15u);

@@ -5,6 +5,7 @@
 #include "quorvane-logo/tests/TestFiles.h"
 
 #include "logo/LogoEncoder.h"
+#include "logo/testing/GoodLogo.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 
 #include <gtest/gtest.h>
@@ -13,19 +14,10 @@ namespace {
 
 using namespace companion;
 using namespace logo;
+using logo::testing::good_logo;
 using companion::testing::Bytes;
 using companion::testing::put_u32_at;
 
-Bytes good_logo(std::uint32_t cycle_start)
-{
-    Logo logo;
-    for (int i = 0; i < palette_entries; ++i)
-        logo.palette[static_cast<std::size_t>(i)] = { static_cast<std::uint8_t>(i), 0, static_cast<std::uint8_t>(255 - i) };
-    for (std::size_t i = 0; i < logo.pixels.size(); ++i)
-        logo.pixels[i] = static_cast<std::uint8_t>(i % 251);
-    logo.cycle_start = cycle_start;
-    return encode_logo(logo);
-}
 
 // A 24-bit bitmap of the logo's size.
 Bytes direct_bitmap()
