@@ -12,6 +12,7 @@
 // against the process's current directory.
 #pragma once
 
+#include "logo/MakeLogo.h"
 #include "store/DriveIdentity.h"
 #include "store/LogoView.h"
 #include "store/RunState.h"
@@ -70,6 +71,12 @@ public:
 
 private:
     void refresh_home_record();
+    // The chosen file, settled: `chosen` holds what is to be written (the
+    // file, or a logo made of it), or false when nothing is to be written.
+    bool settle_chosen_file(vcl::TPicture& chosen, std::string const& file_name);
+    // A logo of the picture as Make Logo makes it; a failure to read the
+    // picture raised as it is, a lack of memory as EOutOfMemory.
+    static logo::Logo made_logo(logo::PictureRows const& picture);
     // For a chosen bitmap that is not a good logo, the user's choice: false
     // when nothing is to be written; for a logo made of it, `chosen` then
     // holds that logo.
