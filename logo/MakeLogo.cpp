@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace logo {
@@ -32,21 +33,21 @@ std::array<double, 4> fill_crop(int picture_width, int picture_height, double ar
     return { (picture_width - crop_width) / 2, (picture_height - crop_height) / 2, crop_width, crop_height };
 }
 
-RowResampler fill_area(PictureRows const& picture, double area_shape, int width, int height)
+ScreenResampler fill_area(PictureRows const& picture, double area_shape, int width, int height)
 {
     auto const crop = fill_crop(picture.width, picture.height, area_shape);
-    return RowResampler(picture.width, picture.height, crop[0], crop[1], crop[2], crop[3], width, height);
+    return ScreenResampler(picture.width, picture.height, crop[0], crop[1], crop[2], crop[3], width, height);
 }
 
 // Every row any of `resamplers` needs, read once and given to each.
-void read_into(PictureRows const& picture, std::initializer_list<RowResampler*> resamplers)
+void read_into(PictureRows const& picture, std::initializer_list<ScreenResampler*> resamplers)
 {
     picture.read(
         [&](int row) {
-            return std::any_of(resamplers.begin(), resamplers.end(), [row](RowResampler* r) { return r->needs(row); });
+            return std::any_of(resamplers.begin(), resamplers.end(), [row](ScreenResampler* r) { return r->needs(row); });
         },
         [&](int row, std::span<std::uint8_t const> rgba) {
-            for (RowResampler* r : resamplers)
+            for (ScreenResampler* r : resamplers)
                 r->add_row(row, rgba);
         });
 }
@@ -170,9 +171,9 @@ vcl::PixelImage lay_out_picture(PictureRows const& picture, Framing framing, int
     // Shapes as the screen shows them, width over height.
     double const area_shape = static_cast<double>(width) / height * pixel_aspect;
     if (framing == Framing::Fill) {
-        RowResampler filled = fill_area(picture, area_shape, width, height);
+        ScreenResampler filled = fill_area(picture, area_shape, width, height);
         read_into(picture, { &filled });
-        return filled.finish();
+        return std::move(filled).finish();
     }
 
     // The picture is resampled in its exact place: the pixels it touches
@@ -184,19 +185,19 @@ vcl::PixelImage lay_out_picture(PictureRows const& picture, Framing framing, int
     int const rows = area.end_row - area.first_row;
     double const scale_x = picture.width / area.width;
     double const scale_y = picture.height / area.height;
-    RowResampler placed(picture.width, picture.height, (area.first_column - area.left) * scale_x,
+    ScreenResampler placed(picture.width, picture.height, (area.first_column - area.left) * scale_x,
         (area.first_row - area.top) * scale_y, columns * scale_x, rows * scale_y, columns, rows);
     bool const whole = columns == width && rows == height && area.coverage(0, 0) == 1
         && area.coverage(width - 1, height - 1) == 1;
     vcl::PixelImage out;
     if (!whole && border == Border::Blurred) {
-        RowResampler behind = fill_area(picture, area_shape, width, height);
+        ScreenResampler behind = fill_area(picture, area_shape, width, height);
         read_into(picture, { &placed, &behind });
-        out = blurred_border(behind.finish());
+        out = blurred_border(std::move(behind).finish());
     } else {
         read_into(picture, { &placed });
     }
-    vcl::PixelImage const scaled = placed.finish();
+    vcl::PixelImage const scaled = std::move(placed).finish();
     if (whole)
         return scaled;
 

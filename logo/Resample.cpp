@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace logo {
@@ -180,18 +181,19 @@ bool RowResampler::needs(int row) const
     return row >= m_row_first && row - m_row_first < static_cast<int>(m_reach_start.size()) - 1;
 }
 
-void RowResampler::add_row(int row, std::span<std::uint8_t const> rgba)
+template <typename Channel>
+void RowResampler::add(int row, std::span<Channel const> rgba)
 {
     if (!needs(row) || rgba.size() < static_cast<std::size_t>(m_source_width) * 4)
         return;
-    std::uint8_t const* from = rgba.data();
+    Channel const* from = rgba.data();
     for (int i = 0; i < m_out_width; ++i) {
         float red = 0, green = 0, blue = 0, alpha = 0;
         std::size_t const start = static_cast<std::size_t>(i) * static_cast<std::size_t>(m_across_count);
         float const* weights = m_across_weights.data() + start;
         std::uint32_t const* at = m_across_offsets.data() + start;
         for (int k = 0; k < m_across_count; ++k) {
-            std::uint8_t const* pixel = from + at[k];
+            Channel const* pixel = from + at[k];
             float const weight = weights[k];
             red += weight * pixel[0];
             green += weight * pixel[1];
@@ -214,6 +216,23 @@ void RowResampler::add_row(int row, std::span<std::uint8_t const> rgba)
     }
 }
 
+void RowResampler::add_row(int row, std::span<std::uint8_t const> rgba)
+{
+    add(row, rgba);
+}
+
+void RowResampler::add_row(int row, std::span<float const> rgba)
+{
+    add(row, rgba);
+}
+
+std::vector<float> RowResampler::finish_clamped() &&
+{
+    for (float& value : m_sum)
+        value = std::clamp(value, 0.0f, 255.0f);
+    return std::move(m_sum);
+}
+
 vcl::PixelImage RowResampler::finish() const
 {
     vcl::PixelImage out;
@@ -225,18 +244,39 @@ vcl::PixelImage RowResampler::finish() const
     return out;
 }
 
+ScreenResampler::ScreenResampler(int source_width, int source_height, double x, double y, double width, double height,
+    int out_width, int out_height)
+    : m_fine(source_width, source_height, x, y, width, height, out_width * fineness, out_height * fineness)
+    , m_out_width(out_width)
+    , m_out_height(out_height)
+{
+}
+
+vcl::PixelImage ScreenResampler::finish() &&
+{
+    int const fine_width = m_out_width * fineness;
+    int const fine_height = m_out_height * fineness;
+    std::vector<float> const fine = std::move(m_fine).finish_clamped();
+    RowResampler coarse(fine_width, fine_height, 0, 0, fine_width, fine_height, m_out_width, m_out_height);
+    auto const row_values = static_cast<std::size_t>(fine_width) * 4;
+    for (int row = 0; row < fine_height; ++row)
+        if (coarse.needs(row))
+            coarse.add_row(row, std::span(fine).subspan(static_cast<std::size_t>(row) * row_values, row_values));
+    return coarse.finish();
+}
+
 vcl::PixelImage resample(vcl::PixelImage const& source, double x, double y, double width, double height,
     int out_width, int out_height, Filter filter)
 {
     static_assert(std::endian::native == std::endian::little, "pixel words are read as little-endian");
     bool const empty = out_width <= 0 || out_height <= 0 || source.width <= 0 || source.height <= 0;
     if (filter == Filter::Smooth && !empty) {
-        RowResampler rows(source.width, source.height, x, y, width, height, out_width, out_height);
+        ScreenResampler rows(source.width, source.height, x, y, width, height, out_width, out_height);
         auto const row_bytes = static_cast<std::size_t>(source.width) * 4;
         for (int row = 0; row < source.height; ++row)
             if (rows.needs(row))
                 rows.add_row(row, std::span(source.rgba).subspan(static_cast<std::size_t>(row) * row_bytes, row_bytes));
-        return rows.finish();
+        return std::move(rows).finish();
     }
     vcl::PixelImage out;
     out.width = out_width;
