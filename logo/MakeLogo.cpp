@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -33,23 +32,19 @@ std::array<double, 4> fill_crop(int picture_width, int picture_height, double ar
     return { (picture_width - crop_width) / 2, (picture_height - crop_height) / 2, crop_width, crop_height };
 }
 
-ScreenResampler fill_area(PictureRows const& picture, double area_shape, int width, int height)
+template <typename Resampler>
+Resampler fill_area(PictureRows const& picture, double area_shape, int width, int height)
 {
     auto const crop = fill_crop(picture.width, picture.height, area_shape);
-    return ScreenResampler(picture.width, picture.height, crop[0], crop[1], crop[2], crop[3], width, height);
+    return Resampler(picture.width, picture.height, crop[0], crop[1], crop[2], crop[3], width, height);
 }
 
 // Every row any of `resamplers` needs, read once and given to each.
-void read_into(PictureRows const& picture, std::initializer_list<ScreenResampler*> resamplers)
+template <typename... Resamplers>
+void read_into(PictureRows const& picture, Resamplers&... resamplers)
 {
-    picture.read(
-        [&](int row) {
-            return std::any_of(resamplers.begin(), resamplers.end(), [row](ScreenResampler* r) { return r->needs(row); });
-        },
-        [&](int row, std::span<std::uint8_t const> rgba) {
-            for (ScreenResampler* r : resamplers)
-                r->add_row(row, rgba);
-        });
+    picture.read([&](int row) { return (resamplers.needs(row) || ...); },
+        [&](int row, std::span<std::uint8_t const> rgba) { (resamplers.add_row(row, rgba), ...); });
 }
 
 // One pass of a box blur of `radius` along the rows (or the columns) of the
@@ -171,8 +166,8 @@ vcl::PixelImage lay_out_picture(PictureRows const& picture, Framing framing, int
     // Shapes as the screen shows them, width over height.
     double const area_shape = static_cast<double>(width) / height * pixel_aspect;
     if (framing == Framing::Fill) {
-        ScreenResampler filled = fill_area(picture, area_shape, width, height);
-        read_into(picture, { &filled });
+        auto filled = fill_area<ScreenResampler>(picture, area_shape, width, height);
+        read_into(picture, filled);
         return std::move(filled).finish();
     }
 
@@ -191,11 +186,12 @@ vcl::PixelImage lay_out_picture(PictureRows const& picture, Framing framing, int
         && area.coverage(width - 1, height - 1) == 1;
     vcl::PixelImage out;
     if (!whole && border == Border::Blurred) {
-        ScreenResampler behind = fill_area(picture, area_shape, width, height);
-        read_into(picture, { &placed, &behind });
-        out = blurred_border(std::move(behind).finish());
+        // Blurred, the border needs no more than one pass of the window.
+        auto behind = fill_area<RowResampler>(picture, area_shape, width, height);
+        read_into(picture, placed, behind);
+        out = blurred_border(behind.finish());
     } else {
-        read_into(picture, { &placed });
+        read_into(picture, placed);
     }
     vcl::PixelImage const scaled = std::move(placed).finish();
     if (whole)
