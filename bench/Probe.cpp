@@ -7,7 +7,8 @@
 //         COUNT files file00000... in FOLDER, the first half ".bmp", the
 //         rest ".txt", and ten subfolders.
 //     quorvane-probe make-bitmap FILE WIDTH HEIGHT BITS RRGGBB
-//         An 8-bit bitmap of one colour, or a 24-bit one of a gradient.
+//         An 8-bit bitmap of one colour, or a 24- or 32-bit one of a
+//         gradient.
 //     quorvane-probe list ROOT DIRECTORY
 //         The directory list opens DIRECTORY (a Windows path on c:) and the
 //         file list reads it, as the chooser does; prints the files listed.
@@ -27,6 +28,10 @@
 //         A confirm of FILE over the start-up logo of a fresh drive in ROOT,
 //         until its preview is made; prints the nanoseconds of that and
 //         "confirmed" or "refused".
+//     quorvane-probe answer ROOT FILE cancel|make
+//         As confirm-one, the bitmap FILE not being a logo, with the
+//         question answered Cancel or Make Logo; prints the nanoseconds of
+//         the confirm.
 //     quorvane-probe make-rle FILE RUN_BYTES
 //         An RLE8 bitmap of 1 by 1 pixels whose RUN_BYTES bytes of runs of
 //         255 pixels all but the first fall past the end of its one row.
@@ -130,9 +135,10 @@ int make_folder(fs::path const& folder, int count)
 
 // A 24-bit bitmap written row by row, so that a large one needs no second
 // copy in memory.
-void write_gradient_bitmap(fs::path const& path, int width, int height)
+void write_gradient_bitmap(fs::path const& path, int width, int height, int bits)
 {
-    std::uint32_t const stride = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
+    std::size_t const bytes = bits == 32 ? 4 : 3;
+    std::uint32_t const stride = (static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(bytes) + 3) / 4 * 4;
     std::uint64_t const pixel_bytes = std::uint64_t { stride } * static_cast<std::uint64_t>(height);
     std::vector<std::uint8_t> header(54, 0);
     auto put32 = [&header](std::size_t at, std::uint64_t value) {
@@ -147,16 +153,16 @@ void write_gradient_bitmap(fs::path const& path, int width, int height)
     put32(18, static_cast<std::uint32_t>(width));
     put32(22, static_cast<std::uint32_t>(height));
     header[26] = 1;
-    header[28] = 24;
+    header[28] = static_cast<std::uint8_t>(bits);
     put32(34, pixel_bytes);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<char const*>(header.data()), 54);
     std::vector<char> row(stride, 0);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            row[static_cast<std::size_t>(x) * 3] = static_cast<char>(x * 7 + y);
-            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<char>(y * 3);
-            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<char>(x ^ y);
+            row[static_cast<std::size_t>(x) * bytes] = static_cast<char>(x * 7 + y);
+            row[static_cast<std::size_t>(x) * bytes + 1] = static_cast<char>(y * 3);
+            row[static_cast<std::size_t>(x) * bytes + 2] = static_cast<char>(x ^ y);
         }
         out.write(row.data(), static_cast<std::streamsize>(row.size()));
     }
@@ -166,8 +172,8 @@ void write_gradient_bitmap(fs::path const& path, int width, int height)
 
 int make_bitmap(fs::path const& path, int width, int height, int bits, unsigned long rgb)
 {
-    if (bits == 24) {
-        write_gradient_bitmap(path, width, height);
+    if (bits == 24 || bits == 32) {
+        write_gradient_bitmap(path, width, height, bits);
         return 0;
     }
     vcl::testing::Colour const colour { static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
@@ -231,12 +237,10 @@ public:
         if (store != nullptr)
             store->State().ClearChangeFlags();
     }
-    // A large bitmap is measured as it is written.
-    store::NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const&) override
-    {
-        return store::NotALogoAnswer::WriteAsItIs;
-    }
+    // A large bitmap is measured as it is written, unless asked otherwise.
+    store::NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const&) override { return answer; }
     store::LogoStore* store = nullptr;
+    store::NotALogoAnswer answer = store::NotALogoAnswer::WriteAsItIs;
 
 private:
     std::string m_chosen;
@@ -450,6 +454,25 @@ int confirm_one(std::string const& root, fs::path const& file)
     return 0;
 }
 
+int answer(std::string const& root, fs::path const& file, std::string const& given)
+{
+    fs::path const drive = fs::absolute(root);
+    make_logo_drive(drive, 0);
+    fs::create_directories(drive / "pick");
+    fs::create_symlink(fs::absolute(file), drive / "pick" / "new.bmp");
+    map_drive(root);
+    ProbeView view("c:\\pick\\new.bmp");
+    view.answer = given == "make" ? store::NotALogoAnswer::MakeLogo : store::NotALogoAnswer::Cancel;
+    store::LogoStore logo_store(view);
+    view.store = &logo_store;
+    start_up(logo_store);
+    logo_store.MarkLogo(store::Slot::StartUp);
+    auto const start = Clock::now();
+    logo_store.Confirm();
+    std::printf("%lld\n", nanoseconds_since(start));
+    return 0;
+}
+
 int make_rle(fs::path const& path, std::uint64_t run_bytes)
 {
     vcl::testing::BitmapLayout layout;
@@ -552,6 +575,8 @@ int main(int argc, char** argv)
             return confirm_image(args[1], args[2], args[3], std::stoi(args[4]));
         if (args.size() == 3 && args[0] == "confirm-file")
             return confirm_file(args[1], args[2]);
+        if (args.size() == 4 && args[0] == "answer")
+            return answer(args[1], args[2], args[3]);
         if (args.size() == 3 && args[0] == "confirm-one")
             return confirm_one(args[1], args[2]);
         if (args.size() == 3 && args[0] == "make-rle")

@@ -6,7 +6,9 @@
 #include "logo/Resample.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace logo {
@@ -16,19 +18,33 @@ namespace {
 // How much wider than tall a stored pixel shows on the screen.
 constexpr double pixel_aspect = screen_aspect * logo_height / logo_width;
 
-// The picture cut to the area's shape, as the screen shows it, and scaled
-// to cover it.
-vcl::PixelImage fill_area(vcl::PixelImage const& picture, double area_shape, int width, int height)
+// The part of the picture that covers an area of the given shape, cut to
+// it as the screen shows it: x, y, width, height in source pixels.
+std::array<double, 4> fill_crop(int picture_width, int picture_height, double area_shape)
 {
-    double const picture_shape = static_cast<double>(picture.width) / picture.height;
-    double crop_width = picture.width;
-    double crop_height = picture.height;
+    double const picture_shape = static_cast<double>(picture_width) / picture_height;
+    double crop_width = picture_width;
+    double crop_height = picture_height;
     if (picture_shape > area_shape)
-        crop_width = picture.height * area_shape;
+        crop_width = picture_height * area_shape;
     else
-        crop_height = picture.width / area_shape;
-    return resample(picture, (picture.width - crop_width) / 2, (picture.height - crop_height) / 2, crop_width,
-        crop_height, width, height);
+        crop_height = picture_width / area_shape;
+    return { (picture_width - crop_width) / 2, (picture_height - crop_height) / 2, crop_width, crop_height };
+}
+
+template <typename Resampler>
+Resampler fill_area(PictureRows const& picture, double area_shape, int width, int height)
+{
+    auto const crop = fill_crop(picture.width, picture.height, area_shape);
+    return Resampler(picture.width, picture.height, crop[0], crop[1], crop[2], crop[3], width, height);
+}
+
+// Every row any of `resamplers` needs, read once and given to each.
+template <typename... Resamplers>
+void read_into(PictureRows const& picture, Resamplers&... resamplers)
+{
+    picture.read([&](int row) { return (resamplers.needs(row) || ...); },
+        [&](int row, std::span<std::uint8_t const> rgba) { (resamplers.add_row(row, rgba), ...); });
 }
 
 // One pass of a box blur of `radius` along the rows (or the columns) of the
@@ -63,10 +79,9 @@ void box_blur(vcl::PixelImage& image, int radius, bool rows)
 // The border behind a fitted picture: the picture covering the area, blurred
 // to a few soft patches of its colours (three box passes are close to a
 // Gaussian) and darkened to half, so that the picture stands out in front.
-vcl::PixelImage blurred_border(vcl::PixelImage const& picture, double area_shape, int width, int height)
+vcl::PixelImage blurred_border(vcl::PixelImage border)
 {
-    vcl::PixelImage border = fill_area(picture, area_shape, width, height);
-    int const radius = std::max(1, std::min(width, height) / 16);
+    int const radius = std::max(1, std::min(border.width, border.height) / 16);
     for (int pass = 0; pass < 3; ++pass) {
         box_blur(border, radius, true);
         box_blur(border, radius, false);
@@ -78,7 +93,6 @@ vcl::PixelImage blurred_border(vcl::PixelImage const& picture, double area_shape
     }
     return border;
 }
-
 }
 
 namespace {
@@ -108,10 +122,10 @@ private:
     }
 };
 
-ExactArea fit_area(vcl::PixelImage const& picture, int width, int height)
+ExactArea fit_area(int picture_width, int picture_height, int width, int height)
 {
     double const area_shape = static_cast<double>(width) / height * pixel_aspect;
-    double const picture_shape = static_cast<double>(picture.width) / picture.height;
+    double const picture_shape = static_cast<double>(picture_width) / picture_height;
     ExactArea area;
     area.width = width;
     area.height = height;
@@ -132,30 +146,58 @@ ExactArea fit_area(vcl::PixelImage const& picture, int width, int height)
 
 }
 
+PictureRows rows_of(vcl::PixelImage const& picture)
+{
+    return { picture.width, picture.height, [&picture](RowWanted const& wanted, RowTaker const& take) {
+                auto const row_bytes = static_cast<std::size_t>(picture.width) * 4;
+                for (int row = 0; row < picture.height; ++row)
+                    if (wanted(row))
+                        take(row, std::span(picture.rgba).subspan(static_cast<std::size_t>(row) * row_bytes, row_bytes));
+            } };
+}
+
 vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing, int width, int height, Border border)
+{
+    return lay_out_picture(rows_of(picture), framing, width, height, border);
+}
+
+vcl::PixelImage lay_out_picture(PictureRows const& picture, Framing framing, int width, int height, Border border)
 {
     // Shapes as the screen shows them, width over height.
     double const area_shape = static_cast<double>(width) / height * pixel_aspect;
-    if (framing == Framing::Fill)
-        return fill_area(picture, area_shape, width, height);
+    if (framing == Framing::Fill) {
+        auto filled = fill_area<ScreenResampler>(picture, area_shape, width, height);
+        read_into(picture, filled);
+        return std::move(filled).finish();
+    }
 
     // The picture is resampled in its exact place: the pixels it touches
     // read it where the screen puts it, and a pixel it covers in part is
-    // that part picture and the rest border.
-    ExactArea const area = fit_area(picture, width, height);
+    // that part picture and the rest border. The blurred border is made of
+    // the same rows, read in the same pass.
+    ExactArea const area = fit_area(picture.width, picture.height, width, height);
     int const columns = area.end_column - area.first_column;
     int const rows = area.end_row - area.first_row;
     double const scale_x = picture.width / area.width;
     double const scale_y = picture.height / area.height;
-    vcl::PixelImage const scaled = resample(picture, (area.first_column - area.left) * scale_x,
+    ScreenResampler placed(picture.width, picture.height, (area.first_column - area.left) * scale_x,
         (area.first_row - area.top) * scale_y, columns * scale_x, rows * scale_y, columns, rows);
-    if (columns == width && rows == height && area.coverage(0, 0) == 1 && area.coverage(width - 1, height - 1) == 1)
+    bool const whole = columns == width && rows == height && area.coverage(0, 0) == 1
+        && area.coverage(width - 1, height - 1) == 1;
+    vcl::PixelImage out;
+    if (!whole && border == Border::Blurred) {
+        // Blurred, the border needs no more than one pass of the window.
+        auto behind = fill_area<RowResampler>(picture, area_shape, width, height);
+        read_into(picture, placed, behind);
+        out = blurred_border(behind.finish());
+    } else {
+        read_into(picture, placed);
+    }
+    vcl::PixelImage const scaled = std::move(placed).finish();
+    if (whole)
         return scaled;
 
-    vcl::PixelImage out;
-    if (border == Border::Blurred) {
-        out = blurred_border(picture, area_shape, width, height);
-    } else {
+    if (border != Border::Blurred) {
         out.width = width;
         out.height = height;
         out.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
@@ -182,6 +224,11 @@ vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing,
 
 Logo make_logo(vcl::PixelImage const& picture, MakeOptions const& options)
 {
+    return make_logo(rows_of(picture), options);
+}
+
+Logo make_logo(PictureRows const& picture, MakeOptions const& options)
+{
     int const picture_rows = options.band ? logo_height - band_rows : logo_height;
     vcl::PixelImage const laid_out = lay_out_picture(picture, options.framing, logo_width, picture_rows, options.border);
     // The colours are chosen for the picture: a blurred border, which
@@ -189,7 +236,7 @@ Logo make_logo(vcl::PixelImage const& picture, MakeOptions const& options)
     // entries of the palette from the picture.
     std::vector<std::uint8_t> importance;
     if (options.framing == Framing::Fit && options.border == Border::Blurred) {
-        ExactArea const area = fit_area(picture, logo_width, picture_rows);
+        ExactArea const area = fit_area(picture.width, picture.height, logo_width, picture_rows);
         importance.assign(static_cast<std::size_t>(logo_width) * static_cast<std::size_t>(picture_rows), 16);
         for (int y = area.first_row; y < area.end_row; ++y)
             for (int x = area.first_column; x < area.end_column; ++x)

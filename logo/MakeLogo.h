@@ -11,6 +11,10 @@
 #include "logo/LogoFormat.h"
 #include "platform/vcl/graphics/PixelImage.h"
 
+#include <cstdint>
+#include <functional>
+#include <span>
+
 namespace logo {
 
 enum class Framing {
@@ -35,11 +39,29 @@ struct MakeOptions {
     Border border = Border::Blurred;
 };
 
+// A picture given row by row, so that a large one need not be held whole:
+// its size, and `read`, which hands `take` each row (top row 0; `width`
+// pixels of four bytes, RGBA) that `wanted` asks for, once, in any order.
+// `read` may raise whatever reading the picture raises.
+using RowTaker = std::function<void(int row, std::span<std::uint8_t const> rgba)>;
+using RowWanted = std::function<bool(int row)>;
+struct PictureRows {
+    int width = 0;
+    int height = 0;
+    std::function<void(RowWanted const& wanted, RowTaker const& take)> read;
+};
+
+// The rows of a picture held in memory.
+PictureRows rows_of(vcl::PixelImage const& picture);
+
 // The picture laid out in an area of `width` by `height` logo pixels, as the
-// framing and, for a fit, the border say.
+// framing and, for a fit, the border say; its rows are read once.
+vcl::PixelImage lay_out_picture(PictureRows const& picture, Framing framing, int width, int height,
+    Border border = Border::Blurred);
 vcl::PixelImage lay_out_picture(vcl::PixelImage const& picture, Framing framing, int width, int height,
     Border border = Border::Blurred);
 
+Logo make_logo(PictureRows const& picture, MakeOptions const& options);
 Logo make_logo(vcl::PixelImage const& picture, MakeOptions const& options);
 
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace logo {
@@ -104,75 +105,6 @@ std::uint8_t to_channel(float value)
     return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
 }
 
-// Two passes of the Lanczos3 filter: across each source row the output's
-// columns need, into floating point, then down each output column.
-vcl::PixelImage resample_smooth(vcl::PixelImage const& source, double x, double y, double width, double height,
-    int out_width, int out_height)
-{
-    Taps const across = make_taps(x, width, out_width);
-    Taps const down = make_taps(y, height, out_height);
-    // The source rows the second pass reads, clamped to the picture.
-    int const row_first = clamp_index(down.first.front(), source.height);
-    int const row_last = clamp_index(down.first.back() + down.count - 1, source.height);
-    int const rows = row_last - row_first + 1;
-
-    // The byte offset in a row of each tap of each output column, clamped
-    // to the row once here rather than at every row.
-    std::vector<std::uint32_t> offsets(across.weights.size());
-    for (int i = 0; i < out_width; ++i)
-        for (int k = 0; k < across.count; ++k)
-            offsets[static_cast<std::size_t>(i) * static_cast<std::size_t>(across.count) + static_cast<std::size_t>(k)]
-                = static_cast<std::uint32_t>(clamp_index(across.first[static_cast<std::size_t>(i)] + k, source.width)) * 4;
-
-    auto const out_row = static_cast<std::size_t>(out_width) * 4;
-    std::vector<float> middle(static_cast<std::size_t>(rows) * out_row);
-    for (int row = 0; row < rows; ++row) {
-        std::uint8_t const* from = source.rgba.data() + static_cast<std::size_t>(row_first + row) * static_cast<std::size_t>(source.width) * 4;
-        float* to = middle.data() + static_cast<std::size_t>(row) * out_row;
-        for (int i = 0; i < out_width; ++i) {
-            float red = 0, green = 0, blue = 0, alpha = 0;
-            std::size_t const start = static_cast<std::size_t>(i) * static_cast<std::size_t>(across.count);
-            float const* weights = across.weights.data() + start;
-            std::uint32_t const* at = offsets.data() + start;
-            for (int k = 0; k < across.count; ++k) {
-                std::uint8_t const* pixel = from + at[k];
-                float const weight = weights[k];
-                red += weight * pixel[0];
-                green += weight * pixel[1];
-                blue += weight * pixel[2];
-                alpha += weight * pixel[3];
-            }
-            float* out = to + static_cast<std::size_t>(i) * 4;
-            out[0] = red;
-            out[1] = green;
-            out[2] = blue;
-            out[3] = alpha;
-        }
-    }
-
-    vcl::PixelImage out;
-    out.width = out_width;
-    out.height = out_height;
-    out.rgba.resize(static_cast<std::size_t>(out_height) * out_row);
-    std::vector<float> sum(out_row);
-    for (int j = 0; j < out_height; ++j) {
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        int const first = down.first[static_cast<std::size_t>(j)];
-        float const* weights = down.weights.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(down.count);
-        for (int k = 0; k < down.count; ++k) {
-            int const row = clamp_index(first + k, source.height) - row_first;
-            float const* from = middle.data() + static_cast<std::size_t>(row) * out_row;
-            float const weight = weights[k];
-            for (std::size_t i = 0; i < out_row; ++i)
-                sum[i] += weight * from[i];
-        }
-        std::uint8_t* to = out.rgba.data() + static_cast<std::size_t>(j) * out_row;
-        for (std::size_t i = 0; i < out_row; ++i)
-            to[i] = to_channel(sum[i]);
-    }
-    return out;
-}
-
 // Each pixel repeated `factor_x` times across and `factor_y` times down.
 vcl::PixelImage enlarge_by_blocks(vcl::PixelImage const& source, int factor_x, int factor_y)
 {
@@ -196,13 +128,156 @@ vcl::PixelImage enlarge_by_blocks(vcl::PixelImage const& source, int factor_x, i
 
 }
 
+RowResampler::RowResampler(int source_width, int source_height, double x, double y, double width, double height,
+    int out_width, int out_height)
+    : m_source_width(source_width)
+    , m_out_width(out_width)
+    , m_out_height(out_height)
+{
+    // Two passes of the Lanczos3 filter: across each source row the
+    // output's columns need, into floating point, then down each output
+    // column, a row's share added as it comes.
+    Taps const across = make_taps(x, width, out_width);
+    Taps const down = make_taps(y, height, out_height);
+    m_across_count = across.count;
+    m_across_weights = across.weights;
+    // The byte offset in a row of each tap of each output column, clamped
+    // to the row once here rather than at every row.
+    m_across_offsets.resize(across.weights.size());
+    for (int i = 0; i < out_width; ++i)
+        for (int k = 0; k < across.count; ++k)
+            m_across_offsets[static_cast<std::size_t>(i) * static_cast<std::size_t>(across.count) + static_cast<std::size_t>(k)]
+                = static_cast<std::uint32_t>(clamp_index(across.first[static_cast<std::size_t>(i)] + k, source_width)) * 4;
+
+    // The source rows the second pass reads, clamped to the picture, and
+    // the output rows each reaches, its taps past the edge on the edge's
+    // row, in the order of the output rows.
+    m_row_first = clamp_index(down.first.front(), source_height);
+    int const row_last = clamp_index(down.first.back() + down.count - 1, source_height);
+    std::size_t const rows = static_cast<std::size_t>(row_last - m_row_first + 1);
+    std::vector<std::size_t> counts(rows, 0);
+    for (int j = 0; j < out_height; ++j)
+        for (int k = 0; k < down.count; ++k)
+            ++counts[static_cast<std::size_t>(clamp_index(down.first[static_cast<std::size_t>(j)] + k, source_height) - m_row_first)];
+    m_reach_start.assign(rows + 1, 0);
+    for (std::size_t r = 0; r < rows; ++r)
+        m_reach_start[r + 1] = m_reach_start[r] + counts[r];
+    m_reach.resize(m_reach_start.back());
+    std::vector<std::size_t> filled(m_reach_start.begin(), m_reach_start.end() - 1);
+    for (int j = 0; j < out_height; ++j) {
+        float const* weights = down.weights.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(down.count);
+        for (int k = 0; k < down.count; ++k) {
+            auto const r = static_cast<std::size_t>(clamp_index(down.first[static_cast<std::size_t>(j)] + k, source_height) - m_row_first);
+            m_reach[filled[r]++] = { j, weights[k] };
+        }
+    }
+    auto const out_row = static_cast<std::size_t>(out_width) * 4;
+    m_line.resize(out_row);
+    m_sum.assign(static_cast<std::size_t>(out_height) * out_row, 0.0f);
+}
+
+bool RowResampler::needs(int row) const
+{
+    return row >= m_row_first && row - m_row_first < static_cast<int>(m_reach_start.size()) - 1;
+}
+
+template <typename Channel>
+void RowResampler::add(int row, std::span<Channel const> rgba)
+{
+    if (!needs(row) || rgba.size() < static_cast<std::size_t>(m_source_width) * 4)
+        return;
+    Channel const* from = rgba.data();
+    for (int i = 0; i < m_out_width; ++i) {
+        float red = 0, green = 0, blue = 0, alpha = 0;
+        std::size_t const start = static_cast<std::size_t>(i) * static_cast<std::size_t>(m_across_count);
+        float const* weights = m_across_weights.data() + start;
+        std::uint32_t const* at = m_across_offsets.data() + start;
+        for (int k = 0; k < m_across_count; ++k) {
+            Channel const* pixel = from + at[k];
+            float const weight = weights[k];
+            red += weight * pixel[0];
+            green += weight * pixel[1];
+            blue += weight * pixel[2];
+            alpha += weight * pixel[3];
+        }
+        float* out = m_line.data() + static_cast<std::size_t>(i) * 4;
+        out[0] = red;
+        out[1] = green;
+        out[2] = blue;
+        out[3] = alpha;
+    }
+    auto const r = static_cast<std::size_t>(row - m_row_first);
+    std::size_t const out_row = m_line.size();
+    for (std::size_t n = m_reach_start[r]; n < m_reach_start[r + 1]; ++n) {
+        float* sum = m_sum.data() + static_cast<std::size_t>(m_reach[n].out_row) * out_row;
+        float const weight = m_reach[n].weight;
+        for (std::size_t i = 0; i < out_row; ++i)
+            sum[i] += weight * m_line[i];
+    }
+}
+
+void RowResampler::add_row(int row, std::span<std::uint8_t const> rgba)
+{
+    add(row, rgba);
+}
+
+void RowResampler::add_row(int row, std::span<float const> rgba)
+{
+    add(row, rgba);
+}
+
+std::vector<float> RowResampler::finish_clamped() &&
+{
+    for (float& value : m_sum)
+        value = std::clamp(value, 0.0f, 255.0f);
+    return std::move(m_sum);
+}
+
+vcl::PixelImage RowResampler::finish() const
+{
+    vcl::PixelImage out;
+    out.width = m_out_width;
+    out.height = m_out_height;
+    out.rgba.resize(m_sum.size());
+    for (std::size_t i = 0; i < m_sum.size(); ++i)
+        out.rgba[i] = to_channel(m_sum[i]);
+    return out;
+}
+
+ScreenResampler::ScreenResampler(int source_width, int source_height, double x, double y, double width, double height,
+    int out_width, int out_height)
+    : m_fine(source_width, source_height, x, y, width, height, out_width * fineness, out_height * fineness)
+    , m_out_width(out_width)
+    , m_out_height(out_height)
+{
+}
+
+vcl::PixelImage ScreenResampler::finish() &&
+{
+    int const fine_width = m_out_width * fineness;
+    int const fine_height = m_out_height * fineness;
+    std::vector<float> const fine = std::move(m_fine).finish_clamped();
+    RowResampler coarse(fine_width, fine_height, 0, 0, fine_width, fine_height, m_out_width, m_out_height);
+    auto const row_values = static_cast<std::size_t>(fine_width) * 4;
+    for (int row = 0; row < fine_height; ++row)
+        if (coarse.needs(row))
+            coarse.add_row(row, std::span(fine).subspan(static_cast<std::size_t>(row) * row_values, row_values));
+    return coarse.finish();
+}
+
 vcl::PixelImage resample(vcl::PixelImage const& source, double x, double y, double width, double height,
     int out_width, int out_height, Filter filter)
 {
     static_assert(std::endian::native == std::endian::little, "pixel words are read as little-endian");
     bool const empty = out_width <= 0 || out_height <= 0 || source.width <= 0 || source.height <= 0;
-    if (filter == Filter::Smooth && !empty)
-        return resample_smooth(source, x, y, width, height, out_width, out_height);
+    if (filter == Filter::Smooth && !empty) {
+        ScreenResampler rows(source.width, source.height, x, y, width, height, out_width, out_height);
+        auto const row_bytes = static_cast<std::size_t>(source.width) * 4;
+        for (int row = 0; row < source.height; ++row)
+            if (rows.needs(row))
+                rows.add_row(row, std::span(source.rgba).subspan(static_cast<std::size_t>(row) * row_bytes, row_bytes));
+        return std::move(rows).finish();
+    }
     vcl::PixelImage out;
     out.width = out_width;
     out.height = out_height;

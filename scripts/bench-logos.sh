@@ -6,9 +6,9 @@
 # pngquant (ImageMagick's resampling, then pngquant at its slowest and best,
 # --speed 1, dithered), each written as an uncompressed 8-bit bitmap by
 # ImageMagick (-compress None). The peers place the picture where the
-# screen puts it, to the fraction of a pixel (ImageMagick's Lanczos resize
-# at eight times the size, laid over black at its offset and resized down
-# to the 320 x 400 stored pixels, place() below), as make does. Each result is scored against the reference: the
+# screen puts it, exactly (ImageMagick's Lanczos resize at eight times the
+# size, put over black at its offset and resized down to the 320 x 400
+# stored pixels, place() below), as make does. Each result is scored against the reference: the
 # source laid over black and placed so by ImageMagick, kept at 16 bits a
 # channel, so that rounding to 8 bits counts against all three, and with
 # no colour reduction. The reference follows the screen, not any of the
@@ -121,19 +121,25 @@ placement() {
 
 # The source placed so over black by ImageMagick's Lanczos resize, at the
 # depth given: DEPTH OUT. ImageMagick resizes to whole pixels only, so the
-# picture is resized to eight times its place, laid on a black screen
-# eight times the stored pixels at its offset, and that is resized down to
-# the stored pixels, by Lanczos again: the edges fall where the screen
-# puts them, to a sixteenth of a pixel, and the filter at the stored
-# pixels' scale stays ImageMagick's Lanczos.
+# picture is resized to eight times its place, rounded up to whole pixels,
+# put exactly in place on a black screen eight times the stored pixels by
+# an affine map at that size (the rest of its scale and its offset, both
+# fractions of a pixel there: what that map's own filter does at eight
+# times the stored pixels' scale is far below what the last step keeps),
+# and that is resized down to the stored pixels, by Lanczos again: the
+# edges fall where the screen puts them, and the filter at the stored
+# pixels' scale stays ImageMagick's Lanczos. (Offset and size rounded to
+# whole pixels at eight times, instead, put the edges up to a sixteenth of
+# a stored pixel off, which on a sharp text logo costs a picture placed
+# exactly up to 9 dB against one rounded as the reference is.)
 place() {
-    local size offset
-    read -r size offset < <(awk -v w="$source_w" -v h="$source_h" -v sx="$sx" -v sy="$sy" -v tx="$tx" -v ty="$ty" 'BEGIN {
-        printf "%dx%d! %+d%+d\n", w * sx * 8 + 0.5, h * sy * 8 + 0.5, -int(tx * 8 + (tx > 0 ? 0.5 : -0.5)),
-            -int(ty * 8 + (ty > 0 ? 0.5 : -0.5)) }')
+    local size map
+    read -r size map < <(awk -v w="$source_w" -v h="$source_h" -v sx="$sx" -v sy="$sy" -v tx="$tx" -v ty="$ty" 'BEGIN {
+        W = int(w * sx * 8 + 0.999999); H = int(h * sy * 8 + 0.999999)
+        printf "%dx%d! %.10f,0,0,%.10f,%.10f,%.10f\n", W, H, w * sx * 8 / W, h * sy * 8 / H, tx * 8, ty * 8 }')
     "$im" "$source[0]" "${to_srgb[@]}" -background black -alpha remove -alpha off -depth 16 -filter Lanczos \
-        -resize "$size" -background black -extent "2560x3200$offset" -resize '320x400!' \
-        -depth "$1" -strip "$2"
+        -resize "$size" -virtual-pixel black -define distort:viewport=2560x3200+0+0 -distort AffineProjection "$map" \
+        +repage -filter Lanczos -resize '320x400!' -depth "$1" -strip "$2"
 }
 
 # A file's scored pixels as a PPM.

@@ -257,6 +257,47 @@ row "The same confirmed over one logo, to its preview" "${program%$'\n'}" "${bas
 row "The same: peak memory against the file" "$(median <<<"${program_kb%$'\n'}")" "$size_kb" KB "1.2 x"
 rm -f "$big"
 
+# answer ROOT FILE cancel|make: "MILLISECONDS KILOBYTES" of a confirm of
+# FILE, a bitmap that is not a logo, over one logo, the question answered
+# so, timed inside the probe, with the probe's peak memory.
+answer() {
+    rm -rf "$1"
+    local out
+    out=$("$timer" -- sh -c "'$probe' answer '$1' '$2' '$3' >'$1.out'")
+    awk -v ns="$(cat "$1.out")" '{ printf "%.2f %d\n", ns / 1e6, $2 }' <<<"$out"
+}
+
+# A 256 MiB 8192 x 8192 32-bit bitmap chosen in the main window: the
+# question, cancelled, and Make Logo, against the same confirm of a logo
+# (the question reads what the check of a logo reads), and against
+# quorvane-logo make of the same file.
+wide=$work/wide.bmp
+"$probe" make-bitmap "$wide" 8192 8192 32 0
+"$probe" make-bitmap "$work/small.bmp" 320 400 8 336699
+program="" baseline="" program_kb="" baseline_kb=""
+for _ in $(seq "$pairs"); do
+    read -r ms kb < <(answer "$work/ask" "$wide" cancel)
+    program+=$ms$'\n'
+    program_kb+=$kb$'\n'
+    read -r ms kb _ < <(confirm_one "$work/one" "$work/small.bmp")
+    baseline+=$ms$'\n'
+    baseline_kb+=$kb$'\n'
+done
+row "A 256 MiB bitmap asked about, cancelled, against a logo confirmed" "${program%$'\n'}" "${baseline%$'\n'}" ms "1.5 x"
+row "The same: peak memory" "$(median <<<"${program_kb%$'\n'}")" "$(median <<<"${baseline_kb%$'\n'}")" KB "1.2 x"
+program="" baseline="" program_kb="" baseline_kb=""
+for _ in $(seq "$pairs"); do
+    read -r ms kb < <(answer "$work/ask" "$wide" make)
+    program+=$ms$'\n'
+    program_kb+=$kb$'\n'
+    read -r ms kb < <(timed -- "$bin/quorvane-logo/quorvane-logo" make "$wide" "$work/made.bmp")
+    baseline+=$ms$'\n'
+    baseline_kb+=$kb$'\n'
+done
+row "The same made into a logo, against quorvane-logo make" "${program%$'\n'}" "${baseline%$'\n'}" ms "1 x"
+row "The same: peak memory" "$(median <<<"${program_kb%$'\n'}")" "$(median <<<"${baseline_kb%$'\n'}")" KB "0.2 x"
+rm -f "$wide" "$work/small.bmp" "$work/made.bmp"
+
 # A bitmap whose header claims more pixels than the decoder draws, refused
 # by the confirm, against the confirm of a 320 x 400 logo.
 huge=$work/huge.bmp

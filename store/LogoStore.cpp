@@ -15,6 +15,7 @@
 #include "platform/win32/Types.h"
 #include "quorvane-logo/PictureReader.h"
 #include "store/Backup.h"
+#include "store/ChosenBitmap.h"
 #include "store/FileOperations.h"
 #include "store/LeftOvers.h"
 #include "store/NotALogo.h"
@@ -198,17 +199,8 @@ bool LogoStore::write_chosen_file(std::array<bool, 3>& written)
         if (!m_state.ChangeFlag(logo.slot))
             continue;
         if (!chosen) {
-            std::string const chosen_file = m_view.ChosenFileName();
             chosen.emplace();
-            bool drawable = true;
-            try {
-                chosen->LoadFromFile(chosen_file, vcl::LoadCheck::Drawable);
-            } catch (rtl::EInvalidGraphic const& error) {
-                if (error.Message() != invalid_bitmap)
-                    throw;
-                drawable = false;
-            }
-            if (drawable ? !settle_not_a_logo(*chosen, chosen_file) : !settle_not_a_bitmap(*chosen, chosen_file))
+            if (!settle_chosen_file(*chosen, m_view.ChosenFileName()))
                 return false;
         }
         chosen->SaveToFile(logo.system_file);
@@ -216,6 +208,63 @@ bool LogoStore::write_chosen_file(std::array<bool, 3>& written)
         written[static_cast<std::size_t>(logo.slot)] = true;
     }
     return true;
+}
+
+bool LogoStore::settle_chosen_file(vcl::TPicture& chosen, std::string const& file_name)
+{
+    // A bitmap that can be drawn is asked about from its start, before the
+    // rest of it is read: only one to be written as it is is then read
+    // whole, and a logo made of it reads its rows one at a time. A file no
+    // longer than a logo is read once, its start being all of it; one read
+    // again is checked again, since it may have changed since its start was.
+    if (auto const bitmap = ChosenBitmap::open(file_name)) {
+        auto load = [&] {
+            if (auto const whole = bitmap->whole())
+                chosen.LoadBitmapFromMemory(*whole);
+            else
+                chosen.LoadFromFile(file_name, vcl::LoadCheck::Drawable);
+        };
+        logo::CheckResult const result = bitmap->check();
+        if (result.good()) {
+            load();
+            return bitmap->whole() || settle_not_a_logo(chosen, file_name);
+        }
+        switch (m_view.AskAboutNotALogo(not_a_logo_question(file_name, result))) {
+        case NotALogoAnswer::Cancel:
+            return false;
+        case NotALogoAnswer::MakeLogo:
+            chosen.LoadBitmapFromMemory(logo::encode_logo(made_logo(bitmap->rows(), file_name)));
+            return true;
+        case NotALogoAnswer::WriteAsItIs:
+            load();
+            return true;
+        }
+    }
+    bool drawable = true;
+    try {
+        chosen.LoadFromFile(file_name, vcl::LoadCheck::Drawable);
+    } catch (rtl::EInvalidGraphic const& error) {
+        if (error.Message() != invalid_bitmap)
+            throw;
+        drawable = false;
+    }
+    return drawable ? settle_not_a_logo(chosen, file_name) : settle_not_a_bitmap(chosen, file_name);
+}
+
+logo::Logo LogoStore::made_logo(logo::PictureRows const& picture, std::string const& file_name)
+{
+    try {
+        return logo::make_logo(picture, logo::MakeOptions {});
+    } catch (rtl::Exception const&) {
+        // Reading the picture's rows failed: said as it is.
+        throw;
+    } catch (std::bad_alloc const&) {
+        throw rtl::EOutOfMemory();
+    } catch (std::runtime_error const& error) {
+        // The maker says why: the colour search refused the picture, or
+        // ran out of memory of its own.
+        throw rtl::EInvalidGraphic("No logo could be made of " + file_name, error.what());
+    }
 }
 
 bool LogoStore::settle_not_a_logo(vcl::TPicture& chosen, std::string const& file_name)
@@ -232,19 +281,7 @@ bool LogoStore::settle_not_a_logo(vcl::TPicture& chosen, std::string const& file
     case NotALogoAnswer::MakeLogo:
         break;
     }
-    logo::Logo made;
-    try {
-        made = logo::make_logo(*chosen.Pixels(), logo::MakeOptions {});
-    } catch (rtl::Exception const&) {
-        throw;
-    } catch (std::bad_alloc const&) {
-        throw rtl::EOutOfMemory();
-    } catch (std::runtime_error const& error) {
-        // The maker says why: the colour search refused the picture, or
-        // ran out of memory of its own.
-        throw rtl::EInvalidGraphic("No logo could be made of " + file_name, error.what());
-    }
-    chosen.LoadBitmapFromMemory(logo::encode_logo(made));
+    chosen.LoadBitmapFromMemory(logo::encode_logo(made_logo(logo::rows_of(*chosen.Pixels()), file_name)));
     return true;
 }
 

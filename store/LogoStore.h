@@ -13,6 +13,7 @@
 // against the process's current directory.
 #pragma once
 
+#include "logo/MakeLogo.h"
 #include "store/DriveIdentity.h"
 #include "store/LogoView.h"
 #include "store/RunState.h"
@@ -80,6 +81,12 @@ private:
     // one report, noting that the run met an error.
     void operate(std::function<void(Report&)> const& body);
     void refresh_home_record();
+    // The chosen file, settled: `chosen` holds what is to be written (the
+    // file, or a logo made of it), or false when nothing is to be written.
+    bool settle_chosen_file(vcl::TPicture& chosen, std::string const& file_name);
+    // A logo of the picture as Make Logo makes it; a failure to read the
+    // picture raised as it is, a lack of memory as EOutOfMemory.
+    static logo::Logo made_logo(logo::PictureRows const& picture, std::string const& file_name);
     // For a chosen bitmap that is not a good logo, the user's choice: false
     // when nothing is to be written; for a logo made of it, `chosen` then
     // holds that logo.

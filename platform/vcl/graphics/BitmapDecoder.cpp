@@ -367,6 +367,52 @@ std::optional<std::string> first_run_length_fault(Bytes stream, bool four_bit, s
         + std::to_string(height) + " rows, with no end-of-bitmap mark";
 }
 
+// A run-length bitmap decoded row by row: one stored row is kept at a time
+// and handed over, top row counted, when the stream moves past it; the
+// rows the stream skips, and those after its end, are handed over as no
+// run set them, fully transparent black, as a whole decode leaves them.
+class StreamedRows {
+public:
+    StreamedRows(std::int64_t width, std::int64_t height, RowWanted const& wanted, RowTake const& take)
+        : m_height(height)
+        , m_wanted(wanted)
+        , m_take(take)
+        , m_line(static_cast<std::size_t>(width) * 4, 0)
+    {
+    }
+
+    bool shows(std::int64_t stored_row) const { return stored_row < m_height && m_wanted(top_row(stored_row)); }
+
+    void set(std::int64_t x, std::int64_t stored_row, Rgba const& colour)
+    {
+        hand_over_until(stored_row);
+        std::copy(colour.begin(), colour.end(), m_line.begin() + static_cast<std::ptrdiff_t>(x * 4));
+    }
+
+    // Every row not yet handed over.
+    void finish() { hand_over_until(m_height); }
+
+private:
+    int top_row(std::int64_t stored_row) const { return static_cast<int>(m_height - 1 - stored_row); }
+
+    // Hands over the rows before `stored_row`.
+    void hand_over_until(std::int64_t stored_row)
+    {
+        while (m_row < stored_row && m_row < m_height) {
+            if (m_wanted(top_row(m_row)))
+                m_take(top_row(m_row), m_line);
+            std::fill(m_line.begin(), m_line.end(), 0);
+            ++m_row;
+        }
+    }
+
+    std::int64_t m_height;
+    RowWanted const& m_wanted;
+    RowTake const& m_take;
+    std::vector<std::uint8_t> m_line;
+    std::int64_t m_row = 0;
+};
+
 // A run-length bitmap decoded whole: every row is wanted.
 struct WholeCanvas {
     Canvas& canvas;
@@ -527,9 +573,11 @@ struct Plan : Layout {
     Bytes pixels;
 };
 
-std::optional<Plan> plan_of(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset)
+// `held_image` may be only the start of a held image of `held_size` bytes,
+// up to its pixel data; `pixels` is then empty.
+std::optional<Plan> plan_of(Bytes held_image, std::uint64_t held_size, std::optional<std::uint32_t> file_pixel_offset)
 {
-    auto const layout = layout_of(held_image, held_image.size(), file_pixel_offset);
+    auto const layout = layout_of(held_image, held_size, file_pixel_offset);
     if (!layout)
         return std::nullopt;
     Plan plan;
@@ -543,8 +591,14 @@ std::optional<Plan> plan_of(Bytes held_image, std::optional<std::uint32_t> file_
         std::uint64_t const entries = std::min(colour_table_size(info), room) / entry_size;
         plan.palette = Palette(held_image.subspan(info.header_size), entry_size, entries);
     }
-    plan.pixels = held_image.subspan(static_cast<std::size_t>(plan.offset));
+    if (plan.offset <= held_image.size())
+        plan.pixels = held_image.subspan(static_cast<std::size_t>(plan.offset));
     return plan;
+}
+
+std::optional<Plan> plan_of(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset)
+{
+    return plan_of(held_image, held_image.size(), file_pixel_offset);
 }
 
 PixelImage decode_planned(Plan const& plan)
@@ -594,6 +648,41 @@ std::optional<std::string> run_length_damage(Bytes held_image, std::optional<std
 bool bitmap_head_decodes(Bytes head, std::uint64_t held_size, std::optional<std::uint32_t> file_pixel_offset)
 {
     return layout_of(head, held_size, file_pixel_offset).has_value();
+}
+
+std::optional<std::uint64_t> bitmap_rows_start(Bytes head, std::uint64_t held_size,
+    std::optional<std::uint32_t> file_pixel_offset)
+{
+    auto const layout = layout_of(head, held_size, file_pixel_offset);
+    if (!layout)
+        return std::nullopt;
+    return layout->run_length ? held_size : layout->offset;
+}
+
+bool decode_bitmap_rows(Bytes held_start, std::uint64_t held_size, std::optional<std::uint32_t> file_pixel_offset,
+    RowWanted const& wanted, RowRead const& read, RowTake const& take)
+{
+    auto const plan = plan_of(held_start, held_size, file_pixel_offset);
+    if (!plan || held_start.size() < (plan->run_length ? held_size : plan->offset))
+        return false;
+    if (plan->run_length) {
+        StreamedRows rows(plan->width, plan->height, wanted, take);
+        decode_run_length(plan->pixels, plan->four_bit, plan->palette, plan->width, plan->height, rows);
+        rows.finish();
+        return true;
+    }
+    auto const width = static_cast<std::size_t>(plan->width);
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(plan->stride));
+    std::vector<std::uint8_t> rgba(width * 4);
+    for (std::int64_t row = 0; row < plan->height; ++row) {
+        auto const top_row = static_cast<int>(plan->top_down ? row : plan->height - 1 - row);
+        if (!wanted(top_row))
+            continue;
+        read(plan->offset + static_cast<std::uint64_t>(row) * plan->stride, stored);
+        decode_row(stored.data(), width, plan->bits, plan->palette, plan->masks, rgba.data());
+        take(top_row, rgba);
+    }
+    return true;
 }
 
 std::vector<std::uint8_t> decode_bitmap_for_box(Bytes held_image, std::optional<std::uint32_t> file_pixel_offset,

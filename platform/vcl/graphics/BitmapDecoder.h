@@ -35,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,6 +85,27 @@ inline constexpr std::size_t bitmap_head_size = 52;
 // headers before the rest of it is read.
 bool bitmap_head_decodes(std::span<std::uint8_t const> head, std::uint64_t held_size,
     std::optional<std::uint32_t> file_pixel_offset);
+
+// How much of a held image of `held_size` bytes, whose start `head` is
+// (its first bitmap_head_size bytes, or all of it when shorter),
+// decode_bitmap_rows needs held: up to the pixel data of an uncompressed
+// bitmap, all of a run-length one. Nothing when decode_bitmap would give
+// nothing.
+std::optional<std::uint64_t> bitmap_rows_start(std::span<std::uint8_t const> head, std::uint64_t held_size,
+    std::optional<std::uint32_t> file_pixel_offset);
+
+// What decode_bitmap gives, row by row, for a reader that does not hold
+// the pixels: each row `wanted` asks for (top row 0) is given to `take` once,
+// as RGBA of the bitmap's width, and only one row is held at a time.
+// `held_start` is the held image's first bitmap_rows_start bytes; an
+// uncompressed bitmap's stored rows are read by `read` (the row's offset
+// in the held image and the bytes to fill), in the order they are stored.
+// False, with nothing read or given, when decode_bitmap would give nothing.
+using RowWanted = std::function<bool(int top_row)>;
+using RowRead = std::function<void(std::uint64_t at, std::span<std::uint8_t> into)>;
+using RowTake = std::function<void(int top_row, std::span<std::uint8_t const> rgba)>;
+bool decode_bitmap_rows(std::span<std::uint8_t const> held_start, std::uint64_t held_size,
+    std::optional<std::uint32_t> file_pixel_offset, RowWanted const& wanted, RowRead const& read, RowTake const& take);
 
 // The bitmap as a box of `box_width` by `box_height` pixels shows it:
 // exactly stretch_to_rgb (Stretch.h) of what decode_bitmap gives, but of an

@@ -169,9 +169,14 @@ BitmapFile read_bitmap(rtl::TFileStream& stream, LoadCheck check)
 
 }
 
+GraphicKind graphic_kind_of(std::string const& file_name)
+{
+    return kind_for(extension_of(file_name));
+}
+
 void TPicture::LoadFromFile(std::string const& file_name, LoadCheck check)
 {
-    load(file_name, kind_for(extension_of(file_name)), check);
+    load(file_name, graphic_kind_of(file_name), check);
 }
 
 void TPicture::LoadBitmapFromFile(std::string const& file_name, LoadCheck check)

@@ -42,6 +42,10 @@ enum class LoadCheck {
     Drawable,
 };
 
+// The kind of graphic a file name's extension says, as LoadFromFile chooses
+// it; raises EInvalidGraphic for an extension of no kind.
+GraphicKind graphic_kind_of(std::string const& file_name);
+
 class TPicture {
 public:
     // Raises EInvalidGraphic for an unknown extension or an invalid bitmap

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Quorvane - a bitmap decoded for a box: what the box shows, pixel for
-// pixel, is the whole bitmap decoded and then stretched.
+// Quorvane - a bitmap decoded in part: what a box shows, pixel for pixel,
+// is the whole bitmap decoded and then stretched; the rows decoded one at
+// a time from stored rows read as they come are the whole decode's rows.
 #include "platform/vcl/graphics/BitmapDecoder.h"
 #include "platform/vcl/graphics/Stretch.h"
 #include "platform/vcl/graphics/testing/BitmapBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,50 @@ TEST(DecodeForBox, ShowsWhatTheWholeDecodeShowsStretched)
     }
 }
 
+// Every other row is asked for: each comes once, as the whole decode has
+// it, and the stored rows are read in the order they lie in the file, each
+// once, and none that is not asked for; the held start is no more than
+// bitmap_rows_start says. A run-length stream with a move and an early end
+// gives its unset pixels transparent, as the whole decode does.
+TEST(DecodeForBox, RowsDecodedOneAtATimeAreTheWholeDecodesRows)
+{
+    std::vector<Case> cases = bitmaps();
+    BitmapLayout moving { .width = 6, .height = 5, .bit_count = 8, .encoding = Encoding::RunLength };
+    cases.push_back({ "run-length with a move and an early end",
+        vcl::testing::build_bitmap_file(moving, palette_of(4), { 2, 1, 0, 2, 1, 2, 3, 2, 0, 0, 0, 1 }) });
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const whole = vcl::decode_bitmap(held(c.file));
+        ASSERT_TRUE(whole);
+        auto const start = vcl::bitmap_rows_start(held(c.file).first(std::min<std::size_t>(held(c.file).size(),
+                                                       vcl::bitmap_head_size)),
+            held(c.file).size(), std::nullopt);
+        ASSERT_TRUE(start.has_value());
+        auto const row_bytes = static_cast<std::size_t>(whole->width) * 4;
+        std::vector<int> given(static_cast<std::size_t>(whole->height), 0);
+        std::uint64_t read_to = *start;
+        bool const done = vcl::decode_bitmap_rows(held(c.file).first(static_cast<std::size_t>(*start)),
+            held(c.file).size(), std::nullopt, [](int row) { return row % 2 == 0; },
+            [&](std::uint64_t at, std::span<std::uint8_t> into) {
+                EXPECT_GE(at, read_to) << "a stored row read out of order or twice";
+                ASSERT_LE(at + into.size(), held(c.file).size());
+                std::copy_n(held(c.file).begin() + static_cast<std::ptrdiff_t>(at), into.size(), into.begin());
+                read_to = at + into.size();
+            },
+            [&](int row, std::span<std::uint8_t const> rgba) {
+                ASSERT_TRUE(row >= 0 && row < whole->height && row % 2 == 0) << row;
+                ++given[static_cast<std::size_t>(row)];
+                ASSERT_EQ(rgba.size(), row_bytes);
+                EXPECT_TRUE(std::equal(rgba.begin(), rgba.end(),
+                    whole->rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * row_bytes)))
+                    << "row " << row;
+            });
+        EXPECT_TRUE(done);
+        for (int row = 0; row < whole->height; ++row)
+            EXPECT_EQ(given[static_cast<std::size_t>(row)], row % 2 == 0 ? 1 : 0) << "row " << row;
+    }
+}
+
 TEST(DecodeForBox, GivesNothingForWhatTheWholeDecodeRefuses)
 {
     Bytes const good = vcl::testing::build_indexed_bitmap({ .width = 5, .height = 3 }, palette_of(256),
@@ -120,6 +166,11 @@ TEST(DecodeForBox, GivesNothingForWhatTheWholeDecodeRefuses)
         EXPECT_FALSE(vcl::decode_bitmap(held(file)));
         EXPECT_FALSE(vcl::bitmap_decodes(held(file)));
         EXPECT_TRUE(vcl::decode_bitmap_for_box(held(file), std::nullopt, 161, 161).empty());
+        EXPECT_FALSE(vcl::bitmap_rows_start(held(file), held(file).size(), std::nullopt));
+        EXPECT_FALSE(vcl::decode_bitmap_rows(
+            held(file), held(file).size(), std::nullopt, [](int) { return true; },
+            [](std::uint64_t, std::span<std::uint8_t>) { ADD_FAILURE() << "read"; },
+            [](int, std::span<std::uint8_t const>) { ADD_FAILURE() << "given"; }));
     }
     EXPECT_TRUE(vcl::decode_bitmap_for_box(held(good), std::nullopt, 0, 161).empty());
 }
