@@ -85,7 +85,8 @@ private:
     // file, or a logo made of it), or false when nothing is to be written.
     bool settle_chosen_file(vcl::TPicture& chosen, std::string const& file_name);
     // A logo of the picture as Make Logo makes it; a failure to read the
-    // picture raised as it is, a lack of memory as EOutOfMemory.
+    // picture raised as it is, a lack of memory as EOutOfMemory, and a
+    // refusal of the maker as EInvalidGraphic with its reason beneath.
     static logo::Logo made_logo(logo::PictureRows const& picture, std::string const& file_name);
     // For a chosen bitmap that is not a good logo, the user's choice: false
     // when nothing is to be written; for a logo made of it, `chosen` then
