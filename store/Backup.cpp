@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/win32/rules/Paths.h"
+#include "store/BackupRecord.h"
 #include "store/FileOperations.h"
 #include "store/LogoSlots.h"
 
@@ -50,6 +51,7 @@ void make_backup(std::string const& name, DriveIdentity const& drive)
                 copy_file_checked(logo.system_file, inside(scratch, logo.backup_name));
         }
         write_file_checked(inside(scratch, AbsentRecordName), absent_record_of_drive());
+        write_file_checked(inside(scratch, CopyRecordName), copy_record_of(scratch, *absent_logos(scratch)));
         write_file_checked(inside(scratch, DriveRecordName), drive.record);
         rename_checked(scratch, name);
     } catch (...) {
@@ -88,14 +90,14 @@ std::string backup_of_drive(DriveIdentity const& drive)
 {
     // Most homes know one drive: its backup is "original", found without
     // reading the home folder, which may hold many files.
-    if (auto const record = read_file_if_there(inside(BackupFolderName, DriveRecordName)); record && *record == drive.record)
+    if (auto const record = read_file_if_there(inside(BackupFolderName, DriveRecordName)); record && same_drive(*record, drive.record))
         return BackupFolderName;
     bool first_without_record = false;
     for (FolderEntry const& entry : folder_entries("", std::string(BackupFolderName) + "*")) {
         if (!entry.is_folder || !is_backup_folder_name(entry.name))
             continue;
         auto const record = read_file_if_there(inside(entry.name, DriveRecordName));
-        if (record && *record == drive.record)
+        if (record && same_drive(*record, drive.record))
             return entry.name;
         if (!record && entry.name == BackupFolderName)
             first_without_record = true;
@@ -135,7 +137,7 @@ std::vector<std::string> missing_from_backup(std::string const& folder, DriveIde
     auto const record = read_file_if_there(inside(folder, DriveRecordName));
     if (!record)
         missing.push_back(DriveRecordName);
-    else if (*record != drive.record)
+    else if (!same_drive(*record, drive.record))
         throw rtl::Exception("The back-up folder " + folder + " holds another drive's logos, so nothing is restored");
     auto const absent = absent_logos(folder);
     for (auto const& logo : LogoSlots) {

@@ -10,8 +10,12 @@
 #include "platform/win32/rules/Paths.h"
 #include "platform/win32/Types.h"
 #include "store/Backup.h"
+#include "store/BackupRecord.h"
+#include "store/DriveCheck.h"
 #include "store/FileOperations.h"
+#include "store/KeptLogos.h"
 #include "store/LeftOvers.h"
+#include "store/NoBackup.h"
 #include "store/NotALogo.h"
 #include "store/StartUpScreen.h"
 
@@ -97,21 +101,24 @@ void LogoStore::StartUpRefresh()
     // Until the drive's backup exists no logo may be written: what the
     // start-up stopped at is kept for the report.
     m_backup_ready = false;
+    std::exception_ptr backup_failure;
     try {
         refresh_home_record();
         // The one-time backup of this drive: made by the first run that
         // finds none of it, never refreshed after.
         m_drive = logo_drive_identity();
         m_backup_folder = backup_of_drive(m_drive);
+        m_backup_ready = true;
     } catch (rtl::Exception const& error) {
         m_backup_failure = error.Message();
-        throw;
+        backup_failure = explained_backup_failure(std::current_exception(), m_state.HomeDir);
     }
-    m_backup_ready = true;
 
-    remove_old_staging_folder(m_backup_folder);
-    if (std::exception_ptr const failure = load_previews())
-        std::rethrow_exception(failure);
+    if (m_backup_ready)
+        remove_old_staging_folder(m_backup_folder);
+    // The previews show what the drive holds whatever happened to the
+    // backup: one report then says what failed and what it means.
+    raise_failures(backup_failure, load_previews());
 }
 
 void LogoStore::refresh_home_record()
@@ -153,7 +160,11 @@ void LogoStore::MarkLogo(Slot slot)
 void LogoStore::Confirm()
 {
     FailureNote const note(m_failed);
+    m_kept.clear();
     require_backup();
+    // The drive may be another disk by now: a write goes only to the drive
+    // whose backup exists.
+    follow_logo_drive(m_drive, m_backup_folder, m_state.HomeDir);
     // The backup made or found at the start must still be there: a logo
     // replaced with it moved away could never be put back.
     std::string const backup_folder = inside(m_state.HomeDir, m_backup_folder);
@@ -175,7 +186,20 @@ void LogoStore::Confirm()
     // was written, and the chooser stays with its marks.
     if (!failure && went_on)
         m_view.HideChooser();
-    raise_failures(failure, load_failure);
+    raise_failures(take_kept_logos(failure), load_failure);
+}
+
+void LogoStore::keep_before_writing(LogoSlot const& logo, std::string const& backup_folder)
+{
+    if (auto const kept = keep_unknown_logo(logo, m_state.HomeDir, backup_folder, m_drive))
+        m_kept.emplace_back(logo.system_file, *kept);
+}
+
+std::exception_ptr LogoStore::take_kept_logos(std::exception_ptr const& failure)
+{
+    KeptLogos kept;
+    kept.swap(m_kept);
+    return with_kept_logos(failure, kept);
 }
 
 bool LogoStore::write_chosen_file(std::array<bool, 3>& written)
@@ -198,7 +222,13 @@ bool LogoStore::write_chosen_file(std::array<bool, 3>& written)
             if (!settle_not_a_logo(*chosen, chosen_file))
                 return false;
         }
+        std::string const backup_folder = inside(m_state.HomeDir, m_backup_folder);
+        keep_before_writing(logo, backup_folder);
         chosen->SaveToFile(logo.system_file);
+        // What the program wrote, so that the next write over it knows it
+        // for the program's own.
+        if (auto const now = read_file_if_there(logo.system_file))
+            record_written(backup_folder, logo.backup_name, *now);
         m_view.Preview(logo.slot).Assign(*chosen);
         written[static_cast<std::size_t>(logo.slot)] = true;
     }
@@ -240,15 +270,18 @@ void LogoStore::Cancel()
 void LogoStore::RestoreBackups()
 {
     FailureNote const note(m_failed);
+    m_kept.clear();
     require_backup();
     std::exception_ptr failure;
     try {
+        follow_logo_drive(m_drive, m_backup_folder, m_state.HomeDir);
         restore_backup();
     } catch (...) {
         failure = std::current_exception();
     }
     set_current_directory(m_state.HomeDir);
-    raise_failures(failure, load_previews());
+    std::exception_ptr const load_failure = load_previews();
+    raise_failures(take_kept_logos(failure), load_failure);
 }
 
 void LogoStore::restore_backup()
@@ -262,6 +295,13 @@ void LogoStore::restore_backup()
         throw rtl::Exception("The back-up in " + backup_folder + " is not whole, so nothing of it is restored: "
             + listed(missing) + (missing.size() == 1 ? " is missing" : " are missing"));
     }
+    // Every copy is checked against what was recorded when the backup was
+    // made before anything is written: a copy cut short is never restored.
+    auto const recorded_absent = absent_logos(backup_folder);
+    check_backup_copies(backup_folder, recorded_absent.value_or(std::vector<std::string>()));
+    // A logo whose bytes are kept nowhere is kept before it is written over.
+    for (auto const& logo : LogoSlots)
+        keep_before_writing(logo, backup_folder);
     // Every slot is restored whatever happens to the others: a logo
     // recorded as absent when the backup was made is taken away again, and
     // any failure is reported once all are done. Nothing is copied when the
@@ -319,10 +359,16 @@ void LogoStore::load_preview(Slot slot)
         return;
     }
     try {
-        preview.LoadBitmapFromFile(slot_of(slot).system_file);
-    } catch (rtl::Exception const&) {
+        preview.LoadBitmapFromFile(slot_of(slot).system_file, vcl::LoadCheck::Drawable);
+    } catch (rtl::Exception const& error) {
         preview.Assign(vcl::TPicture());
-        throw;
+        if (!error.Detail().empty())
+            throw;
+        // A logo cut short on the drive draws as nothing: the report says
+        // so, and which logo it is.
+        throw rtl::Exception(error.Message(),
+            std::string("The logo ") + slot_of(slot).system_file
+                + " on the drive cannot be shown: it is cut short or damaged. Replace it, or restore the back-up.");
     }
 }
 

@@ -13,12 +13,15 @@
 #pragma once
 
 #include "store/DriveIdentity.h"
+#include "store/KeptLogos.h"
 #include "store/LogoView.h"
 #include "store/RunState.h"
 
 #include <array>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vcl {
 class TPicture;
@@ -75,6 +78,12 @@ private:
     // holds that logo.
     bool settle_not_a_logo(vcl::TPicture& chosen, std::string const& file_name);
     void require_backup() const;
+    // Keeps the logo of `logo` before it is written over when its bytes are
+    // neither in the backup `backup_folder` nor what the program last wrote
+    // (KeptLogos.h), noting it for the report.
+    void keep_before_writing(LogoSlot const& logo, std::string const& backup_folder);
+    // The operation's failure with the logos it kept said (KeptLogos.h).
+    std::exception_ptr take_kept_logos(std::exception_ptr const& failure);
     // Raises the chosen file's first failure; `written` tells which logos
     // hold the chosen file, their previews showing it. False when the user
     // cancelled at the question of a bitmap that is not a logo.
@@ -101,6 +110,9 @@ private:
     // home directory, once that step has passed.
     DriveIdentity m_drive;
     std::string m_backup_folder;
+    // The logos kept by the running operation: each logo's name with its
+    // kept copy.
+    KeptLogos m_kept;
 };
 
 }
