@@ -1119,6 +1119,114 @@ TEST_F(LogoStoreTest, BackupIsWholeOrNotThere)
     }
 }
 
+// A full home disk at the first start: no backup, but the three previews
+// show what the drive holds, and one report says that the home folder's
+// disk is full and what it means.
+TEST_F(LogoStoreTest, AFullHomeDiskAtTheFirstStartShowsThePreviewsAndSaysWhy)
+{
+    std::string message;
+    std::string detail;
+    {
+        win32::ScopedSysCalls calls;
+        calls->write = write_filling_after(0, ENOSPC);
+        try {
+            logo_store.StartUpRefresh();
+        } catch (rtl::Exception const& error) {
+            message = error.Message();
+            detail = error.Detail();
+        }
+    }
+    EXPECT_EQ(message, "I/O error 112");
+    EXPECT_EQ(detail,
+        "The disk of the home folder C:\\home is full, so no back-up of the logos could be made. The previews show the "
+        "logos as the drive holds them; no logo will be changed until a back-up can be made. Make room on that disk and "
+        "start the program again.");
+    for (Slot slot : AllSlots)
+        EXPECT_EQ(preview(slot), held(original(slot)));
+    EXPECT_FALSE(fs::exists(host("home/original")));
+}
+
+// A logo cut short on the drive is reported after an OK of another logo,
+// not left as an empty preview without a word.
+TEST_F(LogoStoreTest, ALogoCutShortIsReportedAfterAConfirmOfAnother)
+{
+    logo_store.StartUpRefresh();
+    Bytes const whole = original(Slot::Off);
+    write(host("windows/logos.sys"), Bytes(whole.begin(), whole.begin() + 100));
+    logo_store.MarkLogo(Slot::StartUp);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+
+    std::string detail;
+    try {
+        logo_store.Confirm();
+    } catch (rtl::Exception const& error) {
+        EXPECT_EQ(error.Message(), "Bitmap image is not valid");
+        detail = error.Detail();
+    }
+    EXPECT_EQ(detail,
+        "The logo c:\\windows\\logos.sys on the drive cannot be shown: it is cut short or damaged. Replace it, or "
+        "restore the back-up.");
+    EXPECT_TRUE(view.previews[2].Empty());
+    EXPECT_EQ(preview(Slot::StartUp), held(chosen_bitmap()));
+    EXPECT_EQ(system_logo(Slot::StartUp), chosen_bitmap());
+}
+
+// A backup copy is checked against what was recorded when the backup was
+// made, or, in an earlier version's backup that has no such record, for a
+// whole bitmap; a copy that differs is named and nothing is restored.
+TEST_F(LogoStoreTest, ABackupCopyThatDiffersIsReportedAndNothingIsRestored)
+{
+    struct Case {
+        char const* name;
+        bool earlier_version;
+        std::function<void(LogoStoreTest&)> damage;
+        char const* message;
+    };
+    auto const cut_short = [](LogoStoreTest& t) {
+        Bytes const whole = original(Slot::Shutting);
+        write(t.host("home/original/logow.sys"), Bytes(whole.begin(), whole.end() - 30));
+    };
+    Case const cases[] = {
+        { "cut short", false, cut_short,
+            "The back-up in C:\\home\\original is damaged, so nothing of it is restored: logow.sys is not the copy "
+            "that was made" },
+        { "changed, its length kept", false,
+            [](LogoStoreTest& t) {
+                write(t.host("home/original/logo.sys"), bitmap(77));
+                write(t.host("home/original/logos.sys"), bitmap(78));
+            },
+            "The back-up in C:\\home\\original is damaged, so nothing of it is restored: logo.sys and logos.sys are "
+            "not the copies that were made" },
+        { "an earlier version's, cut short", true, cut_short,
+            "The back-up in C:\\home\\original is damaged, so nothing of it is restored: logow.sys is not a whole "
+            "bitmap" },
+        { "an earlier version's, whole", true, nullptr, "<none>" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(host("home/original"));
+        for (Slot slot : AllSlots)
+            write(host(system_file(slot)), original(slot));
+        FreshRun run;
+        run.logo_store.StartUpRefresh();
+        for (Slot slot : AllSlots)
+            run.logo_store.MarkLogo(slot);
+        run.view.chosen_file = "c:\\bitmaps\\new.bmp";
+        run.logo_store.Confirm();
+        if (c.earlier_version)
+            fs::remove(host("home/original/copies.dat"));
+        if (c.damage)
+            c.damage(*this);
+
+        EXPECT_EQ(error_of([&] { run.logo_store.RestoreBackups(); }), c.message);
+
+        for (Slot slot : AllSlots)
+            EXPECT_EQ(system_logo(slot), c.damage ? chosen_bitmap() : original(slot));
+        // The check of an earlier version's whole backup is recorded.
+        EXPECT_EQ(fs::exists(host("home/original/copies.dat")), !c.damage || !c.earlier_version);
+    }
+}
+
 // A drive with none of the logos gets a backup that records all three as
 // absent, so that a restore takes away a logo added later.
 TEST_F(LogoStoreTest, ADriveWithNoLogoGetsABackupOfNoneAndRestoreTakesAwayWhatWasAdded)
