@@ -197,10 +197,19 @@ TEST_P(MovingDrive, ARenamedVolumeKeepsItsBackup)
     ASSERT_EQ(error_of([&] { run->logo_store.StartUpRefresh(); }), NoError);
     for (Slot slot : AllSlots)
         confirm(slot);
-    std::string output;
-    char offset[32];
-    std::snprintf(offset, sizeof offset, "@@%llu", static_cast<unsigned long long>(first.offset()));
-    ASSERT_EQ(win32::testing::run_program({ "mlabel", "-i", first.path() + offset, "::RENAMED" }, &output), 0) << output;
+    // Renamed in a copy that then takes the image's place, so that the
+    // file layer reads the volume afresh, as a new start of the program
+    // does.
+    std::string const renamed_path = drives.base() + "/renamed.img";
+    {
+        DiskImage const renamed(first, renamed_path);
+        std::string output;
+        char offset[32];
+        std::snprintf(offset, sizeof offset, "@@%llu", static_cast<unsigned long long>(renamed.offset()));
+        ASSERT_EQ(win32::testing::run_program({ "mlabel", "-i", renamed_path + offset, "::RENAMED" }, &output), 0)
+            << output;
+    }
+    std::filesystem::rename(renamed_path, first.path());
 
     run = std::make_unique<FreshRun>();
     ASSERT_EQ(error_of([&] { run->logo_store.StartUpRefresh(); }), NoError);
