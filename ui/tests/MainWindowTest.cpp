@@ -359,7 +359,16 @@ TEST_F(MainWindow, EnterAndEscInBothModes)
     EXPECT_TRUE(main->shown());
     EXPECT_EQ(visible_controls(), IdleControls);
     EXPECT_EQ(drives.c("logo.sys"), drives.other);
-    press_key(*main, FL_Enter);
+    {
+        // The logo changed outside the program is kept first, and said so.
+        Report report;
+        auto inside = expect_report(report);
+        press_key(*main, FL_Enter);
+        EXPECT_EQ(report.shown, 1);
+        EXPECT_TRUE(report.text.starts_with("The logo c:\\logo.sys was neither its original nor what Quorvane last "
+                                            "wrote to it, so it was kept in c:\\quorvane\\kept logos "))
+            << report.text;
+    }
     EXPECT_EQ(drives.c("logo.sys"), drives.start_up) << "Enter did not restore";
 
     // Choosing: Esc presses Cancel.
@@ -557,7 +566,14 @@ TEST_F(MainWindow, RestorePutsTheBackupsBackAndReloadsThePreviews)
     TempDrives::write_file(drives.host_path('c', "logo.sys"), drives.chosen);
     TempDrives::write_file(drives.host_path('c', "windows/logow.sys"), drives.chosen);
     TempDrives::write_file(drives.host_path('c', "windows/logos.sys"), drives.other);
-    click(main->ButtonRestore);
+    Report report;
+    {
+        auto inside = expect_report(report);
+        click(main->ButtonRestore);
+    }
+    // The three logos changed outside the program were kept first.
+    EXPECT_EQ(report.shown, 1);
+    EXPECT_NE(report.text.find("c:\\windows\\logos.sys was neither"), std::string::npos) << report.text;
     EXPECT_EQ(drives.c("logo.sys"), drives.start_up);
     EXPECT_EQ(drives.c("windows/logow.sys"), drives.shutting);
     EXPECT_EQ(drives.c("windows/logos.sys"), drives.off);
@@ -621,7 +637,15 @@ TEST_F(MainWindow, EachDriveGetsItsOwnBackupAndRestoresOnlyThat)
     EXPECT_EQ(image_of(main->ImageOff), bitmap(7).substr(14));
     TempDrives::write_file(second + "/windows/logos.sys", drives.other);
     TempDrives::write_file(second + "/logo.sys", drives.other);
-    click(main->ButtonRestore);
+    {
+        // The two logos written outside the program are kept first.
+        Report report;
+        auto inside = expect_report(report);
+        click(main->ButtonRestore);
+        EXPECT_EQ(report.shown, 1);
+        EXPECT_NE(report.text.find("c:\\logo.sys was neither"), std::string::npos) << report.text;
+        EXPECT_NE(report.text.find("c:\\windows\\logos.sys was neither"), std::string::npos) << report.text;
+    }
     EXPECT_EQ(TempDrives::read_file(second + "/windows/logos.sys"), bitmap(7));
     EXPECT_EQ(TempDrives::read_file(second + "/windows/logow.sys"), bitmap(6));
     EXPECT_FALSE(TempDrives::exists(second + "/logo.sys")) << "a logo the second drive never had";
