@@ -657,8 +657,11 @@ TEST_F(MainWindow, EachDriveGetsItsOwnBackupAndRestoresOnlyThat)
     EXPECT_EQ(drives.c("logo.sys"), drives.start_up);
     EXPECT_EQ(drives.c("windows/logow.sys"), drives.shutting);
     EXPECT_EQ(drives.c("windows/logos.sys"), drives.off);
-    EXPECT_EQ(TempDrives::list_folder(drives.host_path('d', "quorvane")),
-        (std::vector<std::string> { "logo.dat", "original", "original second" }));
+    auto names = TempDrives::list_folder(drives.host_path('d', "quorvane"));
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_TRUE(names[0].starts_with("kept logos second ")) << names[0];
+    names.erase(names.begin());
+    EXPECT_EQ(names, (std::vector<std::string> { "logo.dat", "original", "original second" }));
 }
 
 // A drive with none of the logos: a start-up logo put in is taken away
