@@ -85,16 +85,23 @@ public:
         if (sys_calls().stat(m_path.c_str(), &now) != 0)
             return errno;
         // While it reads only, a change is another program's, and what the
-        // daemon keeps of the image may be out of date.
-        if (m_export.running() && !m_export.writable() && !same_file_unchanged(now, m_seen))
-            m_export.stop();
+        // daemon keeps of the image may be out of date. While it writes, the
+        // file changes by the daemon's writes too; another program's change
+        // shows as another file in its place (mv) or as an open of it since
+        // the last look (cp over it), and the daemon then starts afresh.
+        if (m_export.running() && !same_file_unchanged(now, m_seen)) {
+            bool const another_program = !m_export.writable() || now.st_dev != m_seen.st_dev
+                || now.st_ino != m_seen.st_ino || opened_since_last_look();
+            if (another_program)
+                m_export.stop();
+            else
+                m_seen = now;
+        }
         if (!m_export.running()) {
             std::string said;
             if (int const error_number = start(false, said))
                 return error_number;
             now = m_seen;
-        } else if (m_export.writable()) {
-            m_seen = now;
         }
         now.st_size = static_cast<off_t>(m_export.size());
         return 0;
