@@ -16,6 +16,7 @@ packages=(
     libpng-dev dpkg-dev file lintian desktop-file-utils appstream debootstrap
     mtools libblkid-dev dosfstools fdisk e2fsprogs ntfs-3g libxml2-dev
     qemu-system-common qemu-utils fuse3 qemu-system-x86
+    libssl-dev
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/win32/rules/Paths.h"
 #include "platform/win32/Windows.h"
+#include "store/BackupRecord.h"
 #include "store/FileOperations.h"
 #include "store/LogoSlots.h"
 
@@ -58,6 +59,7 @@ void make_backup(std::string const& name, DriveIdentity const& drive)
                 copy_file(logo.system_file, inside(scratch, logo.backup_name)).checked();
         }
         write_file(inside(scratch, AbsentRecordName), absent_record_of_drive()).checked();
+        write_file(inside(scratch, CopyRecordName), copy_record_of(scratch, *absent_logos(scratch))).checked();
         write_file(inside(scratch, DriveRecordName), drive.record).checked();
         rename_file(scratch, name).checked();
     } catch (...) {
@@ -98,7 +100,7 @@ std::string backup_of_drive(DriveIdentity const& drive)
     // Most homes know one drive: its backup is "original", found without
     // reading the home folder, which may hold many files.
     if (auto const record = read_file_if_there(inside(BackupFolderName, DriveRecordName)).checked();
-        record && *record == drive.record)
+        record && same_drive(*record, drive.record))
         return BackupFolderName;
     // A home folder that cannot be listed says nothing of the backups in
     // it: its failure is raised, and no new backup is made beside one that
@@ -108,7 +110,7 @@ std::string backup_of_drive(DriveIdentity const& drive)
         if (!entry.is_folder || !is_backup_folder_name(entry.name))
             continue;
         auto const record = read_file_if_there(inside(entry.name, DriveRecordName)).checked();
-        if (record && *record == drive.record)
+        if (record && same_drive(*record, drive.record))
             return entry.name;
         if (!record && entry.name == BackupFolderName)
             first_without_record = true;
@@ -148,7 +150,7 @@ std::vector<std::string> missing_from_backup(std::string const& folder, DriveIde
     auto const record = read_file_if_there(inside(folder, DriveRecordName)).checked();
     if (!record)
         missing.push_back(DriveRecordName);
-    else if (*record != drive.record)
+    else if (!same_drive(*record, drive.record))
         throw rtl::Exception("The back-up folder " + folder + " holds another drive's logos, so nothing is restored");
     auto const absent = absent_logos(folder);
     for (auto const& logo : LogoSlots) {

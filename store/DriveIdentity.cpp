@@ -44,6 +44,19 @@ std::string last_component(std::string const& host_folder)
     return slash == std::string::npos ? host_folder : host_folder.substr(slash + 1);
 }
 
+// The record's line that identifies the drive: its first, "serial ..." or
+// "folder ...".
+std::string identifying_line(std::string const& record)
+{
+    return record.substr(0, record.find("\r\n"));
+}
+
+}
+
+bool same_drive(std::string const& record, std::string const& other)
+{
+    std::string const line = identifying_line(record);
+    return !line.empty() && line == identifying_line(other);
 }
 
 DriveIdentity logo_drive_identity()

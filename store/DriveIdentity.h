@@ -6,8 +6,9 @@
 // next. A FAT drive (a disk image) is told by its volume serial number and
 // label, as Windows tells volumes apart; a folder drive by the host folder
 // it is mapped to. The identity is kept with the backup, in its drive
-// record, as a few lines of text; two drives are the same when their
-// records are.
+// record, as a few lines of text. A FAT drive's record holds its label
+// too, to show, but the label is no part of its identity: a user renames a
+// volume and goes on using the same disk; the serial number stays.
 #pragma once
 
 #include <string>
@@ -23,6 +24,11 @@ struct DriveIdentity {
     // Windows file name allows.
     std::string name;
 };
+
+// Whether two drive records name the same drive: the same volume serial
+// number for a FAT drive, whatever the labels, and the same host folder
+// for a folder drive.
+bool same_drive(std::string const& record, std::string const& other);
 
 // The identity of the drive that holds the system logos. Raises
 // rtl::Exception, saying why, when the drive cannot be read.

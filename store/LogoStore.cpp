@@ -15,9 +15,13 @@
 #include "platform/win32/Types.h"
 #include "quorvane-logo/PictureReader.h"
 #include "store/Backup.h"
+#include "store/BackupRecord.h"
 #include "store/ChosenBitmap.h"
+#include "store/DriveCheck.h"
 #include "store/FileOperations.h"
+#include "store/KeptLogos.h"
 #include "store/LeftOvers.h"
+#include "store/NoBackup.h"
 #include "store/NotALogo.h"
 #include "store/Report.h"
 #include "store/StartUpScreen.h"
@@ -95,22 +99,26 @@ void LogoStore::StartUpRefresh()
         remove_left_overs_unless_ended_cleanly();
 
         // Until the drive's backup exists no logo may be written: what the
-        // start-up stopped at is kept for the report.
+        // start-up stopped at is kept for the report, with what it means.
         m_backup_ready = false;
         m_backup_ready = report.attempt([this] {
-            refresh_home_record();
-            // The one-time backup of this drive: made by the first run that
-            // finds none of it, never refreshed after.
-            m_drive = logo_drive_identity();
-            m_backup_folder = backup_of_drive(m_drive);
+            try {
+                refresh_home_record();
+                // The one-time backup of this drive: made by the first run
+                // that finds none of it, never refreshed after.
+                m_drive = logo_drive_identity();
+                m_backup_folder = backup_of_drive(m_drive);
+            } catch (rtl::Exception const& error) {
+                m_backup_failure = error.Message();
+                std::rethrow_exception(explained_backup_failure(std::current_exception(), m_state.HomeDir));
+            }
         });
-        if (!m_backup_ready) {
-            m_backup_failure = report.message();
+        if (m_backup_ready)
+            remove_old_staging_folder(m_backup_folder);
+        else
             m_backup_failure_detail = report.detail();
-            return;
-        }
-
-        remove_old_staging_folder(m_backup_folder);
+        // The previews show what the drive holds whatever happened to the
+        // backup: the one report then says what failed and what it means.
         load_previews(report);
     });
 }
@@ -165,7 +173,11 @@ void LogoStore::MarkLogo(Slot slot)
 void LogoStore::Confirm()
 {
     operate([this](Report& report) {
+        m_kept.clear();
         require_backup();
+        // The drive may be another disk by now: a write goes only to the
+        // drive whose backup exists.
+        follow_logo_drive(m_drive, m_backup_folder, m_state.HomeDir);
         // The backup made or found at the start must still be there: a logo
         // replaced with it moved away could never be put back.
         std::string const backup_folder = inside(m_state.HomeDir, m_backup_folder);
@@ -182,7 +194,21 @@ void LogoStore::Confirm()
         // was written, and the chooser stays with its marks.
         if (wrote && went_on)
             m_view.HideChooser();
+        report_kept_logos(report);
     });
+}
+
+void LogoStore::keep_before_writing(LogoSlot const& logo, std::string const& backup_folder)
+{
+    if (auto const kept = keep_unknown_logo(logo, m_state.HomeDir, backup_folder, m_drive))
+        m_kept.emplace_back(logo.system_file, *kept);
+}
+
+void LogoStore::report_kept_logos(Report& report)
+{
+    KeptLogos kept;
+    kept.swap(m_kept);
+    report.note(kept_logos_said(kept));
 }
 
 bool LogoStore::write_chosen_file(std::array<bool, 3>& written)
@@ -203,7 +229,13 @@ bool LogoStore::write_chosen_file(std::array<bool, 3>& written)
             if (!settle_chosen_file(*chosen, m_view.ChosenFileName()))
                 return false;
         }
+        std::string const backup_folder = inside(m_state.HomeDir, m_backup_folder);
+        keep_before_writing(logo, backup_folder);
         chosen->SaveToFile(logo.system_file);
+        // What the program wrote, so that the next write over it knows it
+        // for the program's own.
+        if (auto const now = read_file_if_there(logo.system_file).checked())
+            record_written(backup_folder, logo.backup_name, *now);
         m_view.Preview(logo.slot).Assign(*chosen);
         written[static_cast<std::size_t>(logo.slot)] = true;
     }
@@ -339,11 +371,18 @@ void LogoStore::Cancel()
 void LogoStore::RestoreBackups()
 {
     operate([this](Report& report) {
+        m_kept.clear();
         require_backup();
-        report.attempt([this] { restore_backup(); });
+        report.attempt([this] {
+            // The drive may be another disk by now: its own backup, never
+            // the one of the drive it was.
+            follow_logo_drive(m_drive, m_backup_folder, m_state.HomeDir);
+            restore_backup();
+        });
         // Unchecked: the current directory is only where the chooser starts.
         set_current_directory(m_state.HomeDir).ignored();
         load_previews(report);
+        report_kept_logos(report);
     });
 }
 
@@ -358,6 +397,13 @@ void LogoStore::restore_backup()
         throw rtl::Exception("The back-up in " + backup_folder + " is not whole, so nothing of it is restored: "
             + listed(missing) + (missing.size() == 1 ? " is missing" : " are missing"));
     }
+    // Every copy is checked against what was recorded when the backup was
+    // made before anything is written: a copy cut short is never restored.
+    auto const recorded_absent = absent_logos(backup_folder);
+    check_backup_copies(backup_folder, recorded_absent.value_or(std::vector<std::string>()));
+    // A logo whose bytes are kept nowhere is kept before it is written over.
+    for (auto const& logo : LogoSlots)
+        keep_before_writing(logo, backup_folder);
     // Every slot is restored whatever happens to the others: a logo
     // recorded as absent when the backup was made is taken away again, and
     // any failure is reported once all are done. Nothing is copied when the
@@ -413,10 +459,16 @@ void LogoStore::load_preview(Slot slot)
         return;
     }
     try {
-        preview.LoadBitmapFromFile(slot_of(slot).system_file);
-    } catch (rtl::Exception const&) {
+        preview.LoadBitmapFromFile(slot_of(slot).system_file, vcl::LoadCheck::Drawable);
+    } catch (rtl::Exception const& error) {
         preview.Assign(vcl::TPicture());
-        throw;
+        if (!error.Detail().empty())
+            throw;
+        // A logo cut short on the drive draws as nothing: the report says
+        // so, and which logo it is.
+        throw rtl::Exception(error.Message(),
+            std::string("The logo ") + slot_of(slot).system_file
+                + " on the drive cannot be shown: it is cut short or damaged. Replace it, or restore the back-up.");
     }
 }
 

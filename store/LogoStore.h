@@ -15,12 +15,15 @@
 
 #include "logo/MakeLogo.h"
 #include "store/DriveIdentity.h"
+#include "store/KeptLogos.h"
 #include "store/LogoView.h"
 #include "store/RunState.h"
 
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vcl {
 class TPicture;
@@ -98,6 +101,12 @@ private:
     // "Bitmap image is not valid" with why beneath it.
     bool settle_not_a_bitmap(vcl::TPicture& chosen, std::string const& file_name);
     void require_backup() const;
+    // Keeps the logo of `logo` before it is written over when its bytes are
+    // neither in the backup `backup_folder` nor what the program last wrote
+    // (KeptLogos.h), noting it for the report.
+    void keep_before_writing(LogoSlot const& logo, std::string const& backup_folder);
+    // Adds to the operation's report the logos it kept (KeptLogos.h).
+    void report_kept_logos(Report& report);
     // Raises the chosen file's first failure; `written` tells which logos
     // hold the chosen file, their previews showing it. False when the user
     // cancelled at the question of a bitmap that is not a logo.
@@ -126,6 +135,9 @@ private:
     // home directory, once that step has passed.
     DriveIdentity m_drive;
     std::string m_backup_folder;
+    // The logos kept by the running operation: each logo's name with its
+    // kept copy.
+    KeptLogos m_kept;
 };
 
 }

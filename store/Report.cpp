@@ -65,13 +65,39 @@ std::string Report::detail() const
     return details;
 }
 
+void Report::note(std::string text)
+{
+    if (!text.empty())
+        m_notes += (m_notes.empty() ? "" : " ") + text;
+}
+
 void Report::raise() const
 {
-    if (m_failures.empty())
-        return;
-    if (m_failures.size() == 1)
+    if (m_failures.empty()) {
+        if (m_notes.empty())
+            return;
+        // The report box ends its message with a period of its own.
+        std::string message = m_notes;
+        if (message.back() == '.')
+            message.pop_back();
+        throw rtl::Exception(message);
+    }
+    if (m_failures.size() == 1 && m_notes.empty())
         std::rethrow_exception(m_failures.front());
-    throw rtl::Exception(message(), detail());
+    std::string details = detail();
+    if (!m_notes.empty())
+        details += (details.empty() ? "" : "\n") + m_notes;
+    if (m_failures.size() == 1) {
+        // One failure keeps its class and code, with the notes beneath.
+        try {
+            std::rethrow_exception(m_failures.front());
+        } catch (rtl::EInOutError const& error) {
+            throw rtl::EInOutError(error.ErrorCode(), details);
+        } catch (rtl::Exception const& error) {
+            throw rtl::Exception(error.Message(), details);
+        }
+    }
+    throw rtl::Exception(message(), details);
 }
 
 }

@@ -33,9 +33,14 @@ public:
     // several as one error with the joined message and their details, one
     // a line, beneath.
     void raise() const;
+    // Something the user must be told though nothing failed, as a logo
+    // kept before it was written over: beneath the report of what failed,
+    // or the report itself when nothing did.
+    void note(std::string text);
 
 private:
     std::vector<std::exception_ptr> m_failures;
+    std::string m_notes;
 };
 
 }

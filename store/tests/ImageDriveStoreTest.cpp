@@ -211,6 +211,10 @@ TEST_P(ImageDriveStore, ARestoreOnAnImageThatMayNotBeWrittenSaysWhy)
 // An image of a machine with no start-up logo: the preview shows the
 // screen built into its IO.SYS, read in place, until a start-up logo is
 // chosen, and again after the restore takes that logo away.
+// A logo made where there was none has the directory entry Windows 98
+// makes (below).
+void expect_made_as_windows_does(DiskImage const& image);
+
 TEST_P(ImageDriveStore, NoStartUpLogoShowsTheScreenBuiltIntoIoSys)
 {
     auto const built_in = vcl::testing::build_bitmap(
@@ -237,6 +241,10 @@ TEST_P(ImageDriveStore, NoStartUpLogoShowsTheScreenBuiltIntoIoSys)
     view.chosen_file = "H:\\bitmaps\\one.bmp";
     logo_store.Confirm();
     EXPECT_EQ(image.read_file("logo.sys"), bitmap(10));
+    // Made where there was none, it is named as Windows 98 names it: in
+    // capitals, with no lower-case flags and no long name.
+    EXPECT_TRUE(image.entries().contains("LOGO.SYS")) << testing::PrintToString(image.entries());
+    expect_made_as_windows_does(image);
 
     logo_store.RestoreBackups();
     EXPECT_FALSE(image.exists("logo.sys"));
@@ -281,6 +289,14 @@ std::optional<RootEntry> root_entry(DiskImage const& image, std::string const& s
         }
     }
     return std::nullopt;
+}
+
+void expect_made_as_windows_does(DiskImage const& image)
+{
+    if (auto const entry = root_entry(image, "LOGO    SYS")) {
+        EXPECT_FALSE(entry->long_name);
+        EXPECT_EQ(int(entry->bytes[12]), 0) << "lower-case flags";
+    }
 }
 
 // Windows 98 leaves its logos under upper-case 8.3 names (no long name, no

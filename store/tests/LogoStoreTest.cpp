@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,26 @@ public:
     }
 
     static Bytes original(Slot slot) { return bitmap(static_cast<int>(slot) + 1); }
+
+    // What a confirm or a restore reports of a logo it kept before writing
+    // over it, in "kept logos c DAY" of the home folder as `name`: the
+    // report's message when nothing failed (the box adds the period).
+    static std::string kept_report(std::string const& logo, std::string const& name)
+    {
+        return "The logo " + logo + " was neither its original nor what Quorvane last wrote to it, so it was kept in "
+            + "C:\\home\\kept logos c " + today() + "\\" + name + " before it was written over";
+    }
+    // Where the logos kept today are, on the host.
+    fs::path kept_folder() const { return host("home/kept logos c " + today()); }
+    static std::string today()
+    {
+        std::time_t const now = std::time(nullptr);
+        std::tm local {};
+        localtime_r(&now, &local);
+        char day[16];
+        std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+        return day;
+    }
     static Bytes chosen_bitmap() { return bitmap(42); }
 
     static fs::path system_file(Slot slot)
@@ -252,7 +273,7 @@ TEST_F(LogoStoreTest, HomeRecordIsRewrittenOnlyWhenItDiffersFromTheCurrentDirect
     }
 }
 
-TEST_F(LogoStoreTest, MissingHomeRecordStopsTheRefresh)
+TEST_F(LogoStoreTest, MissingHomeRecordStopsTheBackupButNotThePreviews)
 {
     fs::remove(host("home/logo.dat"));
 
@@ -261,7 +282,8 @@ TEST_F(LogoStoreTest, MissingHomeRecordStopsTheRefresh)
     EXPECT_EQ(logo_store.State().HomeDir, "");
     EXPECT_FALSE(fs::exists(host("home/original")));
     EXPECT_FALSE(fs::exists(host("temp")));
-    EXPECT_TRUE(view.previews[0].Empty());
+    // The user still sees what the drive holds.
+    EXPECT_EQ(view.previews[0].Image(), held(original(Slot::StartUp)));
 }
 
 // The host calls through which a test makes one step fail.
@@ -354,7 +376,7 @@ TEST_F(LogoStoreTest, RefreshFailures)
     Case const cases[] = {
         { "original is a plain file",
             [](LogoStoreTest& t) { write_text(t.host("home/original"), "x"); },
-            "I/O error 183", { false, false, false } },
+            "I/O error 183", { true, true, true } },
         // A logo that does not exist shows an empty preview without a
         // report; the others still load.
         { "shutting-down logo missing",
@@ -363,6 +385,14 @@ TEST_F(LogoStoreTest, RefreshFailures)
         { "start-up logo missing, as on most systems",
             [](LogoStoreTest& t) { fs::remove(t.host("logo.sys")); },
             "<none>", { false, true, true } },
+        // A logo cut short on the drive would draw as nothing: it is
+        // reported.
+        { "switch-off logo cut short",
+            [](LogoStoreTest& t) {
+                Bytes const whole = t.original(Slot::Off);
+                t.write(t.host("windows/logos.sys"), Bytes(whole.begin(), whole.begin() + 100));
+            },
+            "Bitmap image is not valid", { true, true, false } },
         { "start-up logo not a bitmap",
             [](LogoStoreTest& t) { write_text(t.host("logo.sys"), "not a bitmap at all"); },
             "Bitmap image is not valid", { false, true, true } },
@@ -655,17 +685,22 @@ TEST_F(LogoStoreTest, AfterAConfirmEveryPreviewShowsWhatItsLogoHolds)
         char const* name;
         bool off_read_only;
         bool shutting_broken;
-        char const* message;
+        std::string message;
         bool choosing_after;
     };
+    // The switch-off logo, changed outside the program, is kept before it
+    // is written over, and the report says so.
+    std::string const kept = kept_report("c:\\windows\\logos.sys", "logos.sys");
     Case const cases[] = {
-        { "confirm done", false, false, "<none>", false },
+        { "confirm done", false, false, kept, false },
+        // What was kept is said beneath what failed.
         { "confirm done, a logo broken meanwhile", false, true, "Bitmap image is not valid", false },
         { "confirm refused by a read-only logo", true, false, "Cannot create file c:\\windows\\logos.sys", true },
         { "both", true, true, "Cannot create file c:\\windows\\logos.sys. Bitmap image is not valid", true },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove_all(kept_folder());
         for (Slot slot : AllSlots) {
             fs::permissions(host(system_file(slot)), fs::perms::owner_read | fs::perms::owner_write);
             write(host(system_file(slot)), original(slot));
@@ -690,6 +725,7 @@ TEST_F(LogoStoreTest, AfterAConfirmEveryPreviewShowsWhatItsLogoHolds)
         else
             EXPECT_EQ(run.view.previews[1].Image(), held(bitmap(8)));
         EXPECT_EQ(run.view.previews[2].Image(), held(c.off_read_only ? bitmap(9) : chosen_bitmap()));
+        EXPECT_EQ(read(kept_folder() / "logos.sys"), bitmap(9));
     }
 }
 
@@ -1157,10 +1193,118 @@ TEST_F(LogoStoreTest, BackupIsWholeOrNotThere)
         FreshRun next;
         EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "<none>");
         EXPECT_EQ(names_in(host("home/original")),
-            (std::vector<std::string> { "absent.dat", "drive.dat", "logo.sys", "logos.sys", "logow.sys" }));
+            (std::vector<std::string> { "absent.dat", "copies.dat", "drive.dat", "logo.sys", "logos.sys", "logow.sys" }));
         for (Slot slot : AllSlots)
             EXPECT_EQ(read(host("home/original") / fs::path(system_file(slot)).filename()), original(slot));
         EXPECT_EQ(read_text(host("home/original/absent.dat")), "");
+    }
+}
+
+// A full home disk at the first start: no backup, but the three previews
+// show what the drive holds, and one report says that the home folder's
+// disk is full and what it means.
+TEST_F(LogoStoreTest, AFullHomeDiskAtTheFirstStartShowsThePreviewsAndSaysWhy)
+{
+    std::string message;
+    std::string detail;
+    {
+        win32::ScopedSysCalls calls;
+        calls->write = write_filling_after(0, ENOSPC);
+        try {
+            logo_store.StartUpRefresh();
+        } catch (rtl::Exception const& error) {
+            message = error.Message();
+            detail = error.Detail();
+        }
+    }
+    EXPECT_EQ(message, "I/O error 112");
+    EXPECT_EQ(detail,
+        "The disk of the home folder C:\\home is full, so no back-up of the logos could be made. The previews show the "
+        "logos as the drive holds them; no logo will be changed until a back-up can be made. Make room on that disk and "
+        "start the program again.");
+    for (Slot slot : AllSlots)
+        EXPECT_EQ(preview(slot), held(original(slot)));
+    EXPECT_FALSE(fs::exists(host("home/original")));
+}
+
+// A logo cut short on the drive is reported after an OK of another logo,
+// not left as an empty preview without a word.
+TEST_F(LogoStoreTest, ALogoCutShortIsReportedAfterAConfirmOfAnother)
+{
+    logo_store.StartUpRefresh();
+    Bytes const whole = original(Slot::Off);
+    write(host("windows/logos.sys"), Bytes(whole.begin(), whole.begin() + 100));
+    logo_store.MarkLogo(Slot::StartUp);
+    view.chosen_file = "c:\\bitmaps\\new.bmp";
+
+    std::string detail;
+    try {
+        logo_store.Confirm();
+    } catch (rtl::Exception const& error) {
+        EXPECT_EQ(error.Message(), "Bitmap image is not valid");
+        detail = error.Detail();
+    }
+    EXPECT_EQ(detail,
+        "The logo c:\\windows\\logos.sys on the drive cannot be shown: it is cut short or damaged. Replace it, or "
+        "restore the back-up.");
+    EXPECT_TRUE(view.previews[2].Empty());
+    EXPECT_EQ(preview(Slot::StartUp), held(chosen_bitmap()));
+    EXPECT_EQ(system_logo(Slot::StartUp), chosen_bitmap());
+}
+
+// A backup copy is checked against what was recorded when the backup was
+// made, or, in an earlier version's backup that has no such record, for a
+// whole bitmap; a copy that differs is named and nothing is restored.
+TEST_F(LogoStoreTest, ABackupCopyThatDiffersIsReportedAndNothingIsRestored)
+{
+    struct Case {
+        char const* name;
+        bool earlier_version;
+        std::function<void(LogoStoreTest&)> damage;
+        char const* message;
+    };
+    auto const cut_short = [](LogoStoreTest& t) {
+        Bytes const whole = original(Slot::Shutting);
+        write(t.host("home/original/logow.sys"), Bytes(whole.begin(), whole.end() - 30));
+    };
+    Case const cases[] = {
+        { "cut short", false, cut_short,
+            "The back-up in C:\\home\\original is damaged, so nothing of it is restored: logow.sys is not the copy "
+            "that was made" },
+        { "changed, its length kept", false,
+            [](LogoStoreTest& t) {
+                write(t.host("home/original/logo.sys"), bitmap(77));
+                write(t.host("home/original/logos.sys"), bitmap(78));
+            },
+            "The back-up in C:\\home\\original is damaged, so nothing of it is restored: logo.sys and logos.sys are "
+            "not the copies that were made" },
+        { "an earlier version's, cut short", true, cut_short,
+            "The back-up in C:\\home\\original is damaged, so nothing of it is restored: logow.sys is not a whole "
+            "bitmap" },
+        { "an earlier version's, whole", true, nullptr, "<none>" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(host("home/original"));
+        for (Slot slot : AllSlots)
+            write(host(system_file(slot)), original(slot));
+        FreshRun run;
+        run.logo_store.StartUpRefresh();
+        for (Slot slot : AllSlots)
+            run.logo_store.MarkLogo(slot);
+        run.view.chosen_file = "c:\\bitmaps\\new.bmp";
+        run.logo_store.Confirm();
+        if (c.earlier_version)
+            fs::remove(host("home/original/copies.dat"));
+        if (c.damage)
+            c.damage(*this);
+
+        EXPECT_EQ(error_of([&] { run.logo_store.RestoreBackups(); }), c.message);
+
+        for (Slot slot : AllSlots)
+            EXPECT_EQ(system_logo(slot), c.damage ? chosen_bitmap() : original(slot));
+        // The check of an earlier version's whole backup is recorded.
+        EXPECT_EQ(fs::exists(host("home/original/copies.dat")), !c.damage || !c.earlier_version);
     }
 }
 
@@ -1171,7 +1315,7 @@ TEST_F(LogoStoreTest, ADriveWithNoLogoGetsABackupOfNoneAndRestoreTakesAwayWhatWa
     for (Slot slot : AllSlots)
         fs::remove(host(system_file(slot)));
     EXPECT_EQ(error_of([&] { logo_store.StartUpRefresh(); }), "<none>");
-    EXPECT_EQ(names_in(host("home/original")), (std::vector<std::string> { "absent.dat", "drive.dat" }));
+    EXPECT_EQ(names_in(host("home/original")), (std::vector<std::string> { "absent.dat", "copies.dat", "drive.dat" }));
     EXPECT_EQ(read_text(host("home/original/absent.dat")), "logo.sys\r\nlogow.sys\r\nlogos.sys\r\n");
     for (auto const& picture : view.previews)
         EXPECT_TRUE(picture.Empty());
@@ -1183,10 +1327,16 @@ TEST_F(LogoStoreTest, ADriveWithNoLogoGetsABackupOfNoneAndRestoreTakesAwayWhatWa
     write(host("windows/logow.sys"), original(Slot::Shutting));
     FreshRun next;
     EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "<none>");
-    EXPECT_EQ(names_in(host("home/original")), (std::vector<std::string> { "absent.dat", "drive.dat" }));
+    EXPECT_EQ(names_in(host("home/original")),
+        (std::vector<std::string> { "absent.dat", "copies.dat", "drive.dat", "written.dat" }));
     EXPECT_EQ(next.view.previews[0].Image(), held(chosen_bitmap()));
 
-    EXPECT_EQ(error_of([&] { next.logo_store.RestoreBackups(); }), "<none>");
+    // The start-up logo is the one the program wrote; the shutting-down
+    // logo came from elsewhere, and is kept before it is taken away.
+    EXPECT_EQ(error_of([&] { next.logo_store.RestoreBackups(); }),
+        kept_report("c:\\windows\\logow.sys", "logow.sys"));
+    EXPECT_EQ(read(kept_folder() / "logow.sys"), original(Slot::Shutting));
+    EXPECT_FALSE(fs::exists(kept_folder() / "logo.sys"));
     for (Slot slot : AllSlots)
         EXPECT_FALSE(fs::exists(host(system_file(slot))));
     for (auto const& picture : next.view.previews)
@@ -1235,7 +1385,8 @@ TEST_F(LogoStoreTest, NoLogoIsWrittenWithoutABackup)
         EXPECT_EQ(error_of([&] { run.logo_store.Confirm(); }), expected);
         EXPECT_TRUE(run.view.choosing);
         EXPECT_TRUE(run.logo_store.State().ChangeStartUp);
-        EXPECT_TRUE(run.view.previews[0].Empty());
+        // The previews show what the drive holds all the same.
+        EXPECT_EQ(run.view.previews[0].Image(), held(original(Slot::StartUp)));
         run.logo_store.Cancel();
         EXPECT_EQ(error_of([&] { run.logo_store.RestoreBackups(); }), expected);
         for (Slot slot : AllSlots)
@@ -1246,7 +1397,7 @@ TEST_F(LogoStoreTest, NoLogoIsWrittenWithoutABackup)
 }
 
 // A backup already there, whole or not, made before or by this run, lets
-// the logos be written.
+// the logos be written; a logo whose bytes it does not hold is kept first.
 TEST_F(LogoStoreTest, ABackupMadeBeforeLetsTheLogosBeWritten)
 {
     write_text(host("home/logo.dat"), "C:\\home\r\n");
@@ -1254,8 +1405,9 @@ TEST_F(LogoStoreTest, ABackupMadeBeforeLetsTheLogosBeWritten)
     logo_store.StartUpRefresh();
     logo_store.MarkLogo(Slot::Off);
     view.chosen_file = "c:\\bitmaps\\new.bmp";
-    EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), "<none>");
+    EXPECT_EQ(error_of([&] { logo_store.Confirm(); }), kept_report("c:\\windows\\logos.sys", "logos.sys"));
     EXPECT_EQ(system_logo(Slot::Off), chosen_bitmap());
+    EXPECT_EQ(read(kept_folder() / "logos.sys"), original(Slot::Off));
 }
 
 // Each slot is restored whatever becomes of the others; a copy that fails
@@ -1319,13 +1471,16 @@ TEST_F(LogoStoreTest, RestoreTakesAwayALogoThatWasAbsentFromTheBackup)
         char const* name;
         bool earlier_version;
         bool start_up_logo_there;
+        std::string confirm_says;
         char const* restore_says;
         bool start_up_logo_after;
     };
     Case const cases[] = {
-        { "made by this version", false, false, "<none>", false },
-        { "made by an earlier version", true, false, "<none>", false },
-        { "made by an earlier version, which lost a copy", true, true,
+        { "made by this version", false, false, "<none>", "<none>", false },
+        { "made by an earlier version", true, false, "<none>", "<none>", false },
+        // The start-up logo that the backup lacks is kept before the
+        // confirm writes over it.
+        { "made by an earlier version, which lost a copy", true, true, kept_report("c:\\logo.sys", "logo.sys"),
             "The back-up in C:\\home\\original is not whole, so nothing of it is restored: logo.sys is missing", true },
     };
     for (Case const& c : cases) {
@@ -1346,7 +1501,7 @@ TEST_F(LogoStoreTest, RestoreTakesAwayALogoThatWasAbsentFromTheBackup)
         run.logo_store.MarkLogo(Slot::StartUp);
         run.logo_store.MarkLogo(Slot::Off);
         run.view.chosen_file = "c:\\bitmaps\\new.bmp";
-        run.logo_store.Confirm();
+        EXPECT_EQ(error_of([&] { run.logo_store.Confirm(); }), c.confirm_says);
         ASSERT_EQ(system_logo(Slot::StartUp), chosen_bitmap());
 
         EXPECT_EQ(error_of([&] { run.logo_store.RestoreBackups(); }), c.restore_says);
@@ -1428,7 +1583,8 @@ TEST_F(LogoStoreTest, AFifoNeverHangsTheStartUpOrTheConfirm)
     fs::remove(host("logo.sys"));
     ASSERT_EQ(::mkfifo(host("logo.sys").c_str(), 0600), 0);
     FreshRun next;
-    EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "File access denied");
+    // The previews are still tried: the FIFO's is refused at once too.
+    EXPECT_EQ(error_of([&] { next.logo_store.StartUpRefresh(); }), "File access denied. Cannot open file c:\\logo.sys");
     ::alarm(0);
     EXPECT_FALSE(fs::exists(host("home/original")));
 }

@@ -112,7 +112,7 @@ TEST_P(TwoDrivesOneHome, EachDriveEndsWithItsOwnOriginals)
         EXPECT_EQ(second_name, "original b");
     }
     EXPECT_EQ(TempDrives::list_folder(drives.host_path('h', "home/" + second_name)),
-        (std::vector<std::string> { "absent.dat", "drive.dat", "logos.sys", "logow.sys" }));
+        (std::vector<std::string> { "absent.dat", "copies.dat", "drive.dat", "logos.sys", "logow.sys", "written.dat" }));
     EXPECT_EQ(TempDrives::read_file(drives.host_path('h', "home/" + second_name + "/absent.dat")), "logo.sys\r\n");
 
     // A third start on each drive makes no further backup.
@@ -164,7 +164,10 @@ TEST(UnreadableDrive, GetsNoBackupAndNoWrite)
         FreshRun run;
         std::string const reason
             = "Drive c: cannot be read, so its logos cannot be backed up: " + rtl::EInOutError::MessageFor(ERROR_NOT_READY);
-        EXPECT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }), reason);
+        // The previews are tried all the same, and say they cannot be read:
+        // a failed lookup is no "missing logo".
+        EXPECT_EQ(error_of([&] { run.logo_store.StartUpRefresh(); }),
+            reason + ". " + rtl::EInOutError::MessageFor(ERROR_NOT_READY));
         EXPECT_EQ(TempDrives::list_folder(drives.host_path('h', "home")), std::vector<std::string> { "logo.dat" });
         run.logo_store.MarkLogo(Slot::StartUp);
         run.view.chosen_file = "H:\\bitmaps\\new.bmp";

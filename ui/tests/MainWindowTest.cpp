@@ -18,6 +18,7 @@
 #include "platform/win32/state/CurrentDirectory.h"
 #include "platform/win32/state/DriveMap.h"
 #include "platform/win32/syscalls/SysCalls.h"
+#include "platform/win32/testing/ContainerImages.h"
 #include "platform/win32/testing/DiskImages.h"
 #include "platform/win32/testing/TempDrives.h"
 #include "platform/win32/Windows.h"
@@ -373,7 +374,16 @@ TEST_F(MainWindow, EnterAndEscInBothModes)
     EXPECT_TRUE(main->shown());
     EXPECT_EQ(visible_controls(), IdleControls);
     EXPECT_EQ(drives.c("logo.sys"), drives.other);
-    press_key(*main, FL_Enter);
+    {
+        // The logo changed outside the program is kept first, and said so.
+        Report report;
+        auto inside = expect_report(report);
+        press_key(*main, FL_Enter);
+        EXPECT_EQ(report.shown, 1);
+        EXPECT_TRUE(report.text.starts_with("The logo c:\\logo.sys was neither its original nor what Quorvane last "
+                                            "wrote to it, so it was kept in c:\\quorvane\\kept logos "))
+            << report.text;
+    }
     EXPECT_EQ(drives.c("logo.sys"), drives.start_up) << "Enter did not restore";
 
     // Choosing: Esc presses Cancel.
@@ -571,7 +581,14 @@ TEST_F(MainWindow, RestorePutsTheBackupsBackAndReloadsThePreviews)
     TempDrives::write_file(drives.host_path('c', "logo.sys"), drives.chosen);
     TempDrives::write_file(drives.host_path('c', "windows/logow.sys"), drives.chosen);
     TempDrives::write_file(drives.host_path('c', "windows/logos.sys"), drives.other);
-    click(main->ButtonRestore);
+    Report report;
+    {
+        auto inside = expect_report(report);
+        click(main->ButtonRestore);
+    }
+    // The three logos changed outside the program were kept first.
+    EXPECT_EQ(report.shown, 1);
+    EXPECT_NE(report.text.find("c:\\windows\\logos.sys was neither"), std::string::npos) << report.text;
     EXPECT_EQ(drives.c("logo.sys"), drives.start_up);
     EXPECT_EQ(drives.c("windows/logow.sys"), drives.shutting);
     EXPECT_EQ(drives.c("windows/logos.sys"), drives.off);
@@ -688,7 +705,15 @@ TEST_F(MainWindow, EachDriveGetsItsOwnBackupAndRestoresOnlyThat)
     EXPECT_EQ(image_of(main->ImageOff), bitmap(7).substr(14));
     TempDrives::write_file(second + "/windows/logos.sys", drives.other);
     TempDrives::write_file(second + "/logo.sys", drives.other);
-    click(main->ButtonRestore);
+    {
+        // The two logos written outside the program are kept first.
+        Report report;
+        auto inside = expect_report(report);
+        click(main->ButtonRestore);
+        EXPECT_EQ(report.shown, 1);
+        EXPECT_NE(report.text.find("c:\\logo.sys was neither"), std::string::npos) << report.text;
+        EXPECT_NE(report.text.find("c:\\windows\\logos.sys was neither"), std::string::npos) << report.text;
+    }
     EXPECT_EQ(TempDrives::read_file(second + "/windows/logos.sys"), bitmap(7));
     EXPECT_EQ(TempDrives::read_file(second + "/windows/logow.sys"), bitmap(6));
     EXPECT_FALSE(TempDrives::exists(second + "/logo.sys")) << "a logo the second drive never had";
@@ -700,8 +725,11 @@ TEST_F(MainWindow, EachDriveGetsItsOwnBackupAndRestoresOnlyThat)
     EXPECT_EQ(drives.c("logo.sys"), drives.start_up);
     EXPECT_EQ(drives.c("windows/logow.sys"), drives.shutting);
     EXPECT_EQ(drives.c("windows/logos.sys"), drives.off);
-    EXPECT_EQ(TempDrives::list_folder(drives.host_path('d', "quorvane")),
-        (std::vector<std::string> { "logo.dat", "original", "original second" }));
+    auto names = TempDrives::list_folder(drives.host_path('d', "quorvane"));
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_TRUE(names[0].starts_with("kept logos second ")) << names[0];
+    names.erase(names.begin());
+    EXPECT_EQ(names, (std::vector<std::string> { "logo.dat", "original", "original second" }));
 }
 
 // A drive with none of the logos: a start-up logo put in is taken away
@@ -981,5 +1009,129 @@ TEST_F(MainWindow, OKOnAnImageWhoseUseCannotBeToldIsRefusedWithTheReason)
     EXPECT_TRUE(image.bytes() == before) << "the image changed";
     EXPECT_EQ(image_of(main->ImageStartUp), drives.start_up.substr(14)) << "the preview shows what the logo holds";
 }
+
+
+// c: is a disk image, raw or qcow2, and the home folder is on d:. While the
+// program runs, the user copies another machine's disk over the image (cp
+// keeps the file, mv puts another in its place), then presses "Restore
+// Back-Ups" or replaces a logo: the drive c: now is keeps its own logos or
+// gets its own backup first, and the first drive's backup stays as it was.
+struct Replacement {
+    bool qcow2;
+    bool moved;
+    bool restore;
+};
+
+class ReplacedImageWindow : public MainWindow, public ::testing::WithParamInterface<Replacement> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().qcow2) {
+            if (std::string const why = win32::testing::why_no_fuse(); !why.empty())
+                GTEST_SKIP() << "FUSE cannot be used here: " << why;
+        }
+        TempDrives::write_file(drives.host_path('d', "quorvane/logo.dat"), "");
+        first_raw.emplace(drives.base() + "/first.img", win32::testing::ImageKind::PartitionedFat16, "WIN98");
+        make_disk(*first_raw, "1A2B3C4D", { drives.start_up, drives.shutting, drives.off });
+        second_raw.emplace(*first_raw, drives.base() + "/second.img");
+        make_disk(*second_raw, "5E6F7A8B", second_logos);
+        std::string const ending = GetParam().qcow2 ? ".qcow2" : ".img";
+        c_path = drives.base() + "/c" + ending;
+        replacement_path = drives.base() + "/other" + ending;
+        if (GetParam().qcow2) {
+            win32::testing::make_container(*first_raw, c_path, win32::testing::ContainerKind::Qcow2);
+            win32::testing::make_container(*second_raw, replacement_path, win32::testing::ContainerKind::Qcow2);
+        } else {
+            std::filesystem::copy_file(first_raw->path(), c_path);
+            std::filesystem::copy_file(second_raw->path(), replacement_path);
+        }
+        win32::use_drive_map({ { 'c', c_path }, { 'd', drives.root('d') }, { 'm', drives.root('m') } });
+        win32::reset_current_directories();
+        start("d:\\quorvane");
+    }
+
+    static void make_disk(win32::testing::DiskImage const& disk, std::string const& serial,
+        std::vector<std::string> const& logos)
+    {
+        std::string output;
+        EXPECT_EQ(win32::testing::run_program(
+                      { "mlabel", "-i", disk.path() + "@@" + std::to_string(disk.offset()), "-N", serial, "::WIN98" },
+                      &output),
+            0)
+            << output;
+        char const* const files[] = { "logo.sys", "windows/logow.sys", "windows/logos.sys" };
+        for (int i = 0; i < 3; ++i)
+            disk.write_file(files[i], logos[i]);
+        disk.write_file("pictures/new.bmp", bitmap(4));
+    }
+
+    // The logos of c: as the image file now holds them, read with mtools
+    // (through qemu-img for a qcow2).
+    std::vector<std::string> logos_of_c() const
+    {
+        std::optional<win32::testing::DiskImage> raw;
+        if (GetParam().qcow2)
+            raw.emplace(win32::testing::converted(
+                c_path, win32::testing::ContainerKind::Qcow2, *first_raw, drives.base() + "/back.img"));
+        else
+            raw.emplace(win32::testing::DiskImage::seen_at(*first_raw, c_path));
+        return { raw->read_file("logo.sys"), raw->read_file("windows/logow.sys"), raw->read_file("windows/logos.sys") };
+    }
+    std::vector<std::string> backup(std::string const& folder) const
+    {
+        std::string const at = "quorvane/" + folder + "/";
+        return { TempDrives::read_file(drives.host_path('d', at + "logo.sys")),
+            TempDrives::read_file(drives.host_path('d', at + "logow.sys")),
+            TempDrives::read_file(drives.host_path('d', at + "logos.sys")) };
+    }
+
+    std::vector<std::string> const second_logos { bitmap(11), bitmap(12), bitmap(13) };
+    std::optional<win32::testing::DiskImage> first_raw;
+    std::optional<win32::testing::DiskImage> second_raw;
+    std::string c_path;
+    std::string replacement_path;
+};
+
+TEST_P(ReplacedImageWindow, RestoreAndOKActOnTheDriveCNowIs)
+{
+    // A logo replaced on the first drive, with its backup made at the start.
+    double_click(main->ImageShutting);
+    main->DriveComboBox1.take_focus();
+    press_key(*main, 'c');
+    choose_in_pictures("new.bmp");
+    click(main->BitBtnOK);
+    ASSERT_EQ(logos_of_c()[1], drives.chosen);
+    std::vector<std::string> const first_originals { drives.start_up, drives.shutting, drives.off };
+    ASSERT_EQ(backup("original"), first_originals);
+
+    if (GetParam().moved) {
+        std::filesystem::rename(replacement_path, c_path);
+    } else {
+        std::filesystem::copy_file(replacement_path, c_path, std::filesystem::copy_options::overwrite_existing);
+    }
+
+    if (GetParam().restore) {
+        click(main->ButtonRestore);
+        EXPECT_TRUE(logos_of_c() == second_logos) << "another drive's backup was restored";
+    } else {
+        double_click(main->ImageOff);
+        choose_in_pictures("new.bmp");
+        click(main->BitBtnOK);
+        EXPECT_TRUE(logos_of_c() == (std::vector<std::string> { second_logos[0], second_logos[1], drives.chosen }));
+    }
+    EXPECT_EQ(visible_controls(), IdleControls) << "a report was left open or the panel stayed";
+    EXPECT_TRUE(backup("original WIN98 5E6F-7A8B") == second_logos) << "the second drive has no backup of its own";
+    EXPECT_TRUE(backup("original") == first_originals) << "the first drive's backup changed";
+    EXPECT_EQ(image_of(main->ImageStartUp), second_logos[0].substr(14)) << "the preview is not of the drive c: is";
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ReplacedImageWindow,
+    ::testing::Values(Replacement { false, false, true }, Replacement { false, false, false },
+        Replacement { false, true, true }, Replacement { false, true, false }, Replacement { true, false, true },
+        Replacement { true, false, false }, Replacement { true, true, true }, Replacement { true, true, false }),
+    [](::testing::TestParamInfo<Replacement> const& param) {
+        return std::string(param.param.qcow2 ? "Qcow2" : "Raw") + (param.param.moved ? "Moved" : "Copied")
+            + (param.param.restore ? "ThenRestore" : "ThenOK");
+    });
 
 }

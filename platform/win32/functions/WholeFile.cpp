@@ -58,6 +58,15 @@ std::string name_on_disk(std::string const& file_name)
     return found.cFileName;
 }
 
+// The case a new file is named in on a drive that keeps the case of short
+// names (FAT): capitals, as Windows 98 makes a new short name, with no
+// lower-case marks and no long name. The rename gives the file the
+// temporary name's case, so the temporary name is made in capitals.
+std::string case_of_new_file(std::string const& file_name)
+{
+    return keeps_case_of_short_names(file_name) ? "NEW.NEW" : "";
+}
+
 // A new, empty temporary file beside the target, named in `temporary`, or
 // INVALID_HANDLE_VALUE when the folder refuses one for any reason but a
 // taken name. Its name is in the case of `like` ("~QV1A2B3.TMP" for
@@ -142,7 +151,10 @@ BOOL write_whole(std::string const& file_name, std::function<bool(HANDLE)> const
     }
 
     std::string temporary;
-    HANDLE const file = create_temporary(folder_part(file_name), replacing ? name_on_disk(file_name) : "", temporary);
+    std::string like = replacing ? name_on_disk(file_name) : "";
+    if (like.empty())
+        like = case_of_new_file(file_name);
+    HANDLE const file = create_temporary(folder_part(file_name), like, temporary);
     if (file == INVALID_HANDLE_VALUE)
         return stop(WholeFileFailure::Create, failed);
     // On the disk before it takes the target's name, so that a crash

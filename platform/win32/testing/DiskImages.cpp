@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -294,7 +295,19 @@ std::string DiskImage::read_file(std::string const& inside) const
 
 bool DiskImage::exists(std::string const& inside) const
 {
-    return entries().contains(inside);
+    // FAT finds a name without regard to case: a file made as "LOGO.SYS"
+    // is there when asked for as "logo.sys".
+    auto const folded = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::string const wanted = folded(inside);
+    for (auto const& [path, letters] : entries()) {
+        if (folded(path) == wanted)
+            return true;
+    }
+    return false;
 }
 
 std::map<std::string, std::string> DiskImage::files() const

@@ -68,6 +68,7 @@ public:
     // The bytes of a file inside, copied out with mcopy; fails the calling
     // test when there is none.
     std::string read_file(std::string const& inside) const;
+    // Whether the entry is there, its name found without regard to case.
     bool exists(std::string const& inside) const;
     // Every file inside, by path from the root, with its bytes: copied out
     // with one mcopy, for tests that look at the whole drive often.

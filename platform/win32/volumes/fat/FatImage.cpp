@@ -78,7 +78,6 @@ bool FatImage::look(bool& changed)
     if (same_file && same_look(now, m_seen) && !m_look_again)
         return m_layout.usable();
     changed = true;
-    bool const recognise = !same_file || now.st_size != m_seen.st_size || m_look_again;
     m_look_again = false;
     if (!same_file) {
         if (m_fd >= 0)
@@ -91,11 +90,12 @@ bool FatImage::look(bool& changed)
         m_layout.refusal.reason = ImageRefusal::Reason::Unreadable;
         return false;
     }
-    if (recognise) {
-        m_layout = probe_fat_image(disk_fd(), static_cast<std::uint64_t>(now.st_size));
-        if (m_layout.usable() && m_layout.offset == 0)
-            check_length_holds_the_file_system();
-    }
+    // Any change of another program's is recognised anew, a file of the
+    // same size copied over this one included: its boot sector may be
+    // another disk's, with another serial number. It costs a few sectors.
+    m_layout = probe_fat_image(disk_fd(), static_cast<std::uint64_t>(now.st_size));
+    if (m_layout.usable() && m_layout.offset == 0)
+        check_length_holds_the_file_system();
     // An image not recognised, perhaps for a read that failed once, is
     // looked at again the next time.
     if (!m_layout.usable())

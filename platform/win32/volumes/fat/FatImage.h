@@ -5,8 +5,8 @@
 // to the disk.
 //
 // A file changed since the last look is taken for another program's
-// change, and what was known of it goes; one of another size or another
-// file is recognised anew. The volume's own changes are taken as seen
+// change, and what was known of it goes, and its file system is
+// recognised anew (another disk may have been copied over it). The volume's own changes are taken as seen
 // (take_own_change), so that they are not taken for another program's.
 #pragma once
 
