@@ -90,6 +90,8 @@ public:
     bool looks_again() const { return m_image.looks_again(); }
 
 private:
+    // The entries of an mtools listing as the folder cache keeps them.
+    static std::vector<CachedEntry> cached(std::vector<MtoolsListedEntry> const& listed, struct stat const& image);
     struct OpenImageFile {
         std::string path;
         bool dirty = false;
