@@ -7,9 +7,12 @@
 # mount or lock; its main window destroyed by another program with About
 # open, at scale 1 and 2, or its X connection cut, it closes down and exits
 # 0 with nothing on its error output. On an X server of its own, since it
-# cuts its own connection. Usage: lifetime_test.sh PATH-TO-QUORVANE
+# cuts its own connection. The launcher's helper, given, checks the image
+# leaving nothing behind. Usage: lifetime_test.sh PATH-TO-QUORVANE
+# [PATH-TO-QUORVANE-MACHINES]
 set -uo pipefail
 quorvane=$(realpath "$1")
+machines=${2:+$(realpath "$2")}
 here=$(dirname "$(realpath "$0")")
 failures=0
 fail() {
@@ -100,6 +103,15 @@ status=$?
 [ -z "$(ls -A "$scratch/runtime/quorvane" 2>/dev/null)" ] ||
     fail "with no display, left in the runtime folder: $(ls "$scratch/runtime/quorvane")"
 [ -z "$(daemons)" ] || fail "with no display, a daemon is left: $(daemons)"
+
+# The launcher's helper, checking the image before c: is linked to it,
+# leaves nothing in the runtime folder either.
+if [ -n "$machines" ]; then
+    "$machines" --check "$image" 2>"$scratch/err" || fail "the helper refused the image: $(cat "$scratch/err")"
+    [ -z "$(ls -A "$scratch/runtime/quorvane" 2>/dev/null)" ] ||
+        fail "the helper's --check left in the runtime folder: $(ls "$scratch/runtime/quorvane")"
+    [ -z "$(daemons)" ] || fail "the helper's --check left a daemon: $(daemons)"
+fi
 
 # While the program shows the logos, the image is free.
 start 1
