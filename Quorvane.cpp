@@ -69,6 +69,16 @@ int main(int argc, char** argv)
 {
     if (auto const status = answer_command_line(argc, argv))
         return *status;
+    // Nothing of the run is left behind, however main returns (the display
+    // not opened, another run already showing): no daemon on a disk image,
+    // no file in the folder of the views. The start-up's hint below may
+    // already have shown a disk image.
+    struct EndImages {
+        EndImages() = default;
+        EndImages(EndImages const&) = delete;
+        EndImages& operator=(EndImages const&) = delete;
+        ~EndImages() { win32::end_images(); }
+    } const end_images;
     // A drive map that exists is read before the display is opened, and
     // the logos asked for, so that a drive that is a disk image reads them
     // while the display opens and the windows are made. Nothing is written
@@ -112,8 +122,5 @@ int main(int argc, char** argv)
     application.CreateForm(ui::FormAbout);
     application.CreateForm(ui::FormHelp);
     application.Run();
-    // Nothing of the run is left behind: no daemon on a disk image, no file
-    // in the folder of the views.
-    win32::end_images();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "platform/vcl/controls/Fonts.h"
 #include "platform/vcl/controls/SingleInstance.h"
 #include "platform/win32/state/DriveMap.h"
+#include "platform/win32/volumes/VolumeRegistry.h"
 #include "ui/ApplicationIcon.h"
 
 #include <cstdio>
@@ -123,6 +124,14 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    // The disks looked at may be disk images shown by a daemon: none of it,
+    // and no file of the run in the folder of the views, is left behind.
+    struct EndImages {
+        EndImages() = default;
+        EndImages(EndImages const&) = delete;
+        EndImages& operator=(EndImages const&) = delete;
+        ~EndImages() { win32::end_images(); }
+    } const end_images;
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0)
         return list();
     if (argc == 3 && std::strcmp(argv[1], "--check") == 0)

@@ -12,6 +12,8 @@
 #include "platform/win32/volumes/blocks/ImageLock.h"
 #include "platform/win32/Windows.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,18 +74,34 @@ bool present(char const* name, DWORD directory, DWORD& error)
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) == directory;
 }
 
+// Why a path that may be there could not be looked at, in words: a look
+// that failed is not a disk that nobody uses, nor one that is missing.
+std::string cannot_tell(int error)
+{
+    return std::string("whether another program has it open cannot be told: ") + std::strerror(error);
+}
+
+bool gone(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
 std::optional<std::string> user_of_image(std::string const& path)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::stat(path.c_str(), &info) != 0)
+        return gone(errno) ? std::nullopt : std::optional(cannot_tell(errno));
+    if (!S_ISREG(info.st_mode))
         return std::nullopt;
     int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return gone(errno) ? std::nullopt : std::optional(cannot_tell(errno));
     auto const user = win32::image_user(fd);
     ::close(fd);
     if (!user)
         return std::nullopt;
+    if (user->cannot_tell && !user->look_failed.empty())
+        return "whether another program has it open cannot be told: " + user->look_failed;
     if (user->cannot_tell)
         return std::string("another user's program may have it open: this user cannot tell");
     std::string who = user->program.empty() ? "a program" : user->program;
@@ -138,7 +156,7 @@ std::optional<std::string> why_not_a_drive(std::string const& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
-        return words_for(ERROR_FILE_NOT_FOUND);
+        return gone(errno) ? words_for(ERROR_FILE_NOT_FOUND) : std::string(std::strerror(errno));
     if (S_ISDIR(info.st_mode))
         return std::nullopt;
     if (!S_ISREG(info.st_mode))

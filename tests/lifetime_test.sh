@@ -7,9 +7,12 @@
 # mount or lock; its main window destroyed by another program with About
 # open, at scale 1 and 2, or its X connection cut, it closes down and exits
 # 0 with nothing on its error output. On an X server of its own, since it
-# cuts its own connection. Usage: lifetime_test.sh PATH-TO-QUORVANE
+# cuts its own connection. The launcher's helper, given, checks the image
+# leaving nothing behind. Usage: lifetime_test.sh PATH-TO-QUORVANE
+# [PATH-TO-QUORVANE-MACHINES]
 set -uo pipefail
 quorvane=$(realpath "$1")
+machines=${2:+$(realpath "$2")}
 here=$(dirname "$(realpath "$0")")
 failures=0
 fail() {
@@ -90,9 +93,35 @@ mounts() {
     grep -c " $scratch/runtime/" /proc/self/mounts
 }
 
+# A run that ends before its windows show, its start-up hint having read
+# the image: with no display it exits 1 and, another run showing, it leaves
+# that run to the front and exits 0; either way nothing of its own is left
+# in the runtime folder.
+(cd "$scratch/home" && exec env -u DISPLAY "$quorvane") >/dev/null 2>"$scratch/err"
+status=$?
+[ "$status" = 1 ] || fail "with no display the program exited with $status"
+[ -z "$(ls -A "$scratch/runtime/quorvane" 2>/dev/null)" ] ||
+    fail "with no display, left in the runtime folder: $(ls "$scratch/runtime/quorvane")"
+[ -z "$(daemons)" ] || fail "with no display, a daemon is left: $(daemons)"
+
+# The launcher's helper, checking the image before c: is linked to it,
+# leaves nothing in the runtime folder either.
+if [ -n "$machines" ]; then
+    "$machines" --check "$image" 2>"$scratch/err" || fail "the helper refused the image: $(cat "$scratch/err")"
+    [ -z "$(ls -A "$scratch/runtime/quorvane" 2>/dev/null)" ] ||
+        fail "the helper's --check left in the runtime folder: $(ls "$scratch/runtime/quorvane")"
+    [ -z "$(daemons)" ] || fail "the helper's --check left a daemon: $(daemons)"
+fi
+
 # While the program shows the logos, the image is free.
 start 1
 [ -n "$window" ] || fail "the window did not show"
+before=$(ls -A "$scratch/runtime/quorvane" 2>/dev/null)
+(cd "$scratch/home" && exec "$quorvane") >/dev/null 2>"$scratch/err2"
+status=$?
+[ "$status" = 0 ] || fail "a second run exited with $status: $(cat "$scratch/err2")"
+[ "$(ls -A "$scratch/runtime/quorvane" 2>/dev/null)" = "$before" ] ||
+    fail "a second run left in the runtime folder: $(ls "$scratch/runtime/quorvane")"
 qemu-img info "$image" >/dev/null 2>&1 || fail "while the program shows the logos, qemu-img cannot open the image"
 [ -z "$(daemons)" ] || fail "a daemon runs while the program only shows: $(daemons)"
 

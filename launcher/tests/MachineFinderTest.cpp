@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -221,6 +223,25 @@ TEST_F(MachineFinderTest, ADiskInUseIsListedAsInUse)
     ASSERT_EQ(machines.size(), 1u);
     ASSERT_TRUE(last_looks.at(disk).in_use.has_value());
     EXPECT_NE(last_looks.at(disk).in_use->find("holds a lock on it"), std::string::npos) << *last_looks.at(disk).in_use;
+}
+
+// A disk that cannot be looked at is neither missing nor one nobody uses:
+// a link that leads round to itself is told as such.
+TEST_F(MachineFinderTest, ADiskThatCannotBeLookedAtIsNotMissingNorFree)
+{
+    std::string const loop = base + "/loop.img";
+    ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+    std::string const why_loop = std::strerror(ELOOP);
+    auto const refused = why_not_a_drive(loop);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->find(why_loop), std::string::npos) << *refused;
+    auto const missing = why_not_a_drive(base + "/absent.img");
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_NE(*refused, *missing);
+    DiskLook const look = look_at_disk(loop);
+    ASSERT_TRUE(look.in_use.has_value());
+    EXPECT_NE(look.in_use->find("cannot be told: " + why_loop), std::string::npos) << *look.in_use;
+    EXPECT_FALSE(look_at_disk(base + "/absent.img").in_use.has_value());
 }
 
 }

@@ -17,9 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include <string>
-#include <string_view>
-
 namespace vcl {
 
 // Code-page names in the order above.
