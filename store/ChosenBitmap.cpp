@@ -79,13 +79,31 @@ logo::PictureRows ChosenBitmap::rows() const
 {
     return { m_width, m_height, [this](logo::RowWanted const& wanted, logo::RowTaker const& take) {
                 rtl::TFileStream stream(m_file_name, rtl::FileMode::OpenRead);
+                // The file may have changed since the question was asked of
+                // its start: the rows are read only from the file whose
+                // start and length were checked, never from another one
+                // that now has its name.
+                std::vector<std::uint8_t> start_now(m_start.size());
+                if (stream.Size() == m_size)
+                    stream.ReadBuffer(start_now.data(), start_now.size());
+                if (stream.Size() != m_size || start_now != m_start)
+                    throw rtl::Exception("The file " + m_file_name + " changed since it was chosen, so no logo is made of it");
                 // The rows are asked for in the order they are stored, so the
                 // file is read once from its start; the bytes between are
-                // passed over in pieces.
-                std::uint64_t at = 0;
+                // passed over in pieces, and those of the start read before
+                // are taken from it.
+                std::uint64_t at = m_start.size();
                 std::vector<std::uint8_t> passed(64 * 1024);
                 auto read = [&](std::uint64_t held_at, std::span<std::uint8_t> into) {
-                    std::uint64_t const from = file_header + held_at;
+                    std::uint64_t from = file_header + held_at;
+                    if (from < m_start.size()) {
+                        auto const known = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), m_start.size() - from));
+                        std::copy_n(m_start.begin() + static_cast<std::ptrdiff_t>(from), known, into.begin());
+                        into = into.subspan(known);
+                        from += known;
+                        if (into.empty())
+                            return;
+                    }
                     while (at < from) {
                         auto const piece = static_cast<std::size_t>(std::min<std::uint64_t>(from - at, passed.size()));
                         stream.ReadBuffer(passed.data(), piece);

@@ -134,4 +134,34 @@ TEST(ChosenBitmap, ALargeBitmapIsAskedAboutFromItsStartAndMadeIntoALogoRowByRow)
     }
 }
 
+// Another program puts another bitmap of the same size under the chosen
+// name while the question is open: Make Logo refuses it, and no logo is
+// made of bytes the question never saw.
+TEST(ChosenBitmap, ABitmapReplacedWhileAskedAboutIsNotMadeIntoALogo)
+{
+    TempDrives drives({ 'c' });
+    Bytes const logo = vcl::testing::build_bitmap(8, 10, [](int x, int y) { return static_cast<std::uint8_t>(x + y); });
+    for (char const* name : { "logo.sys", "windows/logow.sys", "windows/logos.sys" })
+        TempDrives::write_file(drives.host_path('c', name), as_text(logo));
+    TempDrives::write_file(drives.host_path('c', "home/logo.dat"), "");
+    vcl::testing::BitmapLayout const layout { .width = 2000, .height = 1500, .bit_count = 24 };
+    auto const shade = [](std::uint8_t level) {
+        return [level](int, int) { return vcl::testing::Colour { level, level, level }; };
+    };
+    std::string const chosen = drives.host_path('c', "bitmaps/large.bmp");
+    TempDrives::write_file(chosen, as_text(vcl::testing::build_direct_bitmap(layout, shade(40))));
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\home"));
+    store::tests::FreshRun run;
+    run.logo_store.StartUpRefresh();
+    run.view.chosen_file = "c:\\bitmaps\\large.bmp";
+    run.logo_store.MarkLogo(Slot::StartUp);
+    run.view.answer = NotALogoAnswer::MakeLogo;
+    run.view.while_asked = [&] { TempDrives::write_file(chosen, as_text(vcl::testing::build_direct_bitmap(layout, shade(200)))); };
+
+    EXPECT_EQ(store::tests::error_of([&] { run.logo_store.Confirm(); }),
+        "The file c:\\bitmaps\\large.bmp changed since it was chosen, so no logo is made of it");
+    EXPECT_EQ(as_bytes(TempDrives::read_file(drives.host_path('c', "logo.sys"))), logo);
+    EXPECT_TRUE(run.view.choosing) << "the chooser stays for another try";
+}
+
 }

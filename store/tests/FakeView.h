@@ -8,6 +8,7 @@
 #include "store/LogoView.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     NotALogoAnswer AskAboutNotALogo(std::vector<std::string> const& paragraphs) override
     {
         questions.push_back(paragraphs);
+        if (while_asked)
+            while_asked();
         return answer;
     }
     NotALogoAnswer AskAboutPicture(std::vector<std::string> const& paragraphs) override
@@ -46,6 +49,9 @@ public:
     std::vector<std::vector<std::string>> questions;
     std::vector<std::vector<std::string>> picture_questions;
     NotALogoAnswer answer = NotALogoAnswer::WriteAsItIs;
+    // What happens while the question of a bitmap that is not a logo is
+    // open, as another program changing the chosen file.
+    std::function<void()> while_asked;
 
 private:
     LogoStore*& m_store;
