@@ -716,6 +716,50 @@ TEST(ImageInUse, ACheckThatCannotTellRefusesTheWrite)
     }
 }
 
+// The look at whether the image may be written says what it found: no
+// permission, a file system mounted read-only, or a look that failed,
+// which is neither and is not told as a missing permission.
+TEST(ImageDrive, AWriteRefusedBeforeItStartsSaysWhy)
+{
+    struct Case {
+        int error_number;
+        DWORD code;
+        char const* told;
+    };
+    Case const cases[] = {
+        { EACCES, ERROR_WRITE_PROTECT, "may not be written by you" },
+        { EROFS, ERROR_WRITE_PROTECT, "is on a file system mounted read-only" },
+        { EIO, ERROR_GEN_FAILURE, "could not be checked for writing (Input/output error)" },
+        { ENOENT, ERROR_GEN_FAILURE, "could not be checked for writing (No such file or directory)" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error_number));
+        TempDrives drives({ 'd' });
+        DiskImage const image(drives.base() + "/win98.img", ImageKind::PartitionedFat16);
+        image.write_file("logo.sys", "START");
+        TempDrives::write_file(drives.host_path('d', "new.bmp"), "NEW");
+        drives.map_image(image.path());
+        EXPECT_EQ(read_through_layer("c:\\logo.sys"), "START");
+        std::string const before = image.bytes();
+        win32::ScopedSysCalls calls;
+        calls->access = [real = calls->access, path = image.path(), c](char const* name, int mode) {
+            if (path == name && (mode & W_OK) != 0) {
+                errno = c.error_number;
+                return -1;
+            }
+            return real(name, mode);
+        };
+        SetLastError(Untouched);
+        EXPECT_EQ(outcome(static_cast<DWORD>(CopyFileA("d:\\new.bmp", "c:\\logo.sys", FALSE))), (Outcome { FALSE, c.code }));
+        std::string const notice = win32::last_failure().sentence;
+        EXPECT_NE(notice.find(image.path() + " " + c.told), std::string::npos) << notice;
+        if (c.error_number != EACCES) {
+            EXPECT_EQ(notice.find("may not be written by you"), std::string::npos) << notice;
+        }
+        EXPECT_TRUE(image.bytes() == before) << "the image changed";
+    }
+}
+
 // An mtools program whose end cannot be waited for is neither left running
 // nor left as a dead process's entry: it is stopped and reaped, and the
 // call that ran it fails.

@@ -7,6 +7,7 @@
 #include "platform/win32/volumes/blocks/ImageLock.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
@@ -126,9 +127,18 @@ void FatImage::check_length_holds_the_file_system()
 
 int FatImage::writable()
 {
-    if (sys_calls().access(m_path.c_str(), W_OK) != 0)
-        return refuse_with(EROFS, name_for_messages()
-                + " may not be written by you, so nothing was changed on it. Make the image file writable for you, or run Quorvane as a user who may write it, then try again.");
+    if (sys_calls().access(m_path.c_str(), W_OK) != 0) {
+        int const error_number = errno;
+        if (error_number == EACCES || error_number == EPERM)
+            return refuse_with(EROFS, name_for_messages()
+                    + " may not be written by you, so nothing was changed on it. Make the image file writable for you, or run Quorvane as a user who may write it, then try again.");
+        if (error_number == EROFS)
+            return refuse_with(EROFS, name_for_messages()
+                    + " is on a file system mounted read-only, so nothing was changed on it. Mount it writable, or copy the image where you may write and point the drive at the copy, then try again.");
+        // A look that failed tells neither: the write is refused for it.
+        return refuse_with(EIO, name_for_messages() + " could not be checked for writing (" + std::strerror(error_number)
+                + "), so nothing was changed on it. Try again; if this keeps happening, check the disk the image is on.");
+    }
     std::optional<ImageUser> user;
     if (m_view) {
         std::string notice;
