@@ -761,8 +761,10 @@ TEST(ImageDrive, AWriteRefusedBeforeItStartsSaysWhy)
 }
 
 // An mtools program whose end cannot be waited for is neither left running
-// nor left as a dead process's entry: it is stopped and reaped, and the
-// call that ran it fails.
+// nor left as a dead process's entry, and the call that ran it fails: one
+// the wait refuses (EINVAL) is stopped and reaped; one reaped elsewhere
+// (ECHILD, as the kernel says only then) is not signalled, its number
+// being free for another process.
 TEST(ImageMtools, AProgramWhoseEndCannotBeWaitedForIsStoppedAndReaped)
 {
     for (int const error_number : { ECHILD, EINVAL }) {
@@ -772,15 +774,23 @@ TEST(ImageMtools, AProgramWhoseEndCannotBeWaitedForIsStoppedAndReaped)
         image.write_file("logo.sys", "START");
         drives.map_image(image.path());
         std::vector<pid_t> children;
+        std::vector<pid_t> signalled;
         {
             win32::ScopedSysCalls calls;
             calls->waitpid = [&children, error_number, waitpid = calls->waitpid](pid_t pid, int* status, int options) {
                 if (std::find(children.begin(), children.end(), pid) == children.end()) {
                     children.push_back(pid);
+                    // Reaped elsewhere: the child is waited for here first.
+                    if (error_number == ECHILD)
+                        waitpid(pid, status, options);
                     errno = error_number;
                     return pid_t { -1 };
                 }
                 return waitpid(pid, status, options);
+            };
+            calls->kill = [&signalled, kill = calls->kill](pid_t pid, int signal) {
+                signalled.push_back(pid);
+                return kill(pid, signal);
             };
             SetLastError(ERROR_SUCCESS);
             EXPECT_EQ(GetFileAttributesA("c:\\logo.sys"), INVALID_FILE_ATTRIBUTES);
@@ -792,6 +802,8 @@ TEST(ImageMtools, AProgramWhoseEndCannotBeWaitedForIsStoppedAndReaped)
             errno = 0;
             EXPECT_EQ(::waitpid(child, &status, WNOHANG), -1) << "process " << child << " is still there";
             EXPECT_EQ(errno, ECHILD);
+            bool const was_signalled = std::find(signalled.begin(), signalled.end(), child) != signalled.end();
+            EXPECT_EQ(was_signalled, error_number != ECHILD) << "process " << child;
         }
     }
 }

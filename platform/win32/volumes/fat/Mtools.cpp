@@ -203,9 +203,16 @@ MtoolsRun finish(Started& started)
         if (errno == EINTR)
             continue;
         // The program's end cannot be waited for, so what it did cannot be
-        // known: it is stopped and reaped, so that neither a running
-        // program nor a dead one's entry is left behind, and the run fails.
+        // known, and the run fails. A child that is no longer this
+        // process's (ECHILD: reaped elsewhere) is not signalled, since its
+        // number may be another process's by now; any other is stopped and
+        // reaped, so that neither a running program nor a dead one's entry
+        // is left behind.
         int const error_number = errno;
+        if (error_number == ECHILD) {
+            run.errors = started.program + ": its end could not be waited for (" + std::strerror(error_number) + ")";
+            return run;
+        }
         sys_calls().kill(started.pid, SIGKILL);
         while (sys_calls().waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
         }
