@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -850,6 +852,35 @@ TEST(ImageInUse, AProbeThatFailsRefusesTheWrite)
                 calls.flock = [](int, int) {
                     errno = ENOLCK;
                     return -1;
+                };
+            } },
+        // Where no lease can be had the processes' open files are walked;
+        // a walk that fails part way has not seen every holder.
+        { "no lease, and the list of processes fails part way", "the list of processes could not be read to the end",
+            [](win32::SysCalls& calls, struct stat const&) {
+                auto const fcntl = calls.fcntl;
+                calls.fcntl = [fcntl](int fd, int command, int argument) {
+                    if (command == F_SETLEASE && argument == F_RDLCK) {
+                        errno = EINVAL;
+                        return -1;
+                    }
+                    return fcntl(fd, command, argument);
+                };
+                auto proc = std::make_shared<DIR*>(nullptr);
+                auto const opendir = calls.opendir;
+                calls.opendir = [opendir, proc](char const* path) {
+                    DIR* const listing = opendir(path);
+                    if (std::string(path) == "/proc")
+                        *proc = listing;
+                    return listing;
+                };
+                auto const readdir = calls.readdir;
+                calls.readdir = [readdir, proc](DIR* listing) -> struct dirent* {
+                    if (listing == *proc) {
+                        errno = EIO;
+                        return nullptr;
+                    }
+                    return readdir(listing);
                 };
             } },
     };

@@ -67,6 +67,20 @@ std::optional<int> flags_of(std::string const& fdinfo)
     return std::nullopt;
 }
 
+// What failed, with the system's reason.
+std::string reason(char const* what)
+{
+    return std::string(what) + " (" + std::strerror(errno) + ")";
+}
+
+// The next entry of a listing; a null with errno set is a listing that
+// failed, not its end.
+dirent const* next_entry(DIR* listing)
+{
+    errno = 0;
+    return sys_calls().readdir(listing);
+}
+
 struct Holder {
     pid_t pid;
     bool writes;
@@ -75,18 +89,25 @@ struct Holder {
 // The processes other than this one that have the file open, and whether
 // one of them may write it. Only the processes whose descriptors this user
 // may read are seen; `saw_all` tells whether that was every process.
-// `also_skipped`, when given, is a process of the layer's own (the daemon
-// that exports the image) whose hold is no one else's.
-std::optional<Holder> other_holder(struct stat const& image, bool writers_only, bool& saw_all, pid_t also_skipped = 0)
+// `failed` says why the walk itself failed (a listing of /proc or of a
+// process's descriptors that could not be read, a matching descriptor whose
+// mode could not be read): then nobody can be said to hold the file, and it
+// is never taken for "nobody". `also_skipped`, when given, is a process of
+// the layer's own (the daemon that exports the image) whose hold is no one
+// else's.
+std::optional<Holder> other_holder(struct stat const& image, bool writers_only, bool& saw_all, std::string& failed,
+    pid_t also_skipped = 0)
 {
     saw_all = false;
     DIR* proc = sys_calls().opendir("/proc");
-    if (proc == nullptr)
+    if (proc == nullptr) {
+        failed = reason("the list of processes could not be read");
         return std::nullopt;
+    }
     saw_all = true;
     std::optional<Holder> found;
     pid_t const self = sys_calls().getpid();
-    while (dirent const* process = sys_calls().readdir(proc)) {
+    while (dirent const* process = next_entry(proc)) {
         if (!is_number(process->d_name))
             continue;
         auto const pid = static_cast<pid_t>(std::atol(process->d_name));
@@ -106,11 +127,14 @@ std::optional<Holder> other_holder(struct stat const& image, bool writers_only, 
         if (!fds_fd.valid())
             saw_all = saw_all && errno == ENOENT;
         DIR* fds = fds_fd.valid() ? sys_calls().fdopendir(fds_fd.get()) : nullptr;
-        if (fds == nullptr)
+        if (fds == nullptr) {
+            if (fds_fd.valid() && failed.empty())
+                failed = reason("the open files of a process could not be listed");
             continue;
+        }
         // The listing owns the descriptor now.
         fds_fd.release();
-        while (dirent const* fd = sys_calls().readdir(fds)) {
+        while (dirent const* fd = next_entry(fds)) {
             if (!is_number(fd->d_name))
                 continue;
             struct stat info {};
@@ -118,16 +142,22 @@ std::optional<Holder> other_holder(struct stat const& image, bool writers_only, 
                 || info.st_ino != image.st_ino)
                 continue;
             auto const flags = flags_of(std::string("/proc/") + process->d_name + "/fdinfo/" + fd->d_name);
+            if (!flags && failed.empty())
+                failed = "how a process has the image open could not be read";
             bool const writes = flags && (*flags & O_ACCMODE) != O_RDONLY;
             if (writes || (!writers_only && !found))
                 found = Holder { pid, writes };
             if (writes)
                 break;
         }
+        if (errno != 0 && failed.empty() && !(found && found->writes))
+            failed = reason("the open files of a process could not be listed to the end");
         sys_calls().closedir(fds);
         if (found && found->writes)
             break;
     }
+    if (errno != 0 && failed.empty() && !(found && found->writes))
+        failed = reason("the list of processes could not be read to the end");
     sys_calls().closedir(proc);
     return found;
 }
@@ -139,10 +169,6 @@ struct LockProbe {
     std::string failed;
 };
 
-std::string reason(char const* what)
-{
-    return std::string(what) + " (" + std::strerror(errno) + ")";
-}
 
 // flock locks, tried on a descriptor of our own and let go at once.
 LockProbe flocked_by_another(int fd)
@@ -196,8 +222,11 @@ std::optional<ImageUser> image_user(int fd)
     if (lock.held) {
         ImageUser user;
         user.how = "holds a lock on it";
+        // Only the holder's name is looked for: the lock already says the
+        // image is held, so a walk that fails only leaves the name out.
         bool saw_all = false;
-        if (auto const holder = other_holder(image, false, saw_all)) {
+        std::string name_failed;
+        if (auto const holder = other_holder(image, false, saw_all, name_failed)) {
             user.pid = holder->pid;
             user.program = program_of(holder->pid);
         }
@@ -223,10 +252,13 @@ std::optional<ImageUser> image_user(int fd)
     }
     bool const someone_writes = errno == EAGAIN;
     bool saw_all = false;
-    if (auto const writer = other_holder(image, true, saw_all); writer && writer->writes)
+    std::string failed;
+    if (auto const writer = other_holder(image, true, saw_all, failed); writer && writer->writes)
         return ImageUser { writer->pid, program_of(writer->pid), "has it open for writing" };
     if (someone_writes)
         return ImageUser { 0, {}, "has it open for writing" };
+    if (!failed.empty())
+        return look_failed(failed);
     // Processes were hidden: a holder may be among them if anyone but this
     // user may write the image.
     bool const others_may_write = image.st_uid != sys_calls().geteuid() || (image.st_mode & 0022) != 0;
@@ -249,16 +281,21 @@ std::optional<ImageUser> image_user_besides(int fd, pid_t writer)
     if (lock.held) {
         ImageUser user;
         user.how = "holds a lock on it";
+        // Only the holder's name is looked for, as above.
         bool saw_all = false;
-        if (auto const holder = other_holder(image, false, saw_all, writer)) {
+        std::string name_failed;
+        if (auto const holder = other_holder(image, false, saw_all, name_failed, writer)) {
             user.pid = holder->pid;
             user.program = program_of(holder->pid);
         }
         return user;
     }
     bool saw_all = false;
-    if (auto const other = other_holder(image, true, saw_all, writer); other && other->writes)
+    std::string failed;
+    if (auto const other = other_holder(image, true, saw_all, failed, writer); other && other->writes)
         return ImageUser { other->pid, program_of(other->pid), "has it open for writing" };
+    if (!failed.empty())
+        return look_failed(failed);
     // As for an image held by no daemon: hidden processes may hold it when
     // anyone but this user may write it.
     bool const others_may_write = image.st_uid != sys_calls().geteuid() || (image.st_mode & 0022) != 0;
