@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <pwd.h>
@@ -23,6 +25,9 @@ namespace {
 struct DriveMapState {
     std::array<std::optional<std::string>, 26> roots;
     bool chosen = false;
+    // Why the map's folder could not be read, in UTF-8: then a letter not in
+    // the map may be one that could not be seen, not one never linked.
+    std::string unread;
 };
 
 DriveMapState& state()
@@ -84,7 +89,9 @@ std::optional<std::string> existing_drive_map_folder()
 {
     std::string const folder = config_home() + "/quorvane/dosdevices";
     struct stat info {};
-    if (sys_calls().stat(folder.c_str(), &info) == 0)
+    // Only a folder that is not there is no map: one that cannot be looked
+    // at is used, and reading it then says why it cannot be.
+    if (sys_calls().stat(folder.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR))
         return folder;
     return std::nullopt;
 }
@@ -108,10 +115,21 @@ void use_drive_map_folder(std::string const& folder)
     DriveMapState& map = state();
     map.roots = {};
     map.chosen = true;
+    map.unread.clear();
     DIR* dir = sys_calls().opendir(folder.c_str());
-    if (dir == nullptr)
+    if (dir == nullptr) {
+        map.unread = "The drive map " + folder + " cannot be read (" + std::strerror(errno) + ").";
         return;
-    while (dirent const* entry = sys_calls().readdir(dir)) {
+    }
+    for (;;) {
+        errno = 0;
+        dirent const* entry = sys_calls().readdir(dir);
+        if (entry == nullptr) {
+            // A listing that stops short may have left drives out.
+            if (errno != 0)
+                map.unread = "The drive map " + folder + " cannot be read to its end (" + std::strerror(errno) + ").";
+            break;
+        }
         std::string const name = entry->d_name;
         if (name.size() != 2 || name[1] != ':')
             continue;
@@ -121,11 +139,17 @@ void use_drive_map_folder(std::string const& folder)
     sys_calls().closedir(dir);
 }
 
+std::string drive_map_unread()
+{
+    return state().unread;
+}
+
 void use_drive_map(std::map<char, std::string> const& roots)
 {
     DriveMapState& map = state();
     map.roots = {};
     map.chosen = true;
+    map.unread.clear();
     for (auto const& [letter, root] : roots) {
         if (auto const index = drive_index(letter))
             map.roots[*index] = root;

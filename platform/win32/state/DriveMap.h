@@ -45,6 +45,10 @@ std::optional<std::string> drive_root(char letter);
 // or null for a letter that is not mapped.
 std::shared_ptr<Volume> volume_of_drive(char letter);
 
+// Why the map's folder could not be read (UTF-8), or empty when it was read
+// whole: a letter missing from a map that could not be read is no answer.
+std::string drive_map_unread();
+
 // The mapped letters, lower case, in letter order.
 std::string mapped_drives();
 

@@ -78,6 +78,11 @@ ResolvedName resolve_name(LPCSTR name, NameUse use)
     path.volume = volume_of_drive(full->path[0]);
     if (!path.volume) {
         path.error = ERROR_PATH_NOT_FOUND;
+        // Not in a map that could not be read: the drive may be there.
+        if (std::string const unread = drive_map_unread(); !unread.empty()) {
+            path.error = ERROR_NOT_READY;
+            path.sentence = code_page_from_utf8(unread);
+        }
         return path;
     }
     Volume& volume = *path.volume;

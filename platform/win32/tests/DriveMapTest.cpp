@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane - reading the drive map from a folder of links.
+#include "platform/win32/Failure.h"
 #include "platform/win32/Windows.h"
 #include "platform/win32/state/DriveMap.h"
+#include "platform/win32/syscalls/SysCalls.h"
 #include "platform/win32/testing/TempDrives.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -38,6 +41,43 @@ TEST(DriveMap, ReadsDosdevicesLinks)
     for (Case const& c : { Case { 'c', drives.root('c') }, Case { 'D', map + "/../d-root" }, Case { 'z', "/" }, Case { 'y', std::nullopt } })
         EXPECT_EQ(win32::drive_root(c.letter), c.root) << c.letter;
     EXPECT_EQ(GetLogicalDrives(), (1u << 2) | (1u << 3) | (1u << 25));
+}
+
+// A map whose folder cannot be read, or cannot be read to its end, is no
+// map of unlinked drives: a name on a letter it lacks fails as a drive that
+// cannot be read, and says why, instead of "not found".
+TEST(DriveMap, AMapThatCannotBeReadIsNoAnswer)
+{
+    TempDrives drives;
+    std::string const map = drives.base() + "/dosdevices";
+    TempDrives::make_folder(map);
+    fs::create_directory_symlink(drives.root('c'), map + "/c:");
+    for (bool const part_way : { false, true }) {
+        SCOPED_TRACE(part_way ? "the listing stops part way" : "the folder cannot be opened");
+        {
+            win32::ScopedSysCalls calls;
+            if (part_way) {
+                calls->readdir = [](DIR*) -> struct dirent* {
+                    errno = EIO;
+                    return nullptr;
+                };
+            } else {
+                calls->opendir = [](char const*) -> DIR* {
+                    errno = EACCES;
+                    return nullptr;
+                };
+            }
+            win32::use_drive_map_folder(map);
+        }
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(GetFileAttributesA("c:\\logo.sys"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+        std::string const sentence = win32::last_failure().sentence;
+        EXPECT_NE(sentence.find("The drive map " + map + " cannot be read"), std::string::npos) << sentence;
+    }
+    // Read whole, the same folder maps c:.
+    win32::use_drive_map_folder(map);
+    EXPECT_EQ(win32::drive_root('c'), drives.root('c'));
 }
 
 // A user without a map gets one that names every host path under z:.
