@@ -8,6 +8,7 @@
 #include "platform/win32/Windows.h"
 #include "store/FileOperations.h"
 #include "store/LogoSlots.h"
+#include "store/NameList.h"
 
 #include <openssl/evp.h>
 
@@ -61,16 +62,6 @@ bool whole_bitmap(std::string const& bytes)
     return pixels_at >= 54 && size > pixels_at && size <= bytes.size();
 }
 
-std::string listed(std::vector<std::string> const& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
 
 void write_replacing(std::string const& name, std::string const& text)
 {

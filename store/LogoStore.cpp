@@ -21,6 +21,7 @@
 #include "store/FileOperations.h"
 #include "store/KeptLogos.h"
 #include "store/LeftOvers.h"
+#include "store/NameList.h"
 #include "store/NoBackup.h"
 #include "store/NotALogo.h"
 #include "store/Report.h"
@@ -59,17 +60,6 @@ std::string picture_kind(std::span<std::uint8_t const> bytes)
 // The previews are loaded in slot order.
 constexpr Slot PreviewLoadOrder[] = { Slot::StartUp, Slot::Shutting, Slot::Off };
 
-// "logow.sys and logos.sys", "drive.dat, logo.sys and absent.dat".
-std::string listed(std::vector<std::string> const& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
 
 }
 
