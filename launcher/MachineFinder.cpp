@@ -85,8 +85,13 @@ public:
         for (std::string const& name : entries(folder)) {
             struct stat info {};
             std::string const path = folder + "/" + name;
-            if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-                folders.push_back(path);
+            if (::stat(path.c_str(), &info) == 0) {
+                if (S_ISDIR(info.st_mode))
+                    folders.push_back(path);
+            } else if (errno != ENOENT) {
+                // Not looked at is not "not a folder": the user is told.
+                m_note("cannot look at " + path + ": " + std::strerror(errno));
+            }
         }
         return folders;
     }

@@ -57,11 +57,27 @@ int kind_of(int dir_fd, dirent const& listed)
 
 int read_names(std::string const& folder, FolderNames& names)
 {
+    return read_host_folder(folder, [&names](int dir_fd, dirent const& listed) {
+        int const kind = kind_of(dir_fd, listed);
+        if (kind == -2)
+            return errno;
+        if (kind < 0)
+            return 0;
+        char const* const name = listed.d_name;
+        DWORD const attributes = static_cast<DWORD>(kind) | (name[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : 0);
+        return names.add(name, attributes) ? 0 : EOVERFLOW;
+    });
+}
+
+}
+
+int read_host_folder(std::string const& folder, std::function<int(int dir_fd, dirent const& entry)> const& visit)
+{
     DIR* dir = sys_calls().opendir(folder.c_str());
     if (dir == nullptr)
         return errno;
-    // A listing that stops short, or an entry that is there but cannot be
-    // looked at, fails the listing: what it lacks would read as not there.
+    // Each entry is looked at relative to the open folder, which spares
+    // walking the folder's path again for every one.
     int const dir_fd = sys_calls().dirfd(dir);
     if (dir_fd < 0) {
         int const error_number = errno;
@@ -76,26 +92,13 @@ int read_names(std::string const& folder, FolderNames& names)
             error_number = errno;
             break;
         }
-        char const* const name = listed->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        if (std::strcmp(listed->d_name, ".") == 0 || std::strcmp(listed->d_name, "..") == 0)
             continue;
-        int const kind = kind_of(dir_fd, *listed);
-        if (kind == -2) {
-            error_number = errno;
+        if ((error_number = visit(dir_fd, *listed)) != 0)
             break;
-        }
-        if (kind < 0)
-            continue;
-        DWORD const attributes = static_cast<DWORD>(kind) | (name[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : 0);
-        if (!names.add(name, attributes)) {
-            error_number = EOVERFLOW;
-            break;
-        }
     }
     sys_calls().closedir(dir);
     return error_number;
-}
-
 }
 
 int list_host_folder_names(std::string const& folder, std::shared_ptr<FolderNames const>& names)

@@ -16,8 +16,11 @@
 #include "platform/win32/volumes/Volume.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <dirent.h>
 
 namespace win32 {
 
@@ -26,6 +29,13 @@ namespace win32 {
 // with '.'. An entry gone while the folder was read is left out. Gives 0
 // or the errno of the call that failed.
 int list_host_folder_names(std::string const& folder, std::shared_ptr<FolderNames const>& names);
+
+// Reads `folder` once, calling `visit` with the open folder's descriptor
+// (for looks relative to it) and each entry but "." and "..". `visit`
+// gives 0 to go on or an errno to stop the listing with it. A listing that
+// stops short fails: what it lacks would read as not there. Gives 0 or the
+// errno of the call that failed.
+int read_host_folder(std::string const& folder, std::function<int(int dir_fd, dirent const& entry)> const& visit);
 
 // How many folders have been read for their names since the start. For tests.
 std::size_t host_folder_name_reads();

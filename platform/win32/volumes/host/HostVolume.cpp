@@ -140,51 +140,26 @@ int HostVolume::list(std::string const& folder, std::vector<VolumeEntry>& entrie
 int HostVolume::list(std::string const& folder, std::function<bool(std::string_view)> const& wanted, bool folders_only,
     std::vector<VolumeEntry>& entries)
 {
-    DIR* dir = sys_calls().opendir(folder.c_str());
-    if (dir == nullptr)
-        return errno;
-    // Each entry is looked at relative to the open folder, which spares
-    // walking the folder's path again for every one. A listing that stops
-    // short, or an entry that cannot be looked at but is there, fails the
-    // listing: what it lacks would read as not there.
-    int const dir_fd = sys_calls().dirfd(dir);
-    if (dir_fd < 0) {
-        int const error_number = errno;
-        sys_calls().closedir(dir);
-        return error_number;
-    }
-    int error_number = 0;
-    while (true) {
-        errno = 0;
-        dirent const* listed = sys_calls().readdir(dir);
-        if (listed == nullptr) {
-            error_number = errno;
-            break;
-        }
-        char const* const name = listed->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
+    // An entry that cannot be looked at but is there fails the listing:
+    // what it lacks would read as not there.
+    return read_host_folder(folder, [&](int dir_fd, dirent const& listed) {
+        char const* const name = listed.d_name;
         // The folder's own listing tells most entries' kind; a link, or a
         // file system that does not say, needs a look.
         bool const surely_not_a_folder
-            = listed->d_type != DT_UNKNOWN && listed->d_type != DT_DIR && listed->d_type != DT_LNK;
+            = listed.d_type != DT_UNKNOWN && listed.d_type != DT_DIR && listed.d_type != DT_LNK;
         if ((folders_only && surely_not_a_folder) || !wanted(name))
-            continue;
+            return 0;
         VolumeEntry entry;
         entry.name = name;
         // An entry that went away while the folder was read is left out.
         if (sys_calls().fstatat(dir_fd, name, &entry.info, 0) != 0
-            && sys_calls().fstatat(dir_fd, name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                continue;
-            error_number = errno;
-            break;
-        }
+            && sys_calls().fstatat(dir_fd, name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? 0 : errno;
         entry.attributes = attributes_of(entry.info, entry.name);
         entries.push_back(std::move(entry));
-    }
-    sys_calls().closedir(dir);
-    return error_number;
+        return 0;
+    });
 }
 
 int HostVolume::list_names(std::string const& folder, std::shared_ptr<FolderNames const>& names)
