@@ -23,6 +23,14 @@ int text_height()
 
 std::vector<std::string> wrapped_lines(std::string const& text, int width)
 {
+    // A line break in the text (a report's details, one a line) starts a
+    // new line; each piece is wrapped on its own.
+    if (std::size_t const newline = text.find('\n'); newline != std::string::npos) {
+        std::vector<std::string> lines = wrapped_lines(text.substr(0, newline), width);
+        std::vector<std::string> const rest = wrapped_lines(text.substr(newline + 1), width);
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        return lines;
+    }
     std::vector<std::string> lines;
     std::string line;
     std::size_t start = 0;

@@ -20,8 +20,8 @@ inline constexpr int ButtonHeight = 23;
 int text_width(std::string const& text);
 int text_height();
 
-// The lines of `text`: words put on a line while it stays within `width`;
-// none for a text with no word.
+// The lines of `text`: words put on a line while it stays within `width`,
+// a line break starting a new line; none for a text with no word.
 std::vector<std::string> wrapped_lines(std::string const& text, int width);
 
 }

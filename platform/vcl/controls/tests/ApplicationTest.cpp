@@ -145,6 +145,15 @@ TEST_F(Application, ReportShowsWhyADriveFailedBelowTheMessageOnce)
     }
     EXPECT_EQ(next.text, "File not found.");
     EXPECT_TRUE(next.detail.empty()) << "the detail was shown again";
+
+    // The details of two failures in one report, one a line, start a line
+    // each, never run into each other.
+    Report both;
+    {
+        auto inside = dismiss_next_report(both);
+        application.HandleException(rtl::Exception("Two failures", "The first could not be done.\nThe second neither."));
+    }
+    EXPECT_EQ(both.detail, (std::vector<std::string> { "The first could not be done.", "The second neither." }));
 }
 
 TEST_F(Application, ReportBoxHasTheStopSignAndOKAlone)
